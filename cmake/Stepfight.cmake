@@ -1,0 +1,58 @@
+# Project-wide compile settings and the helpers every folder uses.
+
+add_library(sf_options INTERFACE)
+target_compile_options(sf_options INTERFACE -Wall -Wextra -Wpedantic)
+if(SF_WERROR)
+  target_compile_options(sf_options INTERFACE -Werror)
+endif()
+if(SF_SANITIZE)
+  target_compile_options(sf_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(sf_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(SF_TSAN)
+  target_compile_options(sf_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(sf_options INTERFACE -fsanitize=thread)
+endif()
+if(SF_FUZZ)
+  target_compile_options(sf_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(sf_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Where the authored assets live and where build-made assets (table binaries) go.
+set(SF_SOURCE_ASSETS ${PROJECT_SOURCE_DIR}/assets)
+set(SF_BUILD_ASSETS ${PROJECT_BINARY_DIR}/assets)
+file(MAKE_DIRECTORY ${SF_BUILD_ASSETS})
+
+# sf_add_library(<name> [DEPS libs...]): a static library from every .cpp below
+# the calling folder; headers are included from the project root ("engine/core/Node.h").
+function(sf_add_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC sf_options ${A_DEPS})
+endfunction()
+
+# sf_add_test(<name> [DEPS libs...] [NO_MAIN]): a GoogleTest program from every .cpp
+# below the calling folder, each test registered with CTest.
+function(sf_add_test name)
+  cmake_parse_arguments(A "NO_MAIN" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE sf_options sf_test_support ${A_DEPS} GTest::gmock)
+  if(NOT A_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SF_ASSETS=${SF_BUILD_ASSETS}:${SF_SOURCE_ASSETS}")
+endfunction()
+
+# sf_add_fuzzer(<name> <source> [DEPS libs...]): a libFuzzer target (SF_FUZZ builds only).
+function(sf_add_fuzzer name source)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE sf_options ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -1,0 +1,66 @@
+#pragma once
+// The device's key-value preference store: ints, floats and text by key, on SQLite.
+// Every set is written through at once (WAL mode), so a crash loses nothing that was set.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class PrefStore {
+ public:
+  // Opens (creating) the store at `file`; on failure the store works in memory and logs an error.
+  explicit PrefStore(const std::filesystem::path& file);
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  int GetInt(std::string_view key, int fallback = 0) const;
+  float GetFloat(std::string_view key, float fallback = 0.f) const;
+  std::string GetString(std::string_view key, std::string_view fallback = "") const;
+  void SetInt(std::string_view key, int value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+  // Makes sure everything set so far is on disk (a WAL checkpoint).
+  void Flush();
+
+  const std::filesystem::path& File() const { return file_; }
+
+ private:
+  struct Impl;
+  std::filesystem::path file_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The process-wide store the game and SDK use. Opened on first use at DefaultFile()
+// unless Open() chose another file first.
+class Prefs {
+ public:
+  // SF_PREFS environment variable, else "$XDG_DATA_HOME/stepfight/prefs.db"
+  // (falling back to "~/.local/share/stepfight/prefs.db").
+  static std::filesystem::path DefaultFile();
+  static void Open(const std::filesystem::path& file);
+  static PrefStore& Store();
+  // Closes the current store (the next use reopens the default).
+  static void Close();
+
+  static int GetInt(std::string_view key, int fallback = 0) { return Store().GetInt(key, fallback); }
+  static float GetFloat(std::string_view key, float fallback = 0.f) { return Store().GetFloat(key, fallback); }
+  static std::string GetString(std::string_view key, std::string_view fallback = "") {
+    return Store().GetString(key, fallback);
+  }
+  static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
+  static void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
+  static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+  static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+  static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
+  static void DeleteAll() { Store().DeleteAll(); }
+  static void Save() { Store().Flush(); }
+};
+
+}  // namespace engine
