@@ -1,0 +1,57 @@
+#include "engine/core/App.h"
+
+#include "engine/anim/AnimatorSystem.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/tween/TweenSystem.h"
+
+namespace engine {
+
+namespace {
+constexpr int kMaxFixedStepsPerFrame = 8;
+}
+
+App::App() : scene_(std::make_unique<Scene>()) { Scene::SetCurrent(scene_.get()); }
+
+App::~App() {
+  scene_->Clear(false);
+  if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
+}
+
+void App::Step(float dt) {
+  Scene::SetCurrent(scene_.get());
+  Time::BeginFrame(dt);
+  for (auto& h : frameStart_) h();
+  scene_->RunStarts();
+
+  fixedAccumulator_ += Time::DeltaTime();
+  const float fixed = Time::FixedDeltaTime();
+  int steps = 0;
+  while (fixed > 0.f && fixedAccumulator_ >= fixed && steps < kMaxFixedStepsPerFrame) {
+    scene_->RunFixedUpdate();
+    for (auto& h : physics_) h();
+    fixedAccumulator_ -= fixed;
+    ++steps;
+  }
+  if (steps == kMaxFixedStepsPerFrame && fixedAccumulator_ >= fixed) fixedAccumulator_ = 0.f;  // spiral guard
+
+  scene_->RunUpdate();
+  scene_->Routines().RunDue();
+  AnimatorSystem::Tick(Time::DeltaTime());
+  TweenSystem::Tick(Time::DeltaTime());
+  scene_->RunLateUpdate();
+  for (auto& h : render_) h();
+  scene_->Routines().RunEndOfFrame();
+  scene_->RunDeferredDestroys();
+  SceneManager::ApplyPending(*scene_);
+}
+
+void App::Run(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void App::Pause(bool paused) { scene_->BroadcastPause(paused); }
+
+void App::Quit() { scene_->BroadcastQuit(); }
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Behaviour attached to a node. Subclasses override the lifecycle hooks they need.
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Node;
+class Scene;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  Node& GetNode() const { return *node_; }
+  Scene* GetScene() const;
+  // Type name as registered for prefabs ("" for unregistered types).
+  virtual const char* TypeName() const { return ""; }
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, on an active node, and Awake has run.
+  bool IsActiveAndEnabled() const;
+
+  // Routines owned by this component; they end when the node is deactivated or destroyed.
+  RoutineHandle StartRoutine(Routine routine, std::string name = {});
+  void StopRoutine(const std::string& name);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // Component lookups on the owning node (shortcuts for GetNode().GetComponent<T>()).
+  template <class T>
+  T* GetComponent() const;
+
+  // Lifecycle hooks, called by the scene.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class Node;
+  friend class Scene;
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;          // OnEnable has run without a matching OnDisable
+  bool destroying_ = false;    // Destroy() requested or under way
+  bool queuedStart_ = false;   // waiting in the scene's start queue
+  int updateSlot_ = -1;        // index in the scene's update list
+};
+
+}  // namespace engine

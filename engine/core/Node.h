@@ -1,0 +1,164 @@
+#pragma once
+// A scene object: name, parent, ordered children, active flag, local transform and owned components.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Scene;
+
+class Node : public Object {
+ public:
+  explicit Node(std::string name = "Node");
+  ~Node() override;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  Scene* GetScene() const { return scene_; }
+  Node* Parent() const { return parent_; }
+  std::size_t ChildCount() const { return children_.size(); }
+  Node& Child(std::size_t index) const { return *children_.at(index); }
+  const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
+  // Position among the parent's children (or the scene's roots).
+  std::size_t SiblingIndex() const;
+  void SetSiblingIndex(std::size_t index);
+  void SetAsLastSibling();
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  // Moves this node under `parent` (nullptr: a root of its scene). Keeps the world pose when asked.
+  void SetParent(Node* parent, bool keepWorldPose = false);
+  bool IsChildOf(const Node& ancestor) const;
+  // Child by '/'-separated path of names, e.g. "Top/Combo/Score".
+  Node* Find(std::string_view path) const;
+  // Depth-first search of the subtree (this node excluded) by name.
+  Node* FindDeep(std::string_view name) const;
+  // '/'-separated names from the root to this node.
+  std::string Path() const;
+
+  // Active flags: this node's own, and whether it and all its ancestors are active.
+  bool ActiveSelf() const { return active_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+
+  // Local transform.
+  const glm::vec3& LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  const glm::quat& LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const glm::quat& q) { localRotation_ = q; }
+  const glm::vec3& LocalScale() const { return localScale_; }
+  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  // World transform through the hierarchy.
+  glm::mat4 LocalMatrix() const;
+  glm::mat4 WorldMatrix() const;
+  glm::vec3 Position() const;
+  void SetPosition(const glm::vec3& world);
+  glm::quat Rotation() const;
+  void SetRotation(const glm::quat& world);
+  glm::vec3 LossyScale() const;
+  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+  glm::vec3 TransformPoint(const glm::vec3& local) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+  glm::vec3 TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
+  glm::vec3 InverseTransformDirection(const glm::vec3& world) const { return glm::inverse(Rotation()) * world; }
+
+  // Components. Adding to a node in a scene runs Awake and OnEnable at once when the node is active.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+  }
+  // This node first, then its subtree depth-first; inactive nodes are skipped unless asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (auto& child : children_) {
+      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  // This node first, then its ancestors.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Node* n = this; n; n = n->parent_) {
+      if (T* t = n->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+
+  // Survives scene loads (only meaningful on root nodes).
+  bool KeepOnLoad() const { return keepOnLoad_; }
+  void SetKeepOnLoad(bool keep) { keepOnLoad_ = keep; }
+  bool IsDestroying() const { return destroying_; }
+
+ private:
+  friend class Scene;
+  friend class Component;
+
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
+  }
+  Component& Attach(std::unique_ptr<Component> component);
+  std::vector<std::unique_ptr<Node>>& SiblingList();
+
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Scene* scene_ = nullptr;
+  Node* parent_ = nullptr;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_ = true;
+  bool keepOnLoad_ = false;
+  bool destroying_ = false;
+  glm::vec3 localPosition_{0.f};
+  glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
+  glm::vec3 localScale_{1.f};
+};
+
+template <class T>
+T* Component::GetComponent() const {
+  return node_ ? node_->GetComponent<T>() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include "engine/core/Routine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+using detail::RoutineState;
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+  promise_type& p = h.promise();
+  if (p.continuation) {
+    if (p.state) p.state->current = p.continuation;
+    return p.continuation;
+  }
+  if (p.state) p.state->done = true;
+  return std::noop_coroutine();
+}
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    log::Error(std::string("Routine failed: ") + e.what());
+  } catch (...) {
+    log::Error("Routine failed with an unknown exception");
+  }
+}
+
+std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle parent) noexcept {
+  RoutineState* state = parent.promise().state;
+  child.promise().continuation = parent;
+  child.promise().state = state;
+  if (state) state->current = child;
+  return child;
+}
+
+namespace {
+RoutineState& StateOf(Routine::Handle h) { return *h.promise().state; }
+
+void SetWait(Routine::Handle h, RoutineState::Wait wait) {
+  RoutineState& s = StateOf(h);
+  s.wait = wait;
+  s.current = h;
+  s.waitFrame = Time::FrameCount();
+}
+}  // namespace
+
+void RoutineHandle::await_suspend(Routine::Handle h) {
+  auto watched = state_;
+  SetWait(h, RoutineState::Wait::Until);
+  StateOf(h).until = [watched] { return watched->done || watched->stopped; };
+}
+
+void WaitForSeconds::await_suspend(Routine::Handle h) const {
+  SetWait(h, RoutineState::Wait::Seconds);
+  StateOf(h).resumeAt = Time::TimeSinceStart() + seconds;
+}
+
+void WaitForSecondsRealtime::await_suspend(Routine::Handle h) const {
+  SetWait(h, RoutineState::Wait::RealSeconds);
+  StateOf(h).resumeAt = Time::UnscaledTime() + seconds;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const { SetWait(h, RoutineState::Wait::NextFrame); }
+
+void EndOfFrame::await_suspend(Routine::Handle h) const { SetWait(h, RoutineState::Wait::EndOfFrame); }
+
+void WaitUntil::await_suspend(Routine::Handle h) {
+  SetWait(h, RoutineState::Wait::Until);
+  StateOf(h).until = std::move(predicate);
+}
+
+RoutineScheduler::~RoutineScheduler() { StopAll(); }
+
+RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner, std::string name) {
+  if (!routine.Valid()) return {};
+  if (owner && !name.empty()) Stop(owner, name);
+  auto state = std::make_shared<RoutineState>();
+  Routine::Handle h = routine.Release();
+  h.promise().state = state.get();
+  state->root = h;
+  state->current = h;
+  state->owner = Ref<Component>(owner);
+  state->hasOwner = owner != nullptr;
+  state->name = std::move(name);
+  state->id = nextId_++;
+  routines_.push_back(state);
+  Resume(*state);
+  return RoutineHandle(state);
+}
+
+void RoutineScheduler::Resume(RoutineState& state) {
+  if (state.done || state.stopped) return;
+  state.wait = RoutineState::Wait::None;
+  state.running = true;
+  ++depth_;
+  state.current.resume();
+  --depth_;
+  state.running = false;
+  if (state.done || state.stopped) Finish(state);
+}
+
+void RoutineScheduler::Finish(RoutineState& state) {
+  if (state.running) return;  // ends once it suspends
+  if (state.root) {
+    auto root = std::exchange(state.root, {});
+    state.current = {};
+    root.destroy();
+  }
+  state.until = nullptr;
+}
+
+void RoutineScheduler::Stop(const RoutineHandle& handle) {
+  for (auto& r : routines_) {
+    if (r->id == handle.Id() && !r->done) {
+      r->stopped = true;
+      Finish(*r);
+    }
+  }
+}
+
+void RoutineScheduler::Stop(const Component* owner, const std::string& name) {
+  for (auto& r : routines_) {
+    if (r->hasOwner && r->owner.Get() == owner && r->name == name && !r->done && !r->stopped) {
+      r->stopped = true;
+      Finish(*r);
+    }
+  }
+}
+
+void RoutineScheduler::StopAll(const Component* owner) {
+  for (auto& r : routines_) {
+    if (r->hasOwner && r->owner.Get() == owner && !r->done && !r->stopped) {
+      r->stopped = true;
+      Finish(*r);
+    }
+  }
+}
+
+void RoutineScheduler::StopAll() {
+  // Destroying a frame may run destructors that stop other routines; index, don't iterate.
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    auto r = routines_[i];
+    if (!r->done && !r->stopped) {
+      r->stopped = true;
+      Finish(*r);
+    }
+  }
+  if (depth_ == 0) routines_.clear();
+}
+
+void RoutineScheduler::RunDue() {
+  const std::int64_t frame = Time::FrameCount();
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
+    auto r = routines_[i];
+    if (r->done || r->stopped) continue;
+    if (r->hasOwner && !r->owner) {  // owner destroyed
+      r->stopped = true;
+      Finish(*r);
+      continue;
+    }
+    bool due = false;
+    switch (r->wait) {
+      case RoutineState::Wait::NextFrame: due = frame > r->waitFrame; break;
+      case RoutineState::Wait::Seconds: due = frame > r->waitFrame && Time::TimeSinceStart() >= r->resumeAt; break;
+      case RoutineState::Wait::RealSeconds: due = frame > r->waitFrame && Time::UnscaledTime() >= r->resumeAt; break;
+      case RoutineState::Wait::Until: due = r->until && r->until(); break;
+      case RoutineState::Wait::EndOfFrame:
+      case RoutineState::Wait::None: break;
+    }
+    if (due) Resume(*r);
+  }
+  Compact();
+}
+
+void RoutineScheduler::RunEndOfFrame() {
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
+    auto r = routines_[i];
+    if (!r->done && !r->stopped && r->wait == RoutineState::Wait::EndOfFrame) {
+      if (r->hasOwner && !r->owner) {
+        r->stopped = true;
+        Finish(*r);
+        continue;
+      }
+      Resume(*r);
+    }
+  }
+  Compact();
+}
+
+void RoutineScheduler::Compact() {
+  if (depth_ > 0) return;
+  std::erase_if(routines_, [](const auto& r) { return (r->done || r->stopped) && !r->running; });
+}
+
+std::size_t RoutineScheduler::Count() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r->done && !r->stopped; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// The scene: owns the root nodes, runs the component lifecycle and the routines.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Node.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The scene the frame loop is running (used by Instantiate without a parent).
+  static Scene* Current();
+  static void SetCurrent(Scene* scene);
+
+  // A new empty node under `parent` (nullptr: a root).
+  Node& CreateNode(std::string name, Node* parent = nullptr);
+  // Takes a node tree built outside any scene, puts it under `parent` and runs
+  // Awake and OnEnable for its active part before returning.
+  Node& Adopt(std::unique_ptr<Node> tree, Node* parent = nullptr);
+
+  const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
+  // Root-relative path ("Canvas/Top"), or else the first node of that name anywhere.
+  Node* Find(std::string_view pathOrName) const;
+
+  // Destruction: at the end of this frame, after `delay` seconds of game time, or now.
+  void Destroy(Node& node);
+  void Destroy(Component& component);
+  void Destroy(Node& node, float delay);
+  void Destroy(Component& component, float delay);
+  void DestroyImmediate(Node& node);
+  void DestroyImmediate(Component& component);
+  // Destroys every root node, except those marked to survive loads when `keepSurvivors`.
+  void Clear(bool keepSurvivors);
+
+  RoutineScheduler& Routines() { return routines_; }
+
+  // Frame phases, in the order the frame loop calls them.
+  void RunStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunLateUpdate();
+  void RunDeferredDestroys();
+  void BroadcastPause(bool paused);
+  void BroadcastQuit();
+
+  // Number of components that get Update calls (enabled, active, started).
+  std::size_t LiveCount() const { return liveCount_; }
+
+ private:
+  friend class Node;
+  friend class Component;
+
+  void Activate(Node& node);
+  void Deactivate(Node& node, bool stopRoutines);
+  void Enable(Component& c);
+  void Disable(Component& c);
+  void Awaken(Component& c);
+  void AddLive(Component& c);
+  void RemoveLive(Component& c);
+  void Compact();
+  void DestroyHooks(Node& node);
+  void SetSceneRecursive(Node& node);
+  template <class F>
+  void ForLive(F&& call);
+
+  RoutineScheduler routines_;  // declared first: outlives the nodes
+  std::vector<std::unique_ptr<Node>> roots_;
+  std::vector<Component*> live_;
+  std::size_t liveCount_ = 0;
+  bool holes_ = false;
+  int iterating_ = 0;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<Node>> pendingNodes_;
+  std::vector<Ref<Component>> pendingComponents_;
+  struct Delayed {
+    Ref<Node> node;
+    Ref<Component> component;
+    double at;
+  };
+  std::vector<Delayed> delayed_;
+};
+
+// Shortcuts on the object's own scene, as game code calls them.
+void Destroy(Node& node);
+void Destroy(Component& component);
+void Destroy(Node& node, float delay);
+void DestroyImmediate(Node& node);
+void DestroyImmediate(Component& component);
+
+}  // namespace engine

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/App.h"
+#include "engine/core/Time.h"
+
+using namespace engine;
+
+namespace {
+
+struct Host : Component {};
+
+class RoutineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Time::Reset(); }
+  void TearDown() override { Time::Reset(); }
+  App app;
+  Node& node = app.GetScene().CreateNode("host");
+  Host& host = node.AddComponent<Host>();
+};
+
+Routine WaitThenMark(float seconds, int& marks) {
+  co_await WaitForSeconds{seconds};
+  ++marks;
+}
+
+}  // namespace
+
+TEST_F(RoutineTest, WaitSecondsFollowsTimeScale) {
+  struct Case {
+    float scale;
+    int framesUntilDone;  // 0.1 s frames until a 1 s wait has passed
+  };
+  for (Case c : {Case{1.f, 10}, Case{2.f, 5}, Case{0.f, -1}}) {
+    SCOPED_TRACE(c.scale);
+    Time::SetTimeScale(c.scale);
+    int marks = 0;
+    host.StartRoutine(WaitThenMark(1.0f, marks));
+    int frames = 0;
+    while (marks == 0 && frames < 50) {
+      app.Step(0.1f);
+      ++frames;
+    }
+    EXPECT_EQ(marks == 0 ? -1 : frames, c.framesUntilDone);
+    host.StopAllRoutines();
+  }
+}
+
+TEST_F(RoutineTest, RunsAtOnceUpToTheFirstWait) {
+  int steps = 0;
+  host.StartRoutine([](int& s) -> Routine {
+    ++s;
+    co_await NextFrame{};
+    ++s;
+  }(steps));
+  EXPECT_EQ(steps, 1);
+  app.Step(0.016f);
+  EXPECT_EQ(steps, 2);
+}
+
+TEST_F(RoutineTest, StopByNameEndsTheWaitInProgress) {
+  int marks = 0;
+  bool cleaned = false;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = true; }
+  };
+  host.StartRoutine([](int& m, bool& c) -> Routine {
+    Guard g{c};
+    co_await WaitForSeconds{0.5f};
+    ++m;
+  }(marks, cleaned), "attack");
+  app.Step(0.1f);
+  host.StopRoutine("attack");
+  EXPECT_TRUE(cleaned);  // the frame is gone, locals destroyed
+  app.Run(10, 0.1f);
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(app.GetScene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, RestartingANamedRoutineStopsTheRunningOne) {
+  int marks = 0;
+  host.StartRoutine(WaitThenMark(0.3f, marks), "step");
+  host.StartRoutine(WaitThenMark(0.3f, marks), "step");
+  app.Run(5, 0.1f);
+  EXPECT_EQ(marks, 1);
+}
+
+TEST_F(RoutineTest, EndsWhenTheNodeIsDeactivatedOrDestroyed) {
+  int marks = 0;
+  host.StartRoutine(WaitThenMark(0.2f, marks));
+  node.SetActive(false);
+  node.SetActive(true);
+  app.Run(5, 0.1f);
+  EXPECT_EQ(marks, 0);
+
+  host.StartRoutine(WaitThenMark(0.2f, marks));
+  Destroy(node);
+  app.Run(5, 0.1f);
+  EXPECT_EQ(marks, 0);
+  EXPECT_EQ(app.GetScene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, InactiveNodeCannotStartARoutine) {
+  int marks = 0;
+  node.SetActive(false);
+  RoutineHandle h = host.StartRoutine(WaitThenMark(0.f, marks));
+  EXPECT_FALSE(h.Running());
+}
+
+TEST_F(RoutineTest, AwaitsNestedRoutinesAndOtherRoutines) {
+  std::vector<std::string> trace;
+  auto inner = [](std::vector<std::string>& t) -> Routine {
+    t.push_back("inner start");
+    co_await WaitForSeconds{0.2f};
+    t.push_back("inner end");
+  };
+  host.StartRoutine([](std::vector<std::string>& t, auto innerFn) -> Routine {
+    co_await innerFn(t);
+    t.push_back("outer after inner");
+  }(trace, inner));
+  EXPECT_EQ(trace, (std::vector<std::string>{"inner start"}));
+  app.Run(3, 0.1f);
+  EXPECT_EQ(trace, (std::vector<std::string>{"inner start", "inner end", "outer after inner"}));
+
+  int marks = 0;
+  RoutineHandle other = host.StartRoutine(WaitThenMark(0.3f, marks));
+  bool waited = false;
+  host.StartRoutine([](RoutineHandle h, bool& w) -> Routine {
+    co_await h;
+    w = true;
+  }(other, waited));
+  app.Run(2, 0.1f);
+  EXPECT_FALSE(waited);
+  app.Run(3, 0.1f);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(marks, 1);
+}
+
+TEST_F(RoutineTest, WaitUntilChecksEachFrame) {
+  bool gate = false;
+  int marks = 0;
+  host.StartRoutine([](bool& g, int& m) -> Routine {
+    co_await WaitUntil{[&g] { return g; }};
+    ++m;
+  }(gate, marks));
+  app.Run(3, 0.1f);
+  EXPECT_EQ(marks, 0);
+  gate = true;
+  app.Step(0.1f);
+  EXPECT_EQ(marks, 1);
+}
