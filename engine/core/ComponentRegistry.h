@@ -1,0 +1,193 @@
+#pragma once
+// Component types known to prefabs: a factory and the authored fields of each type.
+// Each module registers its types once at start-up (registration is idempotent).
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+// A load error: names the file and the field (or node) at fault.
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Resolves {"ref": "path", "component": "Type"} values once the whole tree is built.
+class RefResolver {
+ public:
+  virtual ~RefResolver() = default;
+  // The node at `path` relative to the file's root node ("" = the root itself).
+  virtual Node* ResolveNode(const std::string& path) = 0;
+  // A deferred assignment, run after the tree is complete.
+  virtual void Defer(std::function<void()> assign) = 0;
+  // "file: field" context for error texts.
+  virtual std::string Where(const std::string& field) const = 0;
+};
+
+// How one field type is read from JSON. Specialise for further types.
+template <class T, class Enable = void>
+struct FieldCodec {
+  static void Read(const nlohmann::json& j, T& out, RefResolver&, const std::string&) { out = j.get<T>(); }
+};
+
+namespace detail {
+inline float Num(const nlohmann::json& j) { return j.get<float>(); }
+}  // namespace detail
+
+template <>
+struct FieldCodec<glm::vec2> {
+  static void Read(const nlohmann::json& j, glm::vec2& out, RefResolver& r, const std::string& f) {
+    if (!j.is_array() || j.size() != 2) throw LoadError(r.Where(f) + ": expected [x, y]");
+    out = {detail::Num(j[0]), detail::Num(j[1])};
+  }
+};
+template <>
+struct FieldCodec<glm::vec3> {
+  static void Read(const nlohmann::json& j, glm::vec3& out, RefResolver& r, const std::string& f) {
+    if (!j.is_array() || j.size() != 3) throw LoadError(r.Where(f) + ": expected [x, y, z]");
+    out = {detail::Num(j[0]), detail::Num(j[1]), detail::Num(j[2])};
+  }
+};
+// Colours and other 4-vectors: [r, g, b] (alpha 1) or [r, g, b, a], or "#RRGGBB[AA]".
+template <>
+struct FieldCodec<glm::vec4> {
+  static void Read(const nlohmann::json& j, glm::vec4& out, RefResolver& r, const std::string& f);
+};
+
+// A node reference: {"ref": "path"}.
+template <>
+struct FieldCodec<Ref<Node>> {
+  static void Read(const nlohmann::json& j, Ref<Node>& out, RefResolver& r, const std::string& f);
+};
+
+// A component reference: {"ref": "path", "component": "Type"} (the component part optional).
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void Read(const nlohmann::json& j, Ref<T>& out, RefResolver& r, const std::string& f) {
+    if (j.is_null()) {
+      out.Reset();
+      return;
+    }
+    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+      throw LoadError(r.Where(f) + ": expected {\"ref\": path, \"component\": type}");
+    std::string path = j["ref"].get<std::string>();
+    Node* node = r.ResolveNode(path);
+    if (!node) throw LoadError(r.Where(f) + ": no node at \"" + path + "\"");
+    std::string where = r.Where(f);
+    r.Defer([&out, node, where, path] {
+      T* c = node->GetComponent<T>();
+      if (!c) throw LoadError(where + ": node \"" + path + "\" has no component of the field's type");
+      out = Ref<T>(c);
+    });
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static void Read(const nlohmann::json& j, std::vector<T>& out, RefResolver& r, const std::string& f) {
+    if (!j.is_array()) throw LoadError(r.Where(f) + ": expected an array");
+    out.clear();
+    out.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) FieldCodec<T>::Read(j[i], out[i], r, f + "[" + std::to_string(i) + "]");
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+  static void Read(const nlohmann::json& j, T& out, RefResolver& r, const std::string& f) {
+    if (!j.is_number_integer()) throw LoadError(r.Where(f) + ": expected an integer");
+    out = static_cast<T>(j.get<std::underlying_type_t<T>>());
+  }
+};
+
+struct ComponentType {
+  std::string name;
+  std::function<std::unique_ptr<Component>()> make;
+  // Field setters: read the JSON value into the component, throwing LoadError on a bad value.
+  std::map<std::string, std::function<void(Component&, const nlohmann::json&, RefResolver&)>> fields;
+  const ComponentType* base = nullptr;  // fields inherited from a registered base type
+
+  using Setter = std::function<void(Component&, const nlohmann::json&, RefResolver&)>;
+  const Setter* FindField(const std::string& field) const;
+};
+
+template <class T>
+class ComponentTypeBuilder {
+ public:
+  explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
+
+  // An authored field stored in a data member.
+  template <class C, class V>
+  ComponentTypeBuilder& Field(const std::string& name, V C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
+    type_.fields[name] = [member, name](Component& c, const nlohmann::json& j, RefResolver& r) {
+      ReadInto(j, static_cast<T&>(c).*member, r, name);
+    };
+    return *this;
+  }
+  // An authored field applied through a setter (e.g. one that also updates derived state).
+  template <class V>
+  ComponentTypeBuilder& Setter(const std::string& name, std::function<void(T&, const V&)> set) {
+    type_.fields[name] = [set, name](Component& c, const nlohmann::json& j, RefResolver& r) {
+      V value{};
+      ReadInto(j, value, r, name);
+      set(static_cast<T&>(c), value);
+    };
+    return *this;
+  }
+  // Inherits the authored fields of a registered base type.
+  ComponentTypeBuilder& Base(const std::string& baseName);
+
+ private:
+  template <class V>
+  static void ReadInto(const nlohmann::json& j, V& out, RefResolver& r, const std::string& name) {
+    try {
+      FieldCodec<V>::Read(j, out, r, name);
+    } catch (const LoadError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw LoadError(r.Where(name) + ": " + e.what());
+    }
+  }
+  ComponentType& type_;
+};
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& Instance();
+
+  // Registers (or re-registers) T under `name`; T must be default-constructible.
+  template <class T>
+  ComponentTypeBuilder<T> Register(const std::string& name) {
+    ComponentType& type = types_[name];
+    type.name = name;
+    type.make = [] { return std::make_unique<T>(); };
+    return ComponentTypeBuilder<T>(type);
+  }
+  const ComponentType* Find(const std::string& name) const;
+  bool Has(const std::string& name) const { return Find(name) != nullptr; }
+
+ private:
+  std::map<std::string, ComponentType> types_;
+};
+
+template <class T>
+ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::Base(const std::string& baseName) {
+  type_.base = ComponentRegistry::Instance().Find(baseName);
+  if (!type_.base) throw LoadError("component type \"" + type_.name + "\": unknown base type \"" + baseName + "\"");
+  return *this;
+}
+
+}  // namespace engine
