@@ -1,21 +1,39 @@
-// Program entry: command-line flags, then the front end.
+// Program entry: command-line flags, then the front end. Until the game lands, the
+// headless runner plays a small engine demo and prints what happened.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "app/HeadlessDemo.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/store/Prefs.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Stepfight"};
   std::string prefsFile;
-  cli.add_option("--prefs", prefsFile, "preference store file (default: the user's data folder, or $SF_PREFS)");
+  std::string assetRoots;
+  int frames = 180;
+  float dt = 1.f / 60.f;
+  cli.add_option("--prefs", prefsFile, "preference store file (default: $SF_PREFS or the user's data folder)");
+  cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
+  cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
+  cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
   CLI11_PARSE(cli, argc, argv);
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
-  int runs = engine::Prefs::GetInt("demo_runs", 0) + 1;
-  engine::Prefs::SetInt("demo_runs", runs);
-  engine::log::Info("Stepfight engine demo: run " + std::to_string(runs) + ", store " +
-                    engine::Prefs::Store().File().string());
-  return 0;
+  if (!assetRoots.empty()) {
+    std::vector<std::filesystem::path> roots;
+    std::size_t start = 0;
+    while (start <= assetRoots.size()) {
+      std::size_t end = assetRoots.find(':', start);
+      if (end == std::string::npos) end = assetRoots.size();
+      if (end > start) roots.emplace_back(assetRoots.substr(start, end - start));
+      start = end + 1;
+    }
+    engine::Resources::SetRoots(roots);
+  }
+  return stepfight::RunHeadlessDemo(frames, dt);
 }

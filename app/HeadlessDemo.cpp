@@ -1,0 +1,59 @@
+#include "app/HeadlessDemo.h"
+
+#include <string>
+
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/store/Prefs.h"
+
+namespace stepfight {
+namespace {
+
+// Steps forward one cube every half second of game time, as the runner will.
+class Stepper : public engine::Component {
+ public:
+  void Start() override {
+    StartRoutine(Walk(), "walk");
+  }
+  int steps = 0;
+
+ private:
+  engine::Routine Walk() {
+    for (;;) {
+      co_await engine::WaitForSeconds{0.5f};
+      GetNode().SetLocalPosition(GetNode().LocalPosition() + glm::vec3(0, 0, 1));
+      ++steps;
+      engine::log::Info("step " + std::to_string(steps) + " to z=" +
+                        std::to_string(static_cast<int>(GetNode().LocalPosition().z)));
+    }
+  }
+};
+
+}  // namespace
+
+int RunHeadlessDemo(int frames, float dt) {
+  engine::App app;
+  engine::Scene& scene = app.GetScene();
+  engine::Node& track = scene.CreateNode("Track");
+  for (int i = 0; i < 5; ++i) {
+    engine::Node& cube = scene.CreateNode("Cube" + std::to_string(i), &track);
+    cube.SetLocalPosition({0, 0, static_cast<float>(i)});
+  }
+  engine::Node& player = scene.CreateNode("Player");
+  auto& stepper = player.AddComponent<Stepper>();
+  engine::Destroy(*track.Find("Cube0"), 1.0f);
+
+  engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
+  app.Run(frames, dt);
+
+  const int runs = engine::Prefs::GetInt("demo_runs", 0) + 1;
+  engine::Prefs::SetInt("demo_runs", runs);
+  engine::log::Info("demo done: " + std::to_string(engine::Time::FrameCount()) + " frames, " +
+                    std::to_string(stepper.steps) + " steps, " + std::to_string(track.ChildCount()) +
+                    " cubes left, run " + std::to_string(runs) + " (store " + engine::Prefs::Store().File().string() +
+                    ")");
+  return 0;
+}
+
+}  // namespace stepfight
