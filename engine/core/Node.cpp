@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/math/Rotation.h"
 
 namespace engine {
 
@@ -157,6 +158,11 @@ glm::quat Node::Rotation() const {
 void Node::SetRotation(const glm::quat& world) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : world;
 }
+
+glm::vec3 Node::LocalEulerAngles() const { return engine::EulerAngles(localRotation_); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = engine::Euler(degrees); }
+glm::vec3 Node::EulerAngles() const { return engine::EulerAngles(Rotation()); }
+void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(engine::Euler(degrees)); }
 
 glm::vec3 Node::LossyScale() const {
   return parent_ ? parent_->LossyScale() * localScale_ : localScale_;

@@ -55,6 +55,11 @@ class Node : public Object {
   void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
   const glm::quat& LocalRotation() const { return localRotation_; }
   void SetLocalRotation(const glm::quat& q) { localRotation_ = q; }
+  // Euler angles in degrees (applied about z, then x, then y).
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  glm::vec3 EulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
   const glm::vec3& LocalScale() const { return localScale_; }
   void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
   // World transform through the hierarchy.
