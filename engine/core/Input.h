@@ -1,0 +1,105 @@
+#pragma once
+// Input as a per-frame snapshot: the primary pointer, touches and a few keys. Front ends
+// (or an InputScript in headless runs) feed events at any time; BeginFrame, the first step
+// of every frame, turns the queued events into the state that the frame's code reads.
+// Main thread only.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  glm::vec2 position{0.f};
+  // Movement since the previous frame (zero in the frame the touch began).
+  glm::vec2 deltaPosition{0.f};
+  TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key { Left, Right, Up, Down, Space, Enter, Escape };
+inline constexpr int kKeyCount = 7;
+
+// One fed event. Positions are screen pixels.
+struct InputEvent {
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Touch };
+  Kind kind = Kind::PointerMove;
+  glm::vec2 position{0.f};
+  Key key = Key::Left;
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;  // Touch events: Began, Moved, Ended or Canceled
+};
+
+// Events to feed at given frames of a headless run. Frame 1 is the first frame begun
+// after the script was handed to Input::Play.
+class InputScript {
+ public:
+  InputScript& At(int frame, const InputEvent& event);
+  // Convenience: pointer down at `frame` and up at `frame + 1`, at `position`.
+  InputScript& Tap(int frame, glm::vec2 position);
+  // Key down at `frame` and up at `frame + 1`.
+  InputScript& KeyPress(int frame, Key key);
+
+  // Text form, one event per line ('#' starts a comment):
+  //   <frame> pointer down|move|up <x> <y>
+  //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape
+  //   <frame> touch began|moved|ended|canceled <fingerId> <x> <y>
+  // On a bad line returns none and sets `error` to "<name>:<line>: <what is wrong>".
+  static std::optional<InputScript> Parse(std::string_view text, std::string_view name, std::string* error);
+
+  struct Entry {
+    int frame;
+    InputEvent event;
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;  // kept sorted by frame, stable within a frame
+};
+
+class Input {
+ public:
+  // Primary pointer (mouse button or the first finger as the front end decides).
+  static bool PointerDownThisFrame();
+  static bool PointerHeld();
+  static bool PointerUpThisFrame();
+  static glm::vec2 PointerPosition();
+
+  // Touches, in the order they began.
+  static int TouchCount();
+  // The touch at `index` (0 ≤ index < TouchCount()); a default Touch otherwise.
+  static Touch GetTouch(int index);
+  static const std::vector<Touch>& Touches();
+
+  static bool KeyHeld(Key key);
+  static bool KeyDownThisFrame(Key key);
+  static bool KeyUpThisFrame(Key key);
+
+  // Feeding; the events take effect at the next BeginFrame.
+  static void Feed(const InputEvent& event);
+  static void FeedPointerDown(glm::vec2 position);
+  static void FeedPointerMove(glm::vec2 position);
+  static void FeedPointerUp(glm::vec2 position);
+  static void FeedKeyDown(Key key);
+  static void FeedKeyUp(Key key);
+  static void FeedTouch(int fingerId, TouchPhase phase, glm::vec2 position);
+
+  // Plays `script` from the next frame on (replacing any script playing).
+  static void Play(InputScript script);
+
+  // Frame loop use: builds this frame's state from the queued (and scripted) events.
+  static void BeginFrame();
+  // Forgets all state, queued events and the script (tests, app restart).
+  static void Reset();
+};
+
+// Name of a key as the script text spells it ("Left"), and back.
+std::string_view KeyName(Key key);
+std::optional<Key> KeyFromName(std::string_view name);
+
+}  // namespace engine
