@@ -1,0 +1,179 @@
+#pragma once
+// Callback values with no result and zero to three arguments. A value holds an ordered list
+// of registrations; each registration is a target object and a function to call on it.
+// Two registrations are equal when both target and function are equal, so a callback made
+// again the same way (same object, same member function) removes the one registered before.
+//
+//   DelegateCallBack<int> cb(this, &Screen::OnGold);   // target + member function
+//   DelegateCallBack<int> fn(&FreeFunction);           // no target + free function
+//   DelegateCallBack<int> lam([](int) { ... });        // any other callable
+//
+// A registration made from a callable object (lambda, std::function) is equal only to itself
+// and its copies: keep the value to remove it later.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Orvex::Extends {
+
+namespace detail {
+
+// The function half of a registration's identity.
+struct FunctionId {
+  virtual ~FunctionId() = default;
+  virtual bool Equals(const FunctionId& other) const = 0;
+};
+
+// A function pointer or member-function pointer: equal to another of the same kind and value.
+template <class F>
+struct PointerId final : FunctionId {
+  explicit PointerId(F f) : fn(f) {}
+  bool Equals(const FunctionId& other) const override {
+    const auto* o = dynamic_cast<const PointerId*>(&other);
+    return o != nullptr && o->fn == fn;
+  }
+  F fn;
+};
+
+// A callable object: equal only to itself (copies of a callback share it).
+struct InstanceId final : FunctionId {
+  bool Equals(const FunctionId& other) const override { return this == &other; }
+};
+
+// The address that identifies a target, the most derived object for polymorphic classes.
+template <class C>
+const void* TargetAddress(C* target) {
+  if constexpr (std::is_polymorphic_v<C>) {
+    return dynamic_cast<const void*>(target);
+  } else {
+    return static_cast<const void*>(target);
+  }
+}
+
+}  // namespace detail
+
+template <class... Args>
+class DelegateCallBack {
+  static_assert(sizeof...(Args) <= 3, "callbacks take at most three arguments");
+
+ public:
+  struct Registration {
+    const void* target = nullptr;  // none for free functions and callable objects
+    std::shared_ptr<const detail::FunctionId> function;
+    std::function<void(Args...)> invoke;
+
+    bool operator==(const Registration& other) const {
+      return target == other.target && function->Equals(*other.function);
+    }
+  };
+
+  DelegateCallBack() = default;
+  DelegateCallBack(std::nullptr_t) {}
+
+  // A member function called on `target`; empty when either is null.
+  template <class C>
+  DelegateCallBack(C* target, void (C::*method)(Args...)) {
+    if (target != nullptr && method != nullptr) {
+      Set(detail::TargetAddress(target), method,
+          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });
+    }
+  }
+  template <class C>
+  DelegateCallBack(const C* target, void (C::*method)(Args...) const) {
+    if (target != nullptr && method != nullptr) {
+      Set(detail::TargetAddress(target), method,
+          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });
+    }
+  }
+
+  // A free function; empty when null.
+  DelegateCallBack(void (*fn)(Args...)) {
+    if (fn != nullptr) Set(nullptr, fn, fn);
+  }
+
+  // Any other callable (lambda, std::function); an empty std::function gives an empty callback.
+  template <class F,
+            class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, DelegateCallBack> &&
+                                     !std::is_pointer_v<std::decay_t<F>> &&
+                                     std::is_invocable_v<std::decay_t<F>&, Args...>>>
+  DelegateCallBack(F&& callable) {
+    std::function<void(Args...)> invoke(std::forward<F>(callable));
+    if (!invoke) return;
+    auto list = std::make_shared<std::vector<Registration>>();
+    list->push_back(Registration{nullptr, std::make_shared<detail::InstanceId>(), std::move(invoke)});
+    list_ = std::move(list);
+  }
+
+  bool Empty() const { return list_ == nullptr || list_->empty(); }
+  explicit operator bool() const { return !Empty(); }
+  std::size_t Count() const { return list_ ? list_->size() : 0; }
+  const std::vector<Registration>& Registrations() const {
+    static const std::vector<Registration> none;
+    return list_ ? *list_ : none;
+  }
+
+  // Calls every registration in order, on the list as it is when the call begins.
+  void operator()(Args... args) const {
+    const auto list = list_;
+    if (!list) return;
+    for (const Registration& r : *list) r.invoke(args...);
+  }
+
+  // Appends the registrations of `other`.
+  DelegateCallBack& operator+=(const DelegateCallBack& other) {
+    if (other.Empty()) return *this;
+    if (Empty()) {
+      list_ = other.list_;
+      return *this;
+    }
+    auto list = std::make_shared<std::vector<Registration>>(*list_);
+    list->insert(list->end(), other.list_->begin(), other.list_->end());
+    list_ = std::move(list);
+    return *this;
+  }
+
+  // Removes the last place where the whole registration list of `other` occurs contiguously;
+  // unchanged when it does not occur.
+  DelegateCallBack& operator-=(const DelegateCallBack& other) {
+    if (Empty() || other.Empty()) return *this;
+    const auto& mine = *list_;
+    const auto& theirs = *other.list_;
+    if (theirs.size() > mine.size()) return *this;
+    for (std::size_t start = mine.size() - theirs.size() + 1; start-- > 0;) {
+      bool match = true;
+      for (std::size_t i = 0; i < theirs.size() && match; ++i) match = mine[start + i] == theirs[i];
+      if (!match) continue;
+      auto list = std::make_shared<std::vector<Registration>>();
+      list->reserve(mine.size() - theirs.size());
+      list->insert(list->end(), mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(start));
+      list->insert(list->end(), mine.begin() + static_cast<std::ptrdiff_t>(start + theirs.size()),
+                   mine.end());
+      list_ = list->empty() ? nullptr : std::move(list);
+      return *this;
+    }
+    return *this;
+  }
+
+  friend DelegateCallBack operator+(DelegateCallBack a, const DelegateCallBack& b) { return a += b; }
+  friend DelegateCallBack operator-(DelegateCallBack a, const DelegateCallBack& b) { return a -= b; }
+
+  // Equal when both hold equal registrations in the same order.
+  bool operator==(const DelegateCallBack& other) const { return Registrations() == other.Registrations(); }
+
+ private:
+  template <class F, class Invoke>
+  void Set(const void* target, F fn, Invoke&& invoke) {
+    auto list = std::make_shared<std::vector<Registration>>();
+    list->push_back(Registration{target, std::make_shared<detail::PointerId<F>>(fn),
+                                 std::function<void(Args...)>(std::forward<Invoke>(invoke))});
+    list_ = std::move(list);
+  }
+
+  // Shared and never changed in place: copies are cheap and a call in progress keeps its list.
+  std::shared_ptr<const std::vector<Registration>> list_;
+};
+
+}  // namespace Orvex::Extends

@@ -1,0 +1,218 @@
+#include "framework/Extends/EventDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Extends/Singleton.h"
+#include "framework/Manager/EventManager.h"
+
+namespace {
+
+using Orvex::Extends::DelegateCallBack;
+using Orvex::Extends::EventDispatcher;
+using Orvex::Extends::EventTypeMismatch;
+
+// Records calls made on it through member-function callbacks.
+struct Listener {
+  std::vector<std::string>* log;
+  std::string name;
+  void OnNone() { log->push_back(name); }
+  void OnInt(int v) { log->push_back(name + std::to_string(v)); }
+  void OnPair(int a, std::string b) { log->push_back(name + std::to_string(a) + b); }
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  EventDispatcher<int> d;
+  std::vector<std::string> log;
+  Listener a{&log, "A"}, b{&log, "B"}, c{&log, "C"};
+  DelegateCallBack<> A{&a, &Listener::OnNone}, B{&b, &Listener::OnNone}, C{&c, &Listener::OnNone};
+};
+
+TEST(DelegateCallBackTest, RegistrationsAreEqualByTargetAndFunction) {
+  std::vector<std::string> log;
+  Listener a{&log, "A"}, b{&log, "B"};
+  EXPECT_EQ(DelegateCallBack<int>(&a, &Listener::OnInt), DelegateCallBack<int>(&a, &Listener::OnInt));
+  EXPECT_FALSE(DelegateCallBack<int>(&a, &Listener::OnInt) == DelegateCallBack<int>(&b, &Listener::OnInt));
+  EXPECT_FALSE(DelegateCallBack<>(&a, &Listener::OnNone) == DelegateCallBack<>([] {}));
+  // A callable is equal only to itself and its copies.
+  DelegateCallBack<> lambda([] {});
+  DelegateCallBack<> copy = lambda;
+  EXPECT_EQ(lambda, copy);
+  EXPECT_FALSE(lambda == DelegateCallBack<>([] {}));
+  EXPECT_TRUE(DelegateCallBack<>(std::function<void()>()).Empty());
+  EXPECT_TRUE(DelegateCallBack<int>(static_cast<Listener*>(nullptr), &Listener::OnInt).Empty());
+}
+
+TEST(DelegateCallBackTest, RemovingASequenceTakesItsLastContiguousOccurrence) {
+  std::vector<std::string> log;
+  Listener a{&log, "A"}, b{&log, "B"};
+  DelegateCallBack<> A(&a, &Listener::OnNone), B(&b, &Listener::OnNone);
+  DelegateCallBack<> all = A + B + A + B + A;
+  all -= A + B;  // the occurrence at positions 2-3
+  all();
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "A"}));
+  DelegateCallBack<> unchanged = A + B;
+  unchanged -= B + A;
+  EXPECT_EQ(unchanged, A + B);
+}
+
+TEST_F(DispatcherTest, SendCallsInRegistrationOrder) {
+  d.On(1, A);
+  d.On(1, B);
+  d.On(1, C);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(DispatcherTest, UnknownKeysDoNothing) {
+  d.Send(7);
+  d.Send<int>(7, 3);
+  d.Off(7, A);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DispatcherTest, DuplicateRegistrationIsCalledTwiceAndRemovedOneAtATime) {
+  d.On(1, A);
+  d.On(1, A);
+  d.Send(1);
+  EXPECT_EQ(log.size(), 2u);
+  d.Off(1, DelegateCallBack<>(&a, &Listener::OnNone));  // made again the same way
+  log.clear();
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(DispatcherTest, RemovingTheLastRegistrationFreesTheKeyForAnyType) {
+  d.On(1, A);
+  d.Off(1, A);
+  d.Send(1);
+  EXPECT_TRUE(log.empty());
+  // A fresh list of another callback type may start under the key now.
+  d.On<int>(1, DelegateCallBack<int>(&b, &Listener::OnInt));
+  d.Send<int>(1, 5);
+  EXPECT_EQ(log, (std::vector<std::string>{"B5"}));
+}
+
+TEST_F(DispatcherTest, OffOfAnUnregisteredCallbackLeavesTheList) {
+  d.On(1, A);
+  d.Off(1, B);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(DispatcherTest, SendUsesTheListAsItWasWhenItBegan) {
+  DelegateCallBack<> removesItself;
+  removesItself = DelegateCallBack<>([&] {
+    log.push_back("self");
+    d.Off(1, removesItself);
+  });
+  DelegateCallBack<> addsC([&] {
+    log.push_back("adder");
+    d.On(1, C);
+  });
+  d.On(1, removesItself);
+  d.On(1, addsC);
+  d.On(1, B);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"self", "adder", "B"}));
+  log.clear();
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"adder", "B", "C"}));
+}
+
+TEST_F(DispatcherTest, CallbacksRemovedByAnEarlierCallbackStillRunInThatSend) {
+  DelegateCallBack<> removesB([&] {
+    log.push_back("x");
+    d.Off(1, B);
+  });
+  d.On(1, removesB);
+  d.On(1, B);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"x", "B"}));
+}
+
+TEST_F(DispatcherTest, TypeMismatchIsRaisedAndChangesNothing) {
+  d.On(1, A);
+  DelegateCallBack<int> intCb(&b, &Listener::OnInt);
+  EXPECT_THROW(d.On<int>(1, intCb), EventTypeMismatch);
+  EXPECT_THROW(d.Off<int>(1, intCb), EventTypeMismatch);
+  EXPECT_THROW(d.Send<int>(1, 3), EventTypeMismatch);
+  EXPECT_THROW((d.Send<int, std::string>(1, 3, "x")), EventTypeMismatch);
+  EXPECT_TRUE(log.empty());
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+
+  d.On<int>(2, intCb);
+  EXPECT_THROW(d.Send<long>(2, 3L), EventTypeMismatch);  // argument types must match exactly
+  try {
+    d.Send(2);
+    FAIL() << "expected a mismatch";
+  } catch (const EventTypeMismatch& e) {
+    EXPECT_NE(std::string(e.what()).find("event 2"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(DispatcherTest, EmptyCallbacksAreIgnored) {
+  d.On(1, DelegateCallBack<>());
+  d.On<int>(1, DelegateCallBack<int>(&b, &Listener::OnInt));  // the key is still free
+  d.Send<int>(1, 2);
+  EXPECT_EQ(log, (std::vector<std::string>{"B2"}));
+}
+
+TEST_F(DispatcherTest, AFailingCallbackEndsSendAndReachesTheCaller) {
+  d.On(1, A);
+  d.On(1, DelegateCallBack<>([] { throw std::runtime_error("boom"); }));
+  d.On(1, C);
+  EXPECT_THROW(d.Send(1), std::runtime_error);
+  EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(DispatcherTest, TwoArgumentCallbacks) {
+  DelegateCallBack<int, std::string> pair(&a, &Listener::OnPair);
+  d.On(3, pair);
+  d.Send<int, std::string>(3, 4, "z");
+  d.Off(3, pair);
+  d.Send<int, std::string>(3, 5, "y");
+  EXPECT_EQ(log, (std::vector<std::string>{"A4z"}));
+}
+
+TEST(EventDispatcherStringKeys, EqualTextIsTheSameKey) {
+  EventDispatcher<std::string> d;
+  int calls = 0;
+  d.On(std::string("Money"), DelegateCallBack<>([&] { ++calls; }));
+  std::string other = "Mon";
+  other += "ey";
+  d.Send(other);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(EventManagerTest, IsOneDispatcherKeyedByEventDef) {
+  using Orvex::Const::EventDef;
+  using Orvex::Manager::EventManager;
+  EXPECT_EQ(&EventManager::Ince(), &EventManager::Ince());
+  int got = 0;
+  DelegateCallBack<int> cb([&](int v) { got = v; });
+  EventManager::Ince().On(EventDef::NewLevel, cb);
+  EventManager::Ince().Send<int>(EventDef::NewLevel, 9);
+  EventManager::Ince().Send<int>(EventDef::UpdateUI, 1);
+  EventManager::Ince().Off(EventDef::NewLevel, cb);
+  EXPECT_EQ(got, 9);
+}
+
+struct Counted : Orvex::Extends::Singleton<Counted> {
+  static inline int constructed = 0;
+  Counted() { ++constructed; }
+};
+
+TEST(SingletonTest, InsCreatesOneInstanceOnFirstUse) {
+  EXPECT_EQ(Counted::constructed, 0);
+  Counted& first = Counted::Ins();
+  Counted& second = Counted::Ins();
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(Counted::constructed, 1);
+}
+
+}  // namespace
