@@ -1,0 +1,119 @@
+#include "engine/device/Device.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <openssl/rand.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "engine/crypto/Crypto.h"
+#include "engine/store/Prefs.h"
+
+namespace engine {
+
+namespace {
+
+// The key of the app-specific hash, so that the machine id itself never leaves this file.
+constexpr std::string_view kIdPurpose = "stepfight.device-id";
+constexpr std::string_view kStoredIdKey = "engine.device.id";
+
+std::string Trim(std::string text) {
+  auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  while (!text.empty() && !notSpace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  std::size_t start = 0;
+  while (start < text.size() && !notSpace(static_cast<unsigned char>(text[start]))) ++start;
+  return text.substr(start);
+}
+
+std::string ReadFirstLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  if (in) std::getline(in, line);
+  return Trim(line);
+}
+
+std::string MachineId() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::string id = ReadFirstLine(path);
+    if (!id.empty()) return id;
+  }
+  return {};
+}
+
+std::string StoredRandomId() {
+  std::string id = Prefs::GetString(kStoredIdKey);
+  if (!id.empty()) return id;
+  std::uint8_t bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  id = crypto::ToHex(bytes);
+  Prefs::SetString(kStoredIdKey, id);
+  return id;
+}
+
+std::mutex& FactsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<const DeviceFacts>& Current() {
+  static std::shared_ptr<const DeviceFacts> facts = std::make_shared<DesktopDeviceFacts>();
+  return facts;
+}
+
+}  // namespace
+
+NetworkReachability DesktopDeviceFacts::Reachability() const {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return NetworkReachability::None;
+  bool reachable = false;
+  for (ifaddrs* it = list; it && !reachable; it = it->ifa_next) {
+    if (!it->ifa_addr) continue;
+    const int family = it->ifa_addr->sa_family;
+    const bool up = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
+    reachable = up && !(it->ifa_flags & IFF_LOOPBACK) && (family == AF_INET || family == AF_INET6);
+  }
+  freeifaddrs(list);
+  return reachable ? NetworkReachability::LocalNetwork : NetworkReachability::None;
+}
+
+std::string DesktopDeviceFacts::Model() const {
+  std::string product = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");
+  if (!product.empty()) return product;
+  utsname names{};
+  if (uname(&names) == 0) return std::string("Desktop ") + names.machine;
+  return "Desktop";
+}
+
+std::string DesktopDeviceFacts::UniqueIdentifier() const {
+  static const std::string id = [] {
+    const std::string machine = MachineId();
+    if (machine.empty()) return StoredRandomId();
+    auto mac = crypto::HmacSha256(crypto::AsBytes(machine), crypto::AsBytes(kIdPurpose));
+    return crypto::ToHex(crypto::ByteView(mac).first(16));
+  }();
+  return id;
+}
+
+std::string DesktopDeviceFacts::Locale() const {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (const char* value = std::getenv(name); value && *value) return value;
+  }
+  return {};
+}
+
+const DeviceFacts& Device::Facts() {
+  std::lock_guard lock(FactsMutex());
+  return *Current();
+}
+
+void Device::SetFacts(std::shared_ptr<const DeviceFacts> facts) {
+  std::lock_guard lock(FactsMutex());
+  Current() = facts ? std::move(facts) : std::make_shared<DesktopDeviceFacts>();
+}
+
+}  // namespace engine

@@ -1,0 +1,121 @@
+#include "engine/device/JavaBridge.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct Message {
+  std::string object;
+  std::string method;
+  std::string text;
+};
+
+struct BridgeState {
+  std::map<std::string, std::shared_ptr<JavaClass>> classes;
+  std::map<std::pair<std::string, std::string>, JavaBridge::Receiver> receivers;
+  std::mutex queueMutex;
+  std::deque<Message> queue;
+};
+
+BridgeState& State() {
+  static BridgeState state;
+  return state;
+}
+
+}  // namespace
+
+void JavaMethodTable::Answer(std::string method, std::string result) {
+  Define(std::move(method), [result = std::move(result)](const JavaArgs&) { return result; });
+}
+
+std::optional<std::string> JavaMethodTable::CallStatic(const std::string& method, const JavaArgs& args) {
+  calls_.push_back({method, args});
+  auto it = methods_.find(method);
+  if (it == methods_.end() || !it->second) return std::nullopt;
+  return it->second(args);
+}
+
+std::size_t JavaMethodTable::CallCount(const std::string& method) const {
+  return static_cast<std::size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.method == method; }));
+}
+
+void JavaBridge::RegisterClass(std::string className, std::shared_ptr<JavaClass> javaClass) {
+  State().classes[std::move(className)] = std::move(javaClass);
+}
+
+void JavaBridge::UnregisterClass(const std::string& className) { State().classes.erase(className); }
+
+std::optional<std::string> JavaBridge::CallStatic(const std::string& className, const std::string& method,
+                                                  const JavaArgs& args) {
+  auto it = State().classes.find(className);
+  if (it == State().classes.end() || !it->second) {
+    log::Warning("JavaBridge: no class " + className + " for " + method);
+    return std::nullopt;
+  }
+  // Keep the class alive even if the call unregisters it.
+  std::shared_ptr<JavaClass> target = it->second;
+  if (!target->HasMethod(method)) {
+    log::Warning("JavaBridge: no method " + className + "." + method);
+    return std::nullopt;
+  }
+  return target->CallStatic(method, args);
+}
+
+void JavaBridge::RegisterReceiver(std::string objectName, std::string method, Receiver receiver) {
+  State().receivers[{std::move(objectName), std::move(method)}] = std::move(receiver);
+}
+
+void JavaBridge::UnregisterReceiver(const std::string& objectName) {
+  auto& receivers = State().receivers;
+  for (auto it = receivers.begin(); it != receivers.end();) {
+    it = it->first.first == objectName ? receivers.erase(it) : std::next(it);
+  }
+}
+
+void JavaBridge::SendMessage(std::string objectName, std::string method, std::string message) {
+  auto& state = State();
+  std::lock_guard lock(state.queueMutex);
+  state.queue.push_back({std::move(objectName), std::move(method), std::move(message)});
+}
+
+std::size_t JavaBridge::DeliverMessages() {
+  auto& state = State();
+  std::deque<Message> batch;
+  {
+    std::lock_guard lock(state.queueMutex);
+    batch.swap(state.queue);
+  }
+  for (const Message& m : batch) {
+    auto it = state.receivers.find({m.object, m.method});
+    if (it == state.receivers.end() || !it->second) {
+      log::Warning("JavaBridge: no receiver " + m.object + "." + m.method + " for a message");
+      continue;
+    }
+    Receiver receiver = it->second;  // a copy: the receiver may unregister itself
+    receiver(m.text);
+  }
+  return batch.size();
+}
+
+std::size_t JavaBridge::PendingMessages() {
+  auto& state = State();
+  std::lock_guard lock(state.queueMutex);
+  return state.queue.size();
+}
+
+void JavaBridge::Reset() {
+  auto& state = State();
+  state.classes.clear();
+  state.receivers.clear();
+  std::lock_guard lock(state.queueMutex);
+  state.queue.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#include "engine/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace engine {
+
+struct HttpRequest::Easy {
+  CURL* handle = nullptr;
+  curl_slist* headers = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::string statusLine;
+  ~Easy() {
+    if (handle) curl_easy_cleanup(handle);
+    if (headers) curl_slist_free_all(headers);
+  }
+};
+
+namespace {
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* body = static_cast<std::string*>(user);
+  body->append(data, size * count);
+  return size * count;
+}
+
+// Keeps the last status line; after a redirect that is the final reply's.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    *static_cast<std::string*>(user) = std::string(line);
+  }
+  return size * count;
+}
+
+}  // namespace
+
+HttpRequest::HttpRequest(HttpRequestSpec spec, Completion completion)
+    : spec_(std::move(spec)), completion_(std::move(completion)), easy_(std::make_unique<Easy>()) {}
+
+HttpRequest::~HttpRequest() = default;
+
+HttpClient& HttpClient::Instance() {
+  static HttpClient client;
+  return client;
+}
+
+HttpClient::HttpClient() {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+  for (auto& [handle, request] : inFlight_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), handle);
+  inFlight_.clear();
+  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion completion) {
+  HttpRequestPtr request(new HttpRequest(std::move(spec), std::move(completion)));
+  HttpRequest::Easy& easy = *request->easy_;
+  const HttpRequestSpec& s = request->spec_;
+  easy.handle = curl_easy_init();
+  bool ok = easy.handle != nullptr && multi_ != nullptr;
+  if (ok) {
+    CURL* h = easy.handle;
+    curl_easy_setopt(h, CURLOPT_URL, s.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(0, s.timeoutSeconds)));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &request->result_.body);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &easy.statusLine);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_PRIVATE, request.get());
+    switch (s.method) {
+      case HttpMethod::Get:
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        break;
+      case HttpMethod::Delete:
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+        break;
+      case HttpMethod::Post:
+        easy.headers = curl_slist_append(easy.headers, ("Content-Type: " + s.contentType).c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, s.body.c_str());
+        break;
+    }
+    ok = curl_multi_add_handle(static_cast<CURLM*>(multi_), h) == CURLM_OK;
+  }
+  if (!ok) {
+    request->result_.transportError = true;
+    request->result_.error = "Cannot start the request";
+    request->done_ = true;
+    if (request->completion_) std::exchange(request->completion_, {})(*request);
+    return request;
+  }
+  inFlight_[easy.handle] = request;
+  return request;
+}
+
+HttpRequestPtr HttpClient::Get(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
+  return Send({HttpMethod::Get, std::move(url), {}, {}, timeoutSeconds}, std::move(completion));
+}
+
+HttpRequestPtr HttpClient::Delete(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
+  return Send({HttpMethod::Delete, std::move(url), {}, {}, timeoutSeconds}, std::move(completion));
+}
+
+HttpRequestPtr HttpClient::PostForm(std::string url, std::string formBody, int timeoutSeconds,
+                                    HttpRequest::Completion completion) {
+  HttpRequestSpec spec;
+  spec.method = HttpMethod::Post;
+  spec.url = std::move(url);
+  spec.body = std::move(formBody);
+  spec.timeoutSeconds = timeoutSeconds;
+  return Send(std::move(spec), std::move(completion));
+}
+
+void HttpClient::Abort(const HttpRequestPtr& request) {
+  if (!request || request->done_) return;
+  auto it = inFlight_.find(request->easy_->handle);
+  if (it == inFlight_.end()) return;
+  curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->first);
+  inFlight_.erase(it);
+  request->result_ = HttpResult{};
+  request->result_.transportError = true;
+  request->result_.error = "Request aborted";
+  request->completion_ = {};
+  request->done_ = true;
+}
+
+void HttpClient::Finish(const HttpRequestPtr& request) {
+  HttpRequest::Easy& easy = *request->easy_;
+  HttpResult& r = request->result_;
+  long status = 0;
+  curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
+  r.status = status;
+  r.httpError = !r.transportError && status >= 400;
+  if (r.transportError) {
+    r.body.clear();
+  } else if (r.httpError) {
+    r.error = easy.statusLine.empty() ? "HTTP " + std::to_string(status) : easy.statusLine;
+  }
+  request->done_ = true;
+}
+
+void HttpClient::Poll() {
+  if (!multi_ || inFlight_.empty()) return;
+  auto* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  std::vector<HttpRequestPtr> finished;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    auto it = inFlight_.find(msg->easy_handle);
+    if (it == inFlight_.end()) continue;
+    HttpRequestPtr request = it->second;
+    if (msg->data.result != CURLE_OK) {
+      request->result_.transportError = true;
+      const char* text = request->easy_->errorBuffer;
+      request->result_.error = *text ? text : curl_easy_strerror(msg->data.result);
+    }
+    curl_multi_remove_handle(multi, msg->easy_handle);
+    inFlight_.erase(it);
+    finished.push_back(std::move(request));
+  }
+  // Completions run after the bookkeeping, so they may start new requests.
+  for (const HttpRequestPtr& request : finished) {
+    Finish(request);
+    if (request->completion_) std::exchange(request->completion_, {})(*request);
+  }
+}
+
+std::string UrlEncode(std::string_view text) {
+  if (text.empty()) return {};
+  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (!escaped) return {};
+  std::string out(escaped);
+  curl_free(escaped);
+  return out;
+}
+
+void FormFields::Add(std::string_view key, std::string_view value) {
+  if (!text_.empty()) text_ += '&';
+  text_ += UrlEncode(key);
+  text_ += '=';
+  text_ += UrlEncode(value);
+}
+
+}  // namespace engine

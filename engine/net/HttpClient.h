@@ -1,0 +1,113 @@
+#pragma once
+// Asynchronous HTTP on libcurl's multi interface. Requests run while the frame loop calls
+// HttpClient::Instance().Poll() once per frame; completions run inside Poll, on the main
+// thread. TLS peers and host names are always verified.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+enum class HttpMethod { Get, Post, Delete };
+
+struct HttpRequestSpec {
+  HttpMethod method = HttpMethod::Get;
+  // The full address; for GET and DELETE it carries the query.
+  std::string url;
+  // POST only: the body and its content type.
+  std::string body;
+  std::string contentType = "application/x-www-form-urlencoded";
+  // Whole-request limit in seconds; 0 means none.
+  int timeoutSeconds = 0;
+};
+
+struct HttpResult {
+  // No reply at all: connection refused, timeout, TLS failure, aborted and the like.
+  bool transportError = false;
+  // A reply with a status of 400 or more.
+  bool httpError = false;
+  long status = 0;
+  // curl's error text for a transport error; the reply's status line ("HTTP/1.1 401
+  // Unauthorized") for an HTTP error; empty otherwise.
+  std::string error;
+  std::string body;
+};
+
+class HttpRequest {
+ public:
+  using Completion = std::function<void(const HttpRequest&)>;
+
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  bool IsDone() const { return done_; }
+  const HttpResult& Result() const { return result_; }
+  const HttpRequestSpec& Spec() const { return spec_; }
+
+ private:
+  friend class HttpClient;
+  struct Easy;
+  HttpRequest(HttpRequestSpec spec, Completion completion);
+
+  HttpRequestSpec spec_;
+  Completion completion_;
+  HttpResult result_;
+  bool done_ = false;
+  std::unique_ptr<Easy> easy_;
+};
+
+using HttpRequestPtr = std::shared_ptr<HttpRequest>;
+
+class HttpClient {
+ public:
+  static HttpClient& Instance();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Starts a request. The completion runs once, inside a later Poll (or at once, inside
+  // Send, when the request cannot even be set up: it then ends as a transport error).
+  HttpRequestPtr Send(HttpRequestSpec spec, HttpRequest::Completion completion = {});
+  HttpRequestPtr Get(std::string url, int timeoutSeconds = 0, HttpRequest::Completion completion = {});
+  HttpRequestPtr Delete(std::string url, int timeoutSeconds = 0, HttpRequest::Completion completion = {});
+  HttpRequestPtr PostForm(std::string url, std::string formBody, int timeoutSeconds = 0,
+                          HttpRequest::Completion completion = {});
+
+  // Ends a request that is still running: it is done, as a transport error "Request
+  // aborted", and its completion does not run.
+  void Abort(const HttpRequestPtr& request);
+
+  // Moves every transfer forward without blocking and runs the completions of those
+  // that finished.
+  void Poll();
+  std::size_t InFlight() const { return inFlight_.size(); }
+
+ private:
+  HttpClient();
+  void Finish(const HttpRequestPtr& request);
+
+  void* multi_ = nullptr;
+  std::map<void*, HttpRequestPtr> inFlight_;
+};
+
+// Percent-encoding as used in query strings and form bodies.
+std::string UrlEncode(std::string_view text);
+
+// A form body or query text: "key=value" pairs joined by "&", in the order added.
+class FormFields {
+ public:
+  void Add(std::string_view key, std::string_view value);
+  const std::string& Text() const { return text_; }
+  bool Empty() const { return text_.empty(); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace engine
