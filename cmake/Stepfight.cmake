@@ -40,11 +40,12 @@ function(sf_add_library name)
   endif()
 endfunction()
 
-# sf_add_test(<name> [DEPS libs...] [NO_MAIN]): a GoogleTest program from every .cpp
-# below the calling folder, each test registered with CTest.
+# sf_add_test(<name> [DEPS libs...] [NO_MAIN]): a GoogleTest program from the .cpp files
+# of the calling folder, each test registered with CTest. Sub-folders with their own
+# CMakeLists.txt become test programs of their own.
 function(sf_add_test name)
   cmake_parse_arguments(A "NO_MAIN" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE sf_options sf_test_support ${A_DEPS} GTest::gmock)
   if(NOT A_NO_MAIN)
@@ -55,6 +56,17 @@ function(sf_add_test name)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SF_ASSETS=${SF_BUILD_ASSETS}:${SF_SOURCE_ASSETS}")
 endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt.
+macro(sf_add_subfolders)
+  file(GLOB _sf_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _sf_children)
+  foreach(_sf_child ${_sf_children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sf_child}/CMakeLists.txt)
+      add_subdirectory(${_sf_child})
+    endif()
+  endforeach()
+endmacro()
 
 # sf_add_fuzzer(<name> <source> [DEPS libs...]): a libFuzzer target (SF_FUZZ builds only).
 function(sf_add_fuzzer name source)
