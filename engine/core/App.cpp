@@ -1,6 +1,7 @@
 #include "engine/core/App.h"
 
 #include "engine/anim/AnimatorSystem.h"
+#include "engine/core/Input.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenSystem.h"
@@ -21,6 +22,7 @@ App::~App() {
 void App::Step(float dt) {
   Scene::SetCurrent(scene_.get());
   Time::BeginFrame(dt);
+  Input::BeginFrame();
   for (auto& h : frameStart_) h();
   scene_->RunStarts();
 
