@@ -73,16 +73,17 @@ class DelegateCallBack {
   DelegateCallBack() = default;
   DelegateCallBack(std::nullptr_t) {}
 
-  // A member function called on `target`; empty when either is null.
-  template <class C>
-  DelegateCallBack(C* target, void (C::*method)(Args...)) {
+  // A member function (of the target's class or one of its bases) called on `target`; empty
+  // when either is null.
+  template <class C, class M, class = std::enable_if_t<std::is_base_of_v<M, C>>>
+  DelegateCallBack(C* target, void (M::*method)(Args...)) {
     if (target != nullptr && method != nullptr) {
       Set(detail::TargetAddress(target), method,
           [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });
     }
   }
-  template <class C>
-  DelegateCallBack(const C* target, void (C::*method)(Args...) const) {
+  template <class C, class M, class = std::enable_if_t<std::is_base_of_v<M, C>>>
+  DelegateCallBack(const C* target, void (M::*method)(Args...) const) {
     if (target != nullptr && method != nullptr) {
       Set(detail::TargetAddress(target), method,
           [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });

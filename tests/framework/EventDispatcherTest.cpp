@@ -46,6 +46,31 @@ TEST(DelegateCallBackTest, RegistrationsAreEqualByTargetAndFunction) {
   EXPECT_TRUE(DelegateCallBack<int>(static_cast<Listener*>(nullptr), &Listener::OnInt).Empty());
 }
 
+// A handler inherited from a base class, reached through a pointer to either class.
+struct Extra {
+  virtual ~Extra() = default;
+  int pad = 0;
+};
+struct Handler {
+  virtual ~Handler() = default;
+  int calls = 0;
+  void OnEvent() { ++calls; }
+};
+struct Screen : Extra, Handler {};
+
+TEST(DelegateCallBackTest, TargetIsTheWholeObjectWhateverPointerItCameThrough) {
+  Screen screen;
+  Handler* asBase = &screen;  // points into the middle of `screen`
+  DelegateCallBack<> viaDerived(&screen, &Handler::OnEvent);
+  DelegateCallBack<> viaBase(asBase, &Handler::OnEvent);
+  EXPECT_EQ(viaDerived, viaBase);
+  EventDispatcher<int> d;
+  d.On(1, viaDerived);
+  d.Off(1, viaBase);
+  d.Send(1);
+  EXPECT_EQ(screen.calls, 0);
+}
+
 TEST(DelegateCallBackTest, RemovingASequenceTakesItsLastContiguousOccurrence) {
   std::vector<std::string> log;
   Listener a{&log, "A"}, b{&log, "B"};

@@ -44,6 +44,34 @@ TEST_F(TimeMangerTest, DelayThenPeriodForAFixedNumberOfCalls) {
   EXPECT_EQ(tm.Count(), 0u);
 }
 
+TEST_F(TimeMangerTest, RepeatCountsCallsAndZeroOrBelowRunsWithoutEnd) {
+  struct Case {
+    int repeat;
+    int expectedCalls;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 3}, Case{0, 10}, Case{-1, 10}, Case{-5, 10}}) {
+    TimeManger timers;
+    int n = 0;
+    timers.Schedule([&] { ++n; }, 0.f, 0.f, c.repeat);
+    for (int f = 0; f < 10; ++f) {
+      engine::Time::BeginFrame(0.1f);
+      timers.Update();
+    }
+    EXPECT_EQ(n, c.expectedCalls) << "repeat " << c.repeat;
+    EXPECT_EQ(timers.Count(), c.expectedCalls < 10 ? 0u : 1u) << "repeat " << c.repeat;
+  }
+}
+
+TEST_F(TimeMangerTest, TimersAdvanceInSchedulingOrder) {
+  std::vector<int> order;
+  for (int i = 1; i <= 4; ++i) tm.Schedule([&order, i] { order.push_back(i); }, 0.f, 0.f, 1);
+  engine::Time::BeginFrame(0.1f);
+  tm.Update();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(TimeMangerTest, InsIsOneInstance) { EXPECT_EQ(&TimeManger::Ins(), &TimeManger::Ins()); }
+
 TEST_F(TimeMangerTest, ZeroPeriodRunsEveryFrame) {
   tm.Schedule(count, 0.f, 0.f, 0);
   EXPECT_EQ(Run(5, 0.016f, calls).size(), 5u);
