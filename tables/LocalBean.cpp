@@ -1,0 +1,124 @@
+#include "tables/LocalBean.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace LocalModels {
+
+const std::int64_t LocalBean::t19700101 = 621355968000000000LL;
+const std::int32_t LocalBean::time_factor = 10000;
+
+namespace {
+
+// Largest tick count a date may have (9999-12-31 23:59:59.9999999).
+constexpr std::int64_t kMaxTicks = 3155378975999999999LL;
+
+std::uint64_t BigEndian(const std::uint8_t* p, std::size_t count) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < count; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Copies the bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string DecodeUtf8(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    std::uint8_t b = bytes[i];
+    std::size_t len = 0;
+    std::uint32_t min = 0;
+    if (b < 0x80) len = 1;
+    else if (b >= 0xC2 && b <= 0xDF) { len = 2; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; min = 0x10000; }
+    bool ok = len > 0 && i + len <= n;
+    std::uint32_t cp = len == 1 ? b : (b & (0x7F >> len));
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.append(reinterpret_cast<const char*>(&bytes[i]), len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int LocalBean::readFromBytes(std::span<const std::uint8_t> data, int startPos) {
+  raws = data;
+  position = startPos;
+  messageLength = readShort();
+  if (!readImpl()) return -1;
+  return position;
+}
+
+const std::uint8_t* LocalBean::Take(std::size_t count) {
+  if (position < 0 || static_cast<std::size_t>(position) > raws.size() ||
+      raws.size() - static_cast<std::size_t>(position) < count) {
+    throw TableReadError("table data ends at offset " + std::to_string(raws.size()) + ", " +
+                         std::to_string(count) + " bytes wanted at offset " + std::to_string(position));
+  }
+  const std::uint8_t* p = raws.data() + position;
+  position += static_cast<std::int32_t>(count);
+  return p;
+}
+
+std::int16_t LocalBean::readShort() { return static_cast<std::int16_t>(BigEndian(Take(2), 2)); }
+
+bool LocalBean::readBool() { return readShort() == 1; }
+
+std::int32_t LocalBean::readInt() { return static_cast<std::int32_t>(BigEndian(Take(4), 4)); }
+
+std::int64_t LocalBean::readLong() { return static_cast<std::int64_t>(BigEndian(Take(8), 8)); }
+
+std::int64_t LocalBean::readDate() {
+  std::int64_t millis = readLong();
+  constexpr std::int64_t lowest = -t19700101 / 10000;
+  constexpr std::int64_t highest = (kMaxTicks - t19700101) / 10000;
+  if (millis < lowest || millis > highest) {
+    throw TableReadError("date out of range: " + std::to_string(millis) + " ms");
+  }
+  return t19700101 + millis * time_factor;
+}
+
+float LocalBean::readFloat() { return std::bit_cast<float>(static_cast<std::uint32_t>(BigEndian(Take(4), 4))); }
+
+double LocalBean::readDouble() { return std::bit_cast<double>(BigEndian(Take(8), 8)); }
+
+void LocalBean::readBytes(std::span<std::uint8_t> datas, int buffLength) {
+  for (int i = 0; i < buffLength; ++i) {
+    if (static_cast<std::size_t>(i) >= datas.size()) {
+      throw TableReadError("byte buffer of " + std::to_string(datas.size()) + " too small for " +
+                           std::to_string(buffLength));
+    }
+    datas[static_cast<std::size_t>(i)] = *Take(1);
+  }
+}
+
+std::string LocalBean::readLocalString() {
+  try {
+    int length = readShort();
+    if (length < 2) throw TableReadError("string length " + std::to_string(length) + " below 2");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length - 2));
+    readBytes(bytes, length - 2);
+    return DecodeUtf8(bytes);
+  } catch (const std::exception& e) {
+    engine::log::Info(std::string("get string ecode error ") + e.what());
+    return "";
+  }
+}
+
+}  // namespace LocalModels
