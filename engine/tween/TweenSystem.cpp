@@ -1,4 +1,96 @@
 #include "engine/tween/TweenSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "engine/tween/Tween.h"
+
 namespace engine {
-void TweenSystem::Tick(float) {}
+namespace {
+
+struct State {
+  std::vector<std::shared_ptr<detail::TweenData>> tweens;
+  bool ticking = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+void Begin(detail::TweenData& t) {
+  t.started = true;
+  if (t.begin) t.apply = t.begin();
+  t.begin = nullptr;
+}
+
+void Complete(detail::TweenData& t) {
+  t.done = true;
+  t.completed = true;
+  // Moved out first: the callback may replace it or start tweens that grow the list.
+  auto callback = std::move(t.onComplete);
+  t.onComplete = nullptr;
+  if (callback) callback();
+}
+
+void Compact() {
+  auto& v = S().tweens;
+  v.erase(std::remove_if(v.begin(), v.end(), [](const auto& t) { return t->done; }), v.end());
+}
+
+}  // namespace
+
+void TweenSystem::Tick(float scaledDt) {
+  State& s = S();
+  s.ticking = true;
+  // Tweens added by callbacks during this pass wait for the next one.
+  const std::size_t count = s.tweens.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::shared_ptr<detail::TweenData> t = s.tweens[i];
+    if (t->done) continue;
+    if (!t->TargetAlive()) {
+      t->done = true;  // target gone: end quietly
+      continue;
+    }
+    float step = t->unscaled ? Time::UnscaledDeltaTime() : scaledDt;
+    if (!t->started) {
+      t->waited += step;
+      if (t->waited < t->delay) continue;
+      step = t->waited - t->delay;
+      Begin(*t);
+    }
+    t->elapsed += step;
+    const float progress = t->duration > 0.f ? std::min(t->elapsed / t->duration, 1.f) : 1.f;
+    if (t->apply) t->apply(EaseValue(t->ease, progress));
+    if (progress >= 1.f && !t->done) Complete(*t);
+  }
+  s.ticking = false;
+  Compact();
+}
+
+void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { S().tweens.push_back(std::move(tween)); }
+
+const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { return S().tweens; }
+
+void TweenSystem::Finish(detail::TweenData& t, bool complete) {
+  if (t.done) return;
+  if (!complete || !t.TargetAlive()) {
+    t.done = true;  // released by the next pass; the setter may be the caller
+    t.onComplete = nullptr;
+    return;
+  }
+  if (!t.started) Begin(t);
+  if (t.apply) t.apply(EaseValue(t.ease, 1.f));
+  if (!t.done) Complete(t);
+}
+
+void TweenSystem::Clear() {
+  State& s = S();
+  for (auto& t : s.tweens) {
+    t->done = true;
+    t->onComplete = nullptr;
+  }
+  if (!s.ticking) s.tweens.clear();
+}
+
 }  // namespace engine

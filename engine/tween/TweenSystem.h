@@ -1,7 +1,22 @@
 #pragma once
 // Advances every running tween; called by the frame loop once per frame.
+#include <memory>
+#include <vector>
+
 namespace engine {
+namespace detail {
+struct TweenData;
+}
+
 struct TweenSystem {
   static void Tick(float scaledDt);
+
+  // The tween list, for the Tweens front (engine/tween/Tween.h).
+  static void Add(std::shared_ptr<detail::TweenData> tween);
+  static const std::vector<std::shared_ptr<detail::TweenData>>& Running();
+  // Ends a tween, optionally jumping to its end value and running its callback first.
+  static void Finish(detail::TweenData& tween, bool complete);
+  // Drops every tween (no callbacks).
+  static void Clear();
 };
 }  // namespace engine
