@@ -92,6 +92,8 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
         break;
       case HttpMethod::Post:
         easy.headers = curl_slist_append(easy.headers, ("Content-Type: " + s.contentType).c_str());
+        // No "Expect: 100-continue" round trip before larger bodies.
+        easy.headers = curl_slist_append(easy.headers, "Expect:");
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, s.body.c_str());

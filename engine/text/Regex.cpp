@@ -10,6 +10,11 @@ namespace engine {
 namespace {
 constexpr std::uint32_t kMatchLimit = 1'000'000;
 constexpr std::uint32_t kDepthLimit = 10'000;
+
+// PCRE2 before 10.43 refuses a null pointer even with length 0; an empty view may carry one.
+PCRE2_SPTR Units(std::string_view text) {
+  return reinterpret_cast<PCRE2_SPTR>(text.empty() ? "" : text.data());
+}
 }  // namespace
 
 struct Regex::Code {
@@ -28,7 +33,7 @@ std::optional<Regex> Regex::Compile(std::string_view pattern, unsigned options, 
   if (options & Multiline) flags |= PCRE2_MULTILINE;
   int code = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+  pcre2_code* compiled = pcre2_compile(Units(pattern), pattern.size(), flags,
                                        &code, &offset, nullptr);
   if (!compiled) {
     if (error) {
@@ -52,7 +57,7 @@ bool Regex::Match(std::string_view subject, bool whole) const {
   if (!code_) return false;
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_->code, nullptr);
   if (!data) return false;
-  const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+  const int rc = pcre2_match(code_->code, Units(subject), subject.size(), 0,
                              whole ? (PCRE2_ANCHORED | PCRE2_ENDANCHORED) : 0, data, code_->context);
   pcre2_match_data_free(data);
   return rc >= 0;

@@ -1,0 +1,70 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Node.h"
+#include "engine/ui/Screen.h"
+
+namespace engine::ui {
+
+namespace {
+std::vector<Ref<Canvas>>& Registry() {
+  static std::vector<Ref<Canvas>> canvases;
+  return canvases;
+}
+std::uint64_t gSerial = 0;
+}  // namespace
+
+float CanvasScaler::ScaleFactorFor(glm::vec2 screenSize) const {
+  if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0.f ? scaleFactor : 1.f;
+  if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f) return 1.f;
+  float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+  float logW = std::log2(screenSize.x / referenceResolution.x);
+  float logH = std::log2(screenSize.y / referenceResolution.y);
+  return std::exp2(logW + (logH - logW) * m);
+}
+
+float Canvas::ScaleFactor() const {
+  const CanvasScaler* scaler = GetComponent<CanvasScaler>();
+  return scaler ? scaler->ScaleFactorFor(Screen::Size()) : 1.f;
+}
+
+UiFrame Canvas::RootFrame() const {
+  float s = ScaleFactor();
+  glm::vec2 screen = Screen::Size();
+  glm::vec2 half = screen / s * 0.5f;
+  return UiFrame{screen * 0.5f, glm::vec2(s), Rect{-half, half}};
+}
+
+bool Canvas::IsRoot() const {
+  for (const Node* n = GetNode().Parent(); n; n = n->Parent()) {
+    if (n->GetComponent<Canvas>()) return false;
+  }
+  return true;
+}
+
+void Canvas::OnEnable() {
+  enableSerial_ = ++gSerial;
+  Registry().push_back(Ref<Canvas>(this));
+}
+
+void Canvas::OnDisable() {
+  auto& reg = Registry();
+  reg.erase(std::remove_if(reg.begin(), reg.end(), [this](const Ref<Canvas>& c) { return !c || c.Get() == this; }),
+            reg.end());
+}
+
+std::vector<Canvas*> Canvas::RootsInDrawOrder() {
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& c : Registry()) {
+    if (c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c.Get());
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+    return a->enableSerial_ < b->enableSerial_;
+  });
+  return out;
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,103 @@
+#include "engine/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Input.h"
+#include "engine/core/Node.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Raycaster.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine::ui {
+
+namespace {
+std::vector<Ref<EventSystem>>& Systems() {
+  static std::vector<Ref<EventSystem>> systems;
+  return systems;
+}
+Ref<InputField>& FocusedRef() {
+  static Ref<InputField> focused;
+  return focused;
+}
+struct TypedEntry {
+  bool erase;
+  std::string text;
+};
+std::vector<TypedEntry>& Typed() {
+  static std::vector<TypedEntry> typed;
+  return typed;
+}
+}  // namespace
+
+EventSystem* EventSystem::Current() {
+  auto& s = Systems();
+  std::erase_if(s, [](const Ref<EventSystem>& r) { return !r; });
+  return s.empty() ? nullptr : s.back().Get();
+}
+
+void EventSystem::OnEnable() { Systems().push_back(Ref<EventSystem>(this)); }
+
+void EventSystem::OnDisable() {
+  std::erase_if(Systems(), [this](const Ref<EventSystem>& r) { return !r || r.Get() == this; });
+  if (Selectable* s = pressed_.Get()) s->OnPointerUp(Input::PointerPosition());
+  pressed_.Reset();
+}
+
+Selectable* EventSystem::HandlerFor(const Graphic* hit) {
+  if (!hit) return nullptr;
+  for (const Node* n = &hit->GetNode(); n; n = n->Parent()) {
+    for (Selectable* s : n->GetComponents<Selectable>()) {
+      if (s->IsActiveAndEnabled()) return s;
+    }
+  }
+  return nullptr;
+}
+
+InputField* EventSystem::Focused() { return FocusedRef().Get(); }
+void EventSystem::SetFocused(InputField* field) { FocusedRef() = Ref<InputField>(field); }
+void EventSystem::FeedText(const std::string& utf8) { Typed().push_back({false, utf8}); }
+void EventSystem::FeedBackspace() { Typed().push_back({true, {}}); }
+
+void EventSystem::Update() {
+  if (Current() != this) return;  // one system handles the pointer
+
+  glm::vec2 p = Input::PointerPosition();
+  if (Input::PointerDownThisFrame()) {
+    Graphic* hit = Raycast(p);
+    lastPressHit_ = Ref<Graphic>(hit);
+    Selectable* target = HandlerFor(hit);
+    InputField* focused = Focused();
+    if (focused && focused != target) focused->DeactivateInputField();
+    pressed_.Reset();
+    if (target && target->IsInteractable()) {
+      pressed_ = Ref<Selectable>(target);
+      target->OnPointerDown(p);
+    }
+  } else if (Selectable* s = pressed_.Get(); s && Input::PointerHeld()) {
+    s->OnDrag(p);
+  }
+  if (Input::PointerUpThisFrame()) {
+    if (Selectable* s = pressed_.Get()) {
+      s->OnPointerUp(p);
+      if (HandlerFor(Raycast(p)) == s && s->IsInteractable()) s->OnPointerClick(p);
+    }
+    pressed_.Reset();
+  }
+
+  std::vector<TypedEntry> typed;
+  typed.swap(Typed());
+  InputField* field = Focused();
+  if (field && !field->IsInteractable()) {
+    field->DeactivateInputField();
+    field = nullptr;
+  }
+  if (field) {
+    for (const TypedEntry& e : typed) {
+      if (e.erase) field->Backspace(); else field->Type(e.text);
+    }
+    if (Input::KeyDownThisFrame(Key::Enter)) field->DeactivateInputField();
+  }
+}
+
+}  // namespace engine::ui

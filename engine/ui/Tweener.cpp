@@ -1,0 +1,102 @@
+#include "engine/ui/Tweener.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Node.h"
+#include "engine/core/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine::ui {
+
+namespace {
+Tweener::CreationHook& Hook() {
+  static Tweener::CreationHook hook;
+  return hook;
+}
+}  // namespace
+
+void Tweener::SetCreationHook(CreationHook hook) { Hook() = std::move(hook); }
+
+void Tweener::Awake() {
+  if (auto& hook = Hook()) hook(*this);
+}
+
+void Tweener::SetTweenFactor(float f) {
+  factor_ = std::clamp(f, 0.f, 1.f);
+  Sample(factor_);
+}
+
+void Tweener::ResetToBeginning() {
+  started_ = false;
+  delayLeft_ = 0.f;
+  factor_ = forward_ ? 0.f : 1.f;
+  Sample(factor_);
+}
+
+void Tweener::Play(bool forward) {
+  forward_ = forward;
+  SetEnabled(true);
+}
+
+void Tweener::Sample(float factor) { OnUpdate(EaseValue(ease, factor)); }
+
+void Tweener::Update() { Advance(ignoreTimeScale ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }
+
+void Tweener::Advance(float dt) {
+  if (!started_) {
+    started_ = true;
+    delayLeft_ = delay;
+  }
+  if (delayLeft_ > 0.f) {
+    delayLeft_ -= dt;
+    if (delayLeft_ > 0.f) return;
+    dt = -delayLeft_;  // the part of the frame after the delay
+    delayLeft_ = 0.f;
+  }
+  const float step = duration > 0.f ? dt / duration : 1.f;
+  float f = factor_ + (forward_ ? step : -step);
+  if (duration <= 0.f) f = forward_ ? 1.f : 0.f;
+
+  if (style == Style::Loop) {
+    if (f > 1.f || f < 0.f) f -= std::floor(f);
+  } else if (style == Style::PingPong) {
+    while (f > 1.f || f < 0.f) {
+      if (f > 1.f) {
+        f = 2.f - f;
+        forward_ = false;
+      } else {
+        f = -f;
+        forward_ = true;
+      }
+    }
+  } else if ((forward_ && f >= 1.f) || (!forward_ && f <= 0.f)) {
+    factor_ = forward_ ? 1.f : 0.f;
+    Sample(factor_);
+    SetEnabled(false);
+    onFinished.Invoke();
+    return;
+  }
+  factor_ = f;
+  Sample(factor_);
+}
+
+void TweenPosition::OnUpdate(float t) { GetNode().SetLocalPosition(from + (to - from) * t); }
+
+void TweenScale::OnUpdate(float t) { GetNode().SetLocalScale(from + (to - from) * t); }
+
+void TweenAlpha::OnUpdate(float t) {
+  float a = from + (to - from) * t;
+  if (CanvasGroup* g = GetComponent<CanvasGroup>()) {
+    g->SetAlpha(a);
+  } else if (Graphic* gr = GetComponent<Graphic>()) {
+    gr->SetAlpha(a);
+  }
+}
+
+void TweenColor::OnUpdate(float t) {
+  if (Graphic* g = GetComponent<Graphic>()) g->SetColor(from + (to - from) * t);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,278 @@
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/core/App.h"
+#include "engine/net/HttpAwait.h"
+#include "engine/net/HttpClient.h"
+
+using namespace engine;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A loopback server on a free port, run on its own thread for the whole suite.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("q=" + req.get_param_value("q") + ";n=" + req.get_param_value("n"), "text/plain");
+    });
+    server_.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.get_header_value("Content-Type") + "|" + req.body + "|" + req.get_param_value("name") +
+                          "|" + req.get_param_value("note"),
+                      "text/plain");
+    });
+    server_.Delete("/item", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("deleted " + req.get_param_value("id"), "text/plain");
+    });
+    server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_content("reply " + std::string(req.matches[1]), "text/plain");
+    });
+    // Answers after `ms` milliseconds, or at once when the suite ends.
+    server_.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait_for(lock, std::chrono::milliseconds(std::stoi(req.get_param_value("ms"))),
+                         [this] { return release_; });
+      res.set_content("slow done", "text/plain");
+    });
+    server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~LoopbackServer() {
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
+// A port on which nothing listens: bound once to find it free, then closed.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t size = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct Host : Component {};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new LoopbackServer(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    app.OnFrameStart([] { HttpClient::Instance().Poll(); });
+  }
+
+  // Steps 16 ms frames until `done` holds, for at most `limit` of wall time; returns the frames stepped.
+  int StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int frames = 0;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      app.Step(0.016f);
+      ++frames;
+      std::this_thread::sleep_for(1ms);
+    }
+    return frames;
+  }
+  // Sends `send`'s request and steps frames until its completion has run.
+  HttpResult Complete(const std::function<HttpRequestPtr(HttpRequest::Completion)>& send, int* calls = nullptr) {
+    auto count = std::make_shared<int>(0);
+    auto result = std::make_shared<HttpResult>();
+    HttpRequestPtr request = send([count, result](const HttpRequest& r) {
+      ++*count;
+      *result = r.Result();
+    });
+    StepUntil([&] { return *count > 0; });
+    StepUntil([] { return false; }, 50ms);  // a completion must not run twice
+    if (calls) *calls = *count;
+    EXPECT_TRUE(request->IsDone());
+    return *result;
+  }
+
+  static LoopbackServer* server;
+  App app;
+};
+
+LoopbackServer* HttpClientTest::server = nullptr;
+
+TEST_F(HttpClientTest, GetSendsItsQueryAndCompletesOnlyInsidePoll) {
+  const std::string value = "a b&c=d/é?#+";
+  FormFields query;
+  query.Add("q", value);
+  query.Add("n", "7");
+  bool completed = false;
+  HttpRequestPtr request = HttpClient::Instance().Get(server->Url("/echo?" + query.Text()), 5,
+                                                      [&](const HttpRequest&) { completed = true; });
+  EXPECT_FALSE(completed);
+  EXPECT_FALSE(request->IsDone());
+  StepUntil([&] { return completed; });
+  ASSERT_TRUE(completed);
+  const HttpResult& r = request->Result();
+  EXPECT_FALSE(r.transportError);
+  EXPECT_FALSE(r.httpError);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.body, "q=" + value + ";n=7");
+}
+
+TEST_F(HttpClientTest, PostSendsAFormBody) {
+  FormFields form;
+  form.Add("name", "Zoë & co");
+  form.Add("note", "1+1=2; 100%");
+  int calls = 0;
+  const HttpResult r = Complete(
+      [&](auto done) { return HttpClient::Instance().PostForm(server->Url("/form"), form.Text(), 5, done); }, &calls);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(r.transportError);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "application/x-www-form-urlencoded|" + form.Text() + "|Zoë & co|1+1=2; 100%");
+  EXPECT_EQ(form.Text(), "name=Zo%C3%AB%20%26%20co&note=1%2B1%3D2%3B%20100%25");
+}
+
+TEST_F(HttpClientTest, DeleteSendsItsQuery) {
+  const HttpResult r =
+      Complete([&](auto done) { return HttpClient::Instance().Delete(server->Url("/item?id=42"), 5, done); });
+  EXPECT_FALSE(r.transportError);
+  EXPECT_FALSE(r.httpError);
+  EXPECT_EQ(r.body, "deleted 42");
+}
+
+TEST_F(HttpClientTest, StatusCodesOfFourHundredAndMoreAreHttpErrorsWithTheirBody) {
+  struct Case {
+    int status;
+    bool httpError;
+    std::string error;
+  };
+  const Case cases[] = {
+      {200, false, ""},
+      {201, false, ""},
+      {400, true, "HTTP/1.1 400 Bad Request"},
+      {401, true, "HTTP/1.1 401 Unauthorized"},
+      {404, true, "HTTP/1.1 404 Not Found"},
+      {500, true, "HTTP/1.1 500 Internal Server Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string code = std::to_string(c.status);
+    const HttpResult r =
+        Complete([&](auto done) { return HttpClient::Instance().Get(server->Url("/status/" + code), 5, done); });
+    EXPECT_FALSE(r.transportError);
+    EXPECT_EQ(r.httpError, c.httpError);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.body, "reply " + code);
+  }
+}
+
+TEST_F(HttpClientTest, FailuresWithoutAReplyAreTransportErrors) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/echo";
+  for (const std::string& url : {closed, std::string("ftp://127.0.0.1/file"), std::string("http://")}) {
+    SCOPED_TRACE(url);
+    int calls = 0;
+    const HttpResult r = Complete([&](auto done) { return HttpClient::Instance().Get(url, 5, done); }, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(r.transportError);
+    EXPECT_FALSE(r.httpError);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.error, "");
+    EXPECT_EQ(r.body, "");
+  }
+}
+
+TEST_F(HttpClientTest, TimeoutEndsASlowRequestAsATransportError) {
+  const auto start = std::chrono::steady_clock::now();
+  const HttpResult r =
+      Complete([&](auto done) { return HttpClient::Instance().Get(server->Url("/slow?ms=4000"), 1, done); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(r.transportError);
+  EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+  EXPECT_LT(waited, 3000ms);
+}
+
+TEST_F(HttpClientTest, ZeroTimeoutWaitsForASlowReply) {
+  const HttpResult r =
+      Complete([&](auto done) { return HttpClient::Instance().Get(server->Url("/slow?ms=1300"), 0, done); });
+  EXPECT_FALSE(r.transportError);
+  EXPECT_EQ(r.body, "slow done");
+}
+
+TEST_F(HttpClientTest, RoutineResumesOnceTheRequestIsDone) {
+  Host& host = app.GetScene().CreateNode("host").AddComponent<Host>();
+  HttpRequestPtr request = HttpClient::Instance().Get(server->Url("/echo?q=routine"), 5);
+  std::optional<std::string> seen;
+  bool doneWhenResumed = false;
+  host.StartRoutine([](HttpRequestPtr req, std::optional<std::string>& out, bool& wasDone) -> Routine {
+    co_await WaitForRequest(req);
+    wasDone = req->IsDone();
+    out = req->Result().body;
+  }(request, seen, doneWhenResumed));
+  EXPECT_FALSE(seen.has_value());
+  StepUntil([&] { return seen.has_value(); });
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_TRUE(doneWhenResumed);
+  EXPECT_EQ(*seen, "q=routine;n=");
+}
+
+TEST_F(HttpClientTest, AbortedRequestIsDoneWithoutItsCompletion) {
+  bool completed = false;
+  HttpRequestPtr request = HttpClient::Instance().Get(server->Url("/slow?ms=2000"), 5,
+                                                      [&](const HttpRequest&) { completed = true; });
+  app.Step(0.016f);
+  HttpClient::Instance().Abort(request);
+  EXPECT_TRUE(request->IsDone());
+  EXPECT_TRUE(request->Result().transportError);
+  EXPECT_EQ(request->Result().error, "Request aborted");
+  EXPECT_EQ(HttpClient::Instance().InFlight(), 0u);
+  StepUntil([] { return false; }, 100ms);
+  EXPECT_FALSE(completed);
+}
+
+TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
+  std::string second;
+  HttpClient::Instance().Get(server->Url("/echo?q=first"), 5, [&](const HttpRequest& first) {
+    HttpClient::Instance().Get(server->Url("/echo?q=after-" + first.Result().body.substr(2, 5)), 5,
+                               [&](const HttpRequest& r) { second = r.Result().body; });
+  });
+  StepUntil([&] { return !second.empty(); });
+  EXPECT_EQ(second, "q=after-first;n=");
+}
+
+}  // namespace
