@@ -1,0 +1,108 @@
+#pragma once
+// Animator: runs a controller's state machine on a node. Bool, int and trigger parameters steer
+// the transitions; state behaviours hear about states being entered and left. Advanced once
+// per frame by AnimatorSystem on scaled time; the renderer poses the figure from the current
+// state and its normalised time.
+//
+// Prefab form: {"type": "Animator", "controller": "Anim/Player", "speed": 1}
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/StateBehaviour.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class Animator : public Component {
+ public:
+  Animator();
+  ~Animator() override;
+  const char* TypeName() const override { return "Animator"; }
+
+  // Loads and runs the controller asset at `path`; false (logged) when it is missing or bad.
+  bool SetController(std::string_view path);
+  void SetController(std::shared_ptr<const AnimatorController> controller);
+  // As SetController(path), but throws LoadError (prefab loading).
+  void LoadController(std::string_view path);
+  const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
+
+  // Parameters. An unknown name, or one of another type, is logged as a warning and ignored
+  // (reads give false / 0).
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;
+  void SetInteger(std::string_view name, int value);
+  int GetInteger(std::string_view name) const;
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool HasParameter(std::string_view name) const;
+
+  // The state the machine is in ("" without a controller), and whether it is `name`.
+  std::string CurrentStateName() const;
+  bool IsInState(std::string_view name) const { return controller_ && CurrentStateName() == name; }
+  AnimatorStateInfo CurrentStateInfo() const;
+  // Seconds spent in the current state (scaled by the speeds).
+  float StateTime() const { return stateTime_; }
+  // Switches to `state` at the next animation pass, whatever the conditions.
+  void Play(std::string_view state);
+
+  float Speed() const { return speed; }
+  void SetSpeed(float s) { speed = s < 0.f ? 0.f : s; }
+
+  // The first behaviour of type T (the machine's own, then the states' in order), or null.
+  template <class T>
+  T* GetBehaviour() const {
+    for (const auto& b : machineBehaviours_)
+      if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    for (const auto& list : stateBehaviours_)
+      for (const auto& b : list)
+        if (auto* t = dynamic_cast<T*>(b.get())) return t;
+    return nullptr;
+  }
+
+  // One animation pass: enter a pending state, advance time, take at most one transition,
+  // then tell the current state's behaviours. Called by AnimatorSystem.
+  void Advance(float dt);
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  float speed = 1.f;
+
+ private:
+  using BehaviourList = std::vector<std::shared_ptr<StateBehaviour>>;
+
+  // "Animator on <node path>", for log lines.
+  std::string Where() const;
+  const AnimParameter* Param(std::string_view name, AnimParamType type, const char* asWhat) const;
+  int* Value(std::string_view name, AnimParamType type, const char* asWhat);
+  bool Holds(const AnimTransition& t) const;
+  const AnimTransition* NextTransition() const;
+  void Switch(int to);
+  void Enter();
+  void Exit();
+  void Restart();
+  AnimatorStateInfo Info(int state) const;
+  // Behaviours told about `state`: the machine's, then the state's own (copies: hooks may
+  // change or destroy the animator).
+  BehaviourList Listeners(int state) const;
+
+  std::shared_ptr<const AnimatorController> controller_;
+  std::vector<int> values_;  // per parameter
+  int current_ = -1;
+  bool pendingEnter_ = false;
+  bool enteredThisPass_ = false;
+  int forced_ = -1;
+  float stateTime_ = 0.f;
+  bool awake_ = false;
+  BehaviourList machineBehaviours_;
+  std::vector<BehaviourList> stateBehaviours_;
+};
+
+// Registers "Animator" with the component registry (idempotent; also done at start-up).
+void RegisterAnimatorTypes();
+
+}  // namespace engine

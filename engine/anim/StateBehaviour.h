@@ -1,0 +1,57 @@
+#pragma once
+// Hooks that a controller asset attaches to its states (or to the whole machine): called when
+// the Animator enters, stays in and leaves a state. Types register under the name the asset uses.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Animator;
+class AnimatorController;
+
+// What a hook learns about the state concerned.
+struct AnimatorStateInfo {
+  std::string name;
+  float length = 0.f;          // seconds
+  float normalizedTime = 0.f;  // time in the state / length (keeps growing past 1)
+  bool loop = false;
+
+  bool IsName(std::string_view stateName) const { return name == stateName; }
+};
+
+class StateBehaviour {
+ public:
+  virtual ~StateBehaviour() = default;
+  // Each notification comes in two forms, called in this order: without and with the
+  // controller the machine runs.
+  virtual void OnStateEnter(Animator& /*animator*/, const AnimatorStateInfo& /*state*/) {}
+  virtual void OnStateEnter(Animator& /*animator*/, const AnimatorStateInfo& /*state*/,
+                            const AnimatorController& /*controller*/) {}
+  // Every animation pass after the one that entered the state.
+  virtual void OnStateUpdate(Animator& /*animator*/, const AnimatorStateInfo& /*state*/) {}
+  virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/) {}
+  virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/,
+                           const AnimatorController& /*controller*/) {}
+};
+
+class StateBehaviourRegistry {
+ public:
+  static StateBehaviourRegistry& Instance();
+
+  // Registers (or replaces) the factory for `name`; T must be default-constructible.
+  template <class T>
+  void Register(const std::string& name) {
+    factories_[name] = [] { return std::make_unique<T>(); };
+  }
+  bool Has(std::string_view name) const { return factories_.find(name) != factories_.end(); }
+  // A new instance, or null for an unknown name.
+  std::unique_ptr<StateBehaviour> Make(std::string_view name) const;
+
+ private:
+  std::map<std::string, std::function<std::unique_ptr<StateBehaviour>()>, std::less<>> factories_;
+};
+
+}  // namespace engine
