@@ -2,6 +2,7 @@
 
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/Input.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/tween/TweenSystem.h"
@@ -23,6 +24,7 @@ void App::Step(float dt) {
   Scene::SetCurrent(scene_.get());
   Time::BeginFrame(dt);
   Input::BeginFrame();
+  Resources::Poll();  // background loads finished since last frame complete here
   for (auto& h : frameStart_) h();
   scene_->RunStarts();
 

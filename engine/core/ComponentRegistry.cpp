@@ -39,6 +39,17 @@ const ComponentType::Setter* ComponentType::FindField(const std::string& field) 
   return nullptr;
 }
 
+bool detail::IsComponentType(const std::string& typeName) { return ComponentRegistry::Instance().Has(typeName); }
+
+Component* detail::ComponentOfType(const Node& node, const std::string& typeName) {
+  const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
+  if (!type) return nullptr;
+  for (auto& c : node.Components()) {
+    if (type->is(*c)) return c.get();
+  }
+  return nullptr;
+}
+
 ComponentRegistry& ComponentRegistry::Instance() {
   static ComponentRegistry registry;
   return registry;

@@ -34,7 +34,16 @@ class RefResolver {
   virtual void Defer(std::function<void()> assign) = 0;
   // "file: field" context for error texts.
   virtual std::string Where(const std::string& field) const = 0;
+  // Number of deferred assignments so far (lets a setter wait for the refs it was given).
+  virtual std::size_t DeferredCount() const { return 0; }
 };
+
+namespace detail {
+// Registered-type lookups used by the reference codec.
+bool IsComponentType(const std::string& typeName);
+// The first component on `node` of the registered type `typeName` (or a type derived from it).
+Component* ComponentOfType(const Node& node, const std::string& typeName);
+}  // namespace detail
 
 // How one field type is read from JSON. Specialise for further types.
 template <class T, class Enable = void>
@@ -83,12 +92,27 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
       throw LoadError(r.Where(f) + ": expected {\"ref\": path, \"component\": type}");
     std::string path = j["ref"].get<std::string>();
+    std::string typeName;
+    if (j.contains("component")) {
+      if (!j["component"].is_string()) throw LoadError(r.Where(f) + ": \"component\" must be a type name");
+      typeName = j["component"].get<std::string>();
+      if (!detail::IsComponentType(typeName))
+        throw LoadError(r.Where(f) + ": unknown component type \"" + typeName + "\"");
+    }
     Node* node = r.ResolveNode(path);
     if (!node) throw LoadError(r.Where(f) + ": no node at \"" + path + "\"");
     std::string where = r.Where(f);
-    r.Defer([&out, node, where, path] {
-      T* c = node->GetComponent<T>();
-      if (!c) throw LoadError(where + ": node \"" + path + "\" has no component of the field's type");
+    r.Defer([&out, node, where, path, typeName] {
+      T* c = nullptr;
+      if (typeName.empty()) {
+        c = node->GetComponent<T>();
+        if (!c) throw LoadError(where + ": node \"" + path + "\" has no component of the field's type");
+      } else {
+        Component* any = detail::ComponentOfType(*node, typeName);
+        if (!any) throw LoadError(where + ": node \"" + path + "\" has no " + typeName);
+        c = dynamic_cast<T*>(any);
+        if (!c) throw LoadError(where + ": " + typeName + " does not fit the field's type");
+      }
       out = Ref<T>(c);
     });
   }
@@ -115,6 +139,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 struct ComponentType {
   std::string name;
   std::function<std::unique_ptr<Component>()> make;
+  // True when a component is of this type (or derived from it).
+  std::function<bool(const Component&)> is;
   // Field setters: read the JSON value into the component, throwing LoadError on a bad value.
   std::map<std::string, std::function<void(Component&, const nlohmann::json&, RefResolver&)>> fields;
   const ComponentType* base = nullptr;  // fields inherited from a registered base type
@@ -141,9 +167,16 @@ class ComponentTypeBuilder {
   template <class V>
   ComponentTypeBuilder& Setter(const std::string& name, std::function<void(T&, const V&)> set) {
     type_.fields[name] = [set, name](Component& c, const nlohmann::json& j, RefResolver& r) {
-      V value{};
-      ReadInto(j, value, r, name);
-      set(static_cast<T&>(c), value);
+      // Refs inside the value are filled in after the tree is built; the setter then waits for them.
+      auto value = std::make_shared<V>();
+      const std::size_t before = r.DeferredCount();
+      ReadInto(j, *value, r, name);
+      T& target = static_cast<T&>(c);
+      if (r.DeferredCount() > before) {
+        r.Defer([set, value, &target] { set(target, *value); });
+      } else {
+        set(target, *value);
+      }
     };
     return *this;
   }
@@ -174,6 +207,7 @@ class ComponentRegistry {
     ComponentType& type = types_[name];
     type.name = name;
     type.make = [] { return std::make_unique<T>(); };
+    type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     return ComponentTypeBuilder<T>(type);
   }
   const ComponentType* Find(const std::string& name) const;

@@ -13,6 +13,9 @@
 namespace engine {
 
 class Scene;
+namespace detail {
+class TreeBuilder;
+}
 
 class Node : public Object {
  public:
@@ -137,6 +140,7 @@ class Node : public Object {
  private:
   friend class Scene;
   friend class Component;
+  friend class detail::TreeBuilder;  // assembles detached trees from prefab files
 
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

@@ -41,6 +41,21 @@ Node& Scene::Adopt(std::unique_ptr<Node> tree, Node* parent) {
   return node;
 }
 
+void Scene::AdoptRoots(std::vector<std::unique_ptr<Node>> trees) {
+  std::vector<Ref<Node>> added;
+  added.reserve(trees.size());
+  for (auto& tree : trees) {
+    SetSceneRecursive(*tree);
+    tree->parent_ = nullptr;
+    added.emplace_back(tree.get());
+    roots_.push_back(std::move(tree));
+  }
+  // A hook may destroy or deactivate a later root: check each before activating it.
+  for (auto& ref : added) {
+    if (Node* node = ref.Get(); node && node->ActiveInHierarchy()) Activate(*node);
+  }
+}
+
 Node* Scene::Find(std::string_view pathOrName) const {
   std::size_t slash = pathOrName.find('/');
   std::string_view first = pathOrName.substr(0, slash);

@@ -26,6 +26,8 @@ class Scene {
   // Takes a node tree built outside any scene, puts it under `parent` and runs
   // Awake and OnEnable for its active part before returning.
   Node& Adopt(std::unique_ptr<Node> tree, Node* parent = nullptr);
+  // Takes several detached trees as new roots; all are in the scene before the first Awake runs.
+  void AdoptRoots(std::vector<std::unique_ptr<Node>> trees);
 
   const std::vector<std::unique_ptr<Node>>& Roots() const { return roots_; }
   // Root-relative path ("Canvas/Top"), or else the first node of that name anywhere.

@@ -1,6 +1,8 @@
 #include "engine/core/SceneManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -22,9 +24,23 @@ bool SceneManager::ApplyPending(Scene& scene) {
 }
 
 bool SceneManager::LoadNow(Scene& scene, const std::string& name) {
+  // The new nodes are built first: a missing or bad scene leaves the current one as it is.
+  auto asset = Resources::Load<SceneAsset>("Scenes/" + name);
+  if (!asset) {
+    const std::string& why = Resources::LastError();
+    log::Error("Scene \"" + name + "\" not loaded: " + (why.empty() ? "Scenes/" + name + ".json not found" : why));
+    return false;
+  }
+  std::vector<std::unique_ptr<Node>> roots;
+  try {
+    roots = asset->Build();
+  } catch (const std::exception& e) {
+    log::Error("Scene \"" + name + "\" not loaded: " + e.what());
+    return false;
+  }
   scene.Clear(true);
   gActive = name;
-  // Building the scene's nodes from its asset comes with the prefab loader.
+  scene.AdoptRoots(std::move(roots));
   return true;
 }
 

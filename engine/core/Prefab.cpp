@@ -1,0 +1,311 @@
+#include "engine/core/Prefab.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+namespace {
+using nlohmann::json;
+
+const std::set<std::string> kNodeKeys = {"name", "active", "tag", "position", "rotation", "scale",
+                                         "rect", "components", "children", "prefab"};
+constexpr const char* kRectType = "RectTransform";
+
+// Prefab paths being built, outermost first: a nested prefab already on it is a cycle.
+std::vector<std::string>& BuildStack() {
+  static std::vector<std::string> stack;
+  return stack;
+}
+
+struct StackEntry {
+  explicit StackEntry(std::string path) { BuildStack().push_back(std::move(path)); }
+  ~StackEntry() { BuildStack().pop_back(); }
+  StackEntry(const StackEntry&) = delete;
+  StackEntry& operator=(const StackEntry&) = delete;
+};
+
+std::string BaseName(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+namespace detail {
+
+// Builds one file's nodes: structure first (so every path resolves), then components in
+// file order, then the deferred component references. Error texts name nodes by their path
+// from the file's top (root name included).
+class TreeBuilder : public RefResolver {
+ public:
+  explicit TreeBuilder(std::string fileName) : file_(std::move(fileName)) {}
+
+  // The node that reference paths start from (set once the structure is built).
+  void SetRoot(Node& root) { root_ = &root; }
+
+  Node* ResolveNode(const std::string& path) override {
+    if (!root_) return nullptr;
+    return path.empty() ? root_ : root_->Find(path);
+  }
+  void Defer(std::function<void()> assign) override { deferred_.push_back(std::move(assign)); }
+  std::size_t DeferredCount() const override { return deferred_.size(); }
+  std::string Where(const std::string& field) const override { return file_ + ": " + context_ + "." + field; }
+
+  // Reads `j` as a node (or a nested prefab) and returns it, detached; components come in Finish.
+  std::unique_ptr<Node> BuildNode(const json& j, const std::string& parentPath, const std::string& defaultName) {
+    std::string name = defaultName;
+    if (j.is_object() && j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    if (!j.is_object()) throw Error(path, "expected a node object");
+    for (auto& [key, value] : j.items()) {
+      if (!kNodeKeys.count(key)) throw Error(path, "unknown node key \"" + key + "\"");
+    }
+    std::unique_ptr<Node> node = j.contains("prefab") ? Nested(j["prefab"], path) : std::make_unique<Node>(name);
+    ApplyNodeFields(*node, j, path);
+    pending_.push_back({node.get(), &j, path});
+    if (j.contains("children")) {
+      const json& children = j["children"];
+      if (!children.is_array()) throw Error(path, "children: expected an array");
+      for (const json& cj : children) {
+        AttachChild(*node, BuildNode(cj, path, "Node"));
+      }
+    }
+    return node;
+  }
+
+  static void AttachChild(Node& parent, std::unique_ptr<Node> child) {
+    child->parent_ = &parent;
+    parent.children_.push_back(std::move(child));
+  }
+  static std::vector<std::unique_ptr<Node>> ReleaseChildren(Node& parent) {
+    std::vector<std::unique_ptr<Node>> out = std::move(parent.children_);
+    parent.children_.clear();
+    for (auto& c : out) c->parent_ = nullptr;
+    return out;
+  }
+
+  // Adds the components of every node read, in file order, then fills in the deferred references.
+  void Finish() {
+    for (auto& p : pending_) AddComponents(p);
+    pending_.clear();
+    for (std::size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();  // a deferral may defer more
+    deferred_.clear();
+  }
+
+ private:
+  struct Pending {
+    Node* node;
+    const json* j;
+    std::string path;
+  };
+
+  LoadError Error(const std::string& path, const std::string& what) const {
+    return LoadError(file_ + ": " + path + ": " + what);
+  }
+
+  std::unique_ptr<Node> Nested(const json& ref, const std::string& path) {
+    if (!ref.is_string()) throw Error(path, "prefab: expected a path");
+    const std::string prefabPath = ref.get<std::string>();
+    auto& stack = BuildStack();
+    if (std::find(stack.begin(), stack.end(), prefabPath) != stack.end()) {
+      std::string chain;
+      for (auto& p : stack) chain += p + " -> ";
+      throw Error(path, "prefab cycle " + chain + prefabPath);
+    }
+    auto prefab = Resources::Load<Prefab>(prefabPath);
+    if (!prefab) {
+      const std::string& why = Resources::LastError();
+      throw Error(path, "prefab \"" + prefabPath + "\" " + (why.empty() ? "not found" : "failed to load: " + why));
+    }
+    return prefab->Build();
+  }
+
+  static glm::vec3 Vec3(const json& j, bool allowScalar) {
+    if (allowScalar && j.is_number()) return glm::vec3(j.get<float>());
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+      throw std::invalid_argument(allowScalar ? "expected [x, y, z] or a number" : "expected [x, y, z]");
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  }
+
+  void ApplyNodeFields(Node& node, const json& j, const std::string& path) const {
+    auto field = [&](const char* key, auto apply) {
+      if (!j.contains(key)) return;
+      try {
+        apply(j[key]);
+      } catch (const std::exception& e) {
+        throw Error(path, std::string(key) + ": " + e.what());
+      }
+    };
+    auto text = [](const json& v) {
+      if (!v.is_string()) throw std::invalid_argument("expected a string");
+      return v.get<std::string>();
+    };
+    field("name", [&](const json& v) { node.SetName(text(v)); });
+    field("tag", [&](const json& v) { node.SetTag(text(v)); });
+    field("active", [&](const json& v) {
+      if (!v.is_boolean()) throw std::invalid_argument("expected true or false");
+      node.SetActive(v.get<bool>());
+    });
+    field("position", [&](const json& v) { node.SetLocalPosition(Vec3(v, false)); });
+    field("rotation", [&](const json& v) { node.SetLocalEulerAngles(Vec3(v, false)); });
+    field("scale", [&](const json& v) { node.SetLocalScale(Vec3(v, true)); });
+    if (j.contains("components") && !j["components"].is_array()) throw Error(path, "components: expected an array");
+    if (j.contains("rect")) {
+      if (!j["rect"].is_object()) throw Error(path, "rect: expected an object");
+      if (!ComponentRegistry::Instance().Has(kRectType))
+        throw Error(path, "rect: component type \"" + std::string(kRectType) + "\" is not registered");
+    }
+  }
+
+  void ApplyFields(const ComponentType& type, Component& c, const json& fields, bool skipType) {
+    for (auto& [key, value] : fields.items()) {
+      if (skipType && key == "type") continue;
+      const ComponentType::Setter* set = type.FindField(key);
+      if (!set) throw LoadError(Where(key) + ": unknown field");
+      (*set)(c, value, *this);
+    }
+  }
+
+  void AddComponents(const Pending& p) {
+    Node& node = *p.node;
+    const json& j = *p.j;
+    auto& registry = ComponentRegistry::Instance();
+    if (j.contains("rect")) {
+      const ComponentType& type = *registry.Find(kRectType);
+      context_ = p.path + ": " + kRectType;
+      if (Component* existing = detail::ComponentOfType(node, kRectType)) {  // a nested prefab's own
+        ApplyFields(type, *existing, j["rect"], false);
+      } else {
+        std::unique_ptr<Component> made = type.make();
+        ApplyFields(type, *made, j["rect"], false);
+        node.Attach(std::move(made));  // detached: no hooks yet
+        std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
+      }
+    }
+    if (!j.contains("components")) return;
+    const json& list = j["components"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const json& cj = list[i];
+      const std::string at = "components[" + std::to_string(i) + "]";
+      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+        throw Error(p.path, at + ": expected {\"type\": name, fields...}");
+      const std::string typeName = cj["type"].get<std::string>();
+      const ComponentType* type = registry.Find(typeName);
+      if (!type) throw Error(p.path, at + ": unknown component type \"" + typeName + "\"");
+      context_ = p.path + ": " + typeName;
+      std::unique_ptr<Component> made = type->make();
+      ApplyFields(*type, *made, cj, true);
+      node.Attach(std::move(made));
+    }
+  }
+
+  std::string file_;
+  Node* root_ = nullptr;
+  std::string context_;
+  std::vector<Pending> pending_;
+  std::vector<std::function<void()>> deferred_;
+};
+
+}  // namespace detail
+
+// ---- Prefab ----------------------------------------------------------------------
+
+Prefab::Prefab(std::string path, std::string fileName, nlohmann::json root)
+    : Asset(std::move(path)), fileName_(std::move(fileName)), root_(std::move(root)) {}
+
+std::unique_ptr<Node> Prefab::Build() const {
+  StackEntry guard(Path());
+  detail::TreeBuilder builder(fileName_);
+  std::unique_ptr<Node> root = builder.BuildNode(root_, "", BaseName(Path()));
+  builder.SetRoot(*root);
+  builder.Finish();
+  return root;
+}
+
+std::shared_ptr<Prefab> AssetKind<Prefab>::Decode(const AssetSource& src) {
+  json j = json(src.Json());
+  auto prefab = std::make_shared<Prefab>(src.path, src.fileName, std::move(j));
+  prefab->Build();
+  return prefab;
+}
+
+// ---- SceneAsset ----------------------------------------------------------------------
+
+SceneAsset::SceneAsset(std::string path, std::string fileName, nlohmann::json nodes)
+    : Asset(std::move(path)), fileName_(std::move(fileName)), nodes_(std::move(nodes)) {}
+
+std::vector<std::unique_ptr<Node>> SceneAsset::Build() const {
+  StackEntry guard(Path());
+  detail::TreeBuilder builder(fileName_);
+  // Reference paths in a scene start with a root's name: resolve them from a holder node.
+  Node holder("");
+  for (const json& nj : nodes_) detail::TreeBuilder::AttachChild(holder, builder.BuildNode(nj, "", "Node"));
+  builder.SetRoot(holder);
+  builder.Finish();
+  return detail::TreeBuilder::ReleaseChildren(holder);
+}
+
+std::shared_ptr<SceneAsset> AssetKind<SceneAsset>::Decode(const AssetSource& src) {
+  json j = json(src.Json());
+  if (!j.is_object()) throw LoadError(src.fileName + ": expected {\"nodes\": [...]}");
+  for (auto& [key, value] : j.items()) {
+    if (key != "nodes") throw LoadError(src.fileName + ": unknown key \"" + key + "\"");
+  }
+  json nodes = j.contains("nodes") ? j["nodes"] : json::array();
+  if (!nodes.is_array()) throw LoadError(src.fileName + ": nodes: expected an array");
+  auto scene = std::make_shared<SceneAsset>(src.path, src.fileName, std::move(nodes));
+  scene->Build();
+  return scene;
+}
+
+// ---- Instantiate ------------------------------------------------------------------
+
+namespace {
+
+Node* Place(const Prefab& prefab, Node* parent, const glm::vec3* position, const glm::quat* rotation) {
+  Scene* scene = parent ? parent->GetScene() : Scene::Current();
+  if (!scene) {
+    log::Error("Instantiate \"" + prefab.Path() + "\": no scene to put it in");
+    return nullptr;
+  }
+  std::unique_ptr<Node> tree;
+  try {
+    tree = prefab.Build();
+  } catch (const std::exception& e) {
+    log::Error(std::string("Asset load error: ") + e.what());
+    return nullptr;
+  }
+  if (position) {
+    tree->SetLocalPosition(parent ? glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(*position, 1.f))
+                                  : *position);
+  }
+  if (rotation) {
+    tree->SetLocalRotation(parent ? glm::normalize(glm::inverse(parent->Rotation()) * *rotation) : *rotation);
+  }
+  return &scene->Adopt(std::move(tree), parent);
+}
+
+}  // namespace
+
+Node* Instantiate(const Prefab& prefab, Node* parent) { return Place(prefab, parent, nullptr, nullptr); }
+
+Node* Instantiate(const std::shared_ptr<Prefab>& prefab, Node* parent) {
+  return prefab ? Place(*prefab, parent, nullptr, nullptr) : nullptr;
+}
+
+Node* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation, Node* parent) {
+  return Place(prefab, parent, &position, &rotation);
+}
+
+Node* Instantiate(const std::shared_ptr<Prefab>& prefab, const glm::vec3& position, const glm::quat& rotation,
+                  Node* parent) {
+  return prefab ? Place(*prefab, parent, &position, &rotation) : nullptr;
+}
+
+}  // namespace engine
