@@ -1,0 +1,71 @@
+#pragma once
+// The game state: progress record, table store, the current run's tools, charges and result,
+// and the colour theme. One instance, created on first use and kept for the process.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "game/MapConfig.h"
+#include "game/UserData.h"
+
+class PlayerCtrl;
+
+class DataMgr {
+ public:
+  // The single instance; created and initialised on first use. The game type must be chosen
+  // (MapConfig::UpdateByGameCfg) before, since the level tables follow it.
+  static DataMgr& Instance();
+
+  // A fresh state with isShowMainView set; Init loads tables and progress. Instance() is the
+  // game's one; tests make their own.
+  DataMgr() = default;
+  DataMgr(const DataMgr&) = delete;
+  DataMgr& operator=(const DataMgr&) = delete;
+
+  // Creates the table store, counts the level and infinite-mode rows, loads the progress
+  // record and gathers the colour themes.
+  void Init();
+
+  // Resets the run state at the start of every run.
+  void InitGame();
+  // True when the table has a level after maxLevel.
+  bool HasNextLevel() const;
+  // Advances maxLevel by one and saves it.
+  void UpgradeLevel();
+  // Reload into a run at once (retry, or the next level after UpgradeLevel).
+  void RestartGame();
+  void NextLevel();
+  // Reload into the main menu.
+  void GoHome();
+  // Asks the engine to reload the scene "Level" at the end of the frame.
+  void ChangeScene();
+
+  // gold = max(gold + num, 0), saved, then ChangeGold raised on EventMgr with the new total
+  // (std::int64_t).
+  void ChangeGold(std::int64_t num);
+  // stock = max(stock + num, 0); both stocks saved.
+  void ChangeTool_run(int num);
+  void ChangeTool_shield(int num);
+  // Only while that tool is equipped: charge = min(charge + a, 1), never below 0.
+  void AddTool_run(float a);
+  void AddTool_shield(float a);
+  void ResetTool_run();
+  void ResetTool_shield();
+
+  int totalLevelCount = 0;
+  UserData userData;
+  engine::Ref<PlayerCtrl> player;  // the current scene's controller, not owned
+  bool isInf = false;
+  bool tool_run = false;
+  bool tool_shield = false;
+  float sumOfToolRunRate = 0.f;     // flash-run charge, fires at 1
+  float sumOfToolShieldRate = 0.f;  // shield charge, holds at 1
+  bool isShowMainView = true;
+  GameResult gameResult = GameResult::Idle;
+  int infIndex = 0;
+  int totalInfCount = 0;
+
+ private:
+  static inline DataMgr* _instance = nullptr;
+};

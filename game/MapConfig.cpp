@@ -1,0 +1,97 @@
+#include "game/MapConfig.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+
+namespace {
+
+GameType GameTypeFromJson(const nlohmann::json& j) {
+  if (j.is_string()) {
+    const auto name = j.get<std::string>();
+    if (name == "RedeRuri") return GameType::RedeRuri;
+    if (name == "ZuvoDoza") return GameType::ZuvoDoza;
+    throw std::invalid_argument("gameType \"" + name + "\" is neither RedeRuri nor ZuvoDoza");
+  }
+  if (!j.is_number_integer()) throw std::invalid_argument("gameType must be a game type name or number");
+  // Other numbers are kept: UpdateByGameCfg treats them as a type without data.
+  return static_cast<GameType>(j.get<std::int32_t>());
+}
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, GameTypeData& data) {
+  j.at("LeftIconSrc").get_to(data.LeftIconSrc);
+  j.at("RightIconSrc").get_to(data.RightIconSrc);
+  j.at("MapFoldName").get_to(data.MapFoldName);
+  j.at("MapDisInteral").get_to(data.MapDisInteral);
+  j.at("InitMapCount").get_to(data.InitMapCount);
+  j.at("NewPlayerLeftBtnText").get_to(data.NewPlayerLeftBtnText);
+  j.at("NewPlayerRightBtnText").get_to(data.NewPlayerRightBtnText);
+  if (!(data.MapDisInteral > 0.f)) throw std::invalid_argument("MapDisInteral must be above 0");
+  if (data.InitMapCount < 1) throw std::invalid_argument("InitMapCount must be at least 1");
+  if (data.MapFoldName.empty()) throw std::invalid_argument("MapFoldName is empty");
+}
+
+void to_json(nlohmann::json& j, const GameTypeData& data) {
+  j = nlohmann::json{{"LeftIconSrc", data.LeftIconSrc},
+                     {"RightIconSrc", data.RightIconSrc},
+                     {"MapFoldName", data.MapFoldName},
+                     {"MapDisInteral", data.MapDisInteral},
+                     {"InitMapCount", data.InitMapCount},
+                     {"NewPlayerLeftBtnText", data.NewPlayerLeftBtnText},
+                     {"NewPlayerRightBtnText", data.NewPlayerRightBtnText}};
+}
+
+void from_json(const nlohmann::json& j, GameCfg& cfg) {
+  cfg.gameType = GameTypeFromJson(j.at("gameType"));
+  try {
+    j.at("RedeRuriData").get_to(cfg.RedeRuriData);
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(std::string("RedeRuriData: ") + e.what());
+  }
+  try {
+    j.at("ZuvoDozaData").get_to(cfg.ZuvoDozaData);
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(std::string("ZuvoDozaData: ") + e.what());
+  }
+}
+
+void to_json(nlohmann::json& j, const GameCfg& cfg) {
+  j = nlohmann::json{{"gameType", static_cast<std::int32_t>(cfg.gameType)},
+                     {"RedeRuriData", cfg.RedeRuriData},
+                     {"ZuvoDozaData", cfg.ZuvoDozaData}};
+}
+
+std::optional<GameCfg> GameCfg::Parse(std::string_view text, std::string_view fileName, std::string* error) {
+  try {
+    return nlohmann::json::parse(text).get<GameCfg>();
+  } catch (const std::exception& e) {
+    if (error != nullptr) *error = "GameCfg " + std::string(fileName) + ": " + e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<GameCfg> GameCfg::Load(std::string_view path) {
+  const auto text = engine::Resources::LoadText(path);
+  if (!text) {
+    engine::log::Error("GameCfg " + std::string(path) + " not found");
+    return std::nullopt;
+  }
+  std::string error;
+  auto cfg = Parse(*text, std::string(path) + ".json", &error);
+  if (!cfg) engine::log::Error(error);
+  return cfg;
+}
+
+void MapConfig::UpdateByGameCfg(const GameCfg& gameCfg) {
+  GameTypeCur = gameCfg.gameType;
+  if (GameTypeCur == GameType::ZuvoDoza) {
+    GameTypeDataCur = gameCfg.ZuvoDozaData;
+  } else if (GameTypeCur == GameType::RedeRuri) {
+    GameTypeDataCur = gameCfg.RedeRuriData;
+  }
+}
