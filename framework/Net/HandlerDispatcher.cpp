@@ -1,0 +1,44 @@
+#include "framework/Net/HandlerDispatcher.h"
+
+#include <optional>
+#include <utility>
+
+#include "framework/Extends/LoggerOut.h"
+#include "framework/Manager/TimeManger.h"
+
+namespace Orvex::Net {
+
+HandlerDispatcher& HandlerDispatcher::Ince() {
+  static auto* ince = new HandlerDispatcher();
+  return *ince;
+}
+
+HandlerDispatcher::HandlerDispatcher() {
+  Manager::TimeManger::Ins().Schedule([this] { Update(); }, 0.01f, 0.f, 0);
+}
+
+void HandlerDispatcher::SafeAddHandler(std::int32_t msgId, std::any proto) {
+  std::lock_guard lock(_lock);
+  _handlerList.emplace_back(msgId, std::move(proto));
+}
+
+void HandlerDispatcher::Update() {
+  for (;;) {
+    std::optional<HandleData> data;
+    {
+      std::lock_guard lock(_lock);
+      if (_handlerList.empty()) return;
+      data.emplace(std::move(_handlerList.front()));
+      _handlerList.pop_front();
+    }
+    Extends::LoggerOut::Info("queue");
+    Send<std::any>(data->MsgId(), data->Proto());
+  }
+}
+
+std::size_t HandlerDispatcher::QueuedCount() const {
+  std::lock_guard lock(_lock);
+  return _handlerList.size();
+}
+
+}  // namespace Orvex::Net
