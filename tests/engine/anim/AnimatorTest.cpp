@@ -54,6 +54,9 @@ const bool kRegistered = [] {
   StateBehaviourRegistry::Instance().Register<Recorder>("Recorder");
   StateBehaviourRegistry::Instance().Register<ResetAtk>("ResetAtk");
   StateBehaviourRegistry::Instance().Register<DestroyOnEnter>("DestroyOnEnter");
+  // Stand-ins for the game's hooks named by the shipped controllers.
+  StateBehaviourRegistry::Instance().Register<ResetAtk>("PlayerAnimState");
+  StateBehaviourRegistry::Instance().Register<ResetAtk>("NpcAnimState");
   return true;
 }();
 
@@ -373,4 +376,25 @@ TEST_F(MalformedControllerTest, AnimatorLogsTheErrorAndPrefabsFailToLoad) {
   auto& animatorMade = dynamic_cast<Animator&>(*made);
   EXPECT_EQ(animatorMade.CurrentStateName(), "Idle");
   EXPECT_FLOAT_EQ(animatorMade.Speed(), 0.5f);
+}
+
+// The shipped controllers: every attack index plays its state once and comes back to Idle.
+TEST(ShippedControllers, AttackIndicesPlayOnceAndReturnToIdle) {
+  (void)kRegistered;
+  for (const char* path : {"Anim/Player", "Anim/Enemy"}) {
+    SCOPED_TRACE(path);
+    Time::Reset();
+    App app;
+    Animator& a = app.GetScene().CreateNode("Figure").AddComponent<Animator>();
+    ASSERT_TRUE(a.SetController(path));
+    app.Step(kDt);
+    for (int atk = 1; atk <= 6; ++atk) {
+      a.SetInteger("Atk", atk);
+      app.Step(kDt);
+      EXPECT_EQ(a.CurrentStateName(), "Atk" + std::to_string(atk));
+      app.Run(8, kDt);
+      EXPECT_EQ(a.CurrentStateName(), "Idle");
+      EXPECT_EQ(a.GetInteger("Atk"), 0);
+    }
+  }
 }
