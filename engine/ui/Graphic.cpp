@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Sprite.h"
 #include "engine/ui/CanvasGroup.h"
 
 namespace engine::ui {
@@ -16,16 +17,18 @@ glm::vec4 Graphic::DrawColor() const {
 }
 
 void Image::SetSprite(const std::string& path) {
-  if (path.empty()) {
-    sprite_.clear();
-    return;
-  }
-  if (!Resources::Resolve(path, {".png", ""})) {
-    log::Warning("Image: no sprite at \"" + path + "\"; drawing a plain rectangle");
-    sprite_.clear();
+  sprite_.clear();
+  picture_.reset();
+  if (path.empty()) return;
+  std::shared_ptr<const engine::Sprite> picture = Resources::Load<engine::Sprite>(path);
+  if (!picture) {
+    const std::string& why = Resources::LastError();
+    log::Warning("Image: no sprite at \"" + path + "\"" + (why.empty() ? "" : " (" + why + ")") +
+                 "; drawing a plain rectangle");
     return;
   }
   sprite_ = path;
+  picture_ = std::move(picture);
 }
 
 void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.f, 1.f); }

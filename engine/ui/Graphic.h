@@ -1,11 +1,16 @@
 #pragma once
 // Drawn UI elements: the shared base (colour, raycast target), images and labels.
+#include <memory>
 #include <string>
 
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/ui/Geometry.h"
+
+namespace engine {
+class Sprite;
+}
 
 namespace engine::ui {
 
@@ -44,9 +49,11 @@ class Image : public Graphic {
 
   // Picture by resource path without extension ("Art/btn_fight"); "" clears it. A picture that
   // cannot be found is logged and cleared: the image then draws as a tinted rectangle.
-  const std::string& Sprite() const { return sprite_; }
+  const std::string& SpritePath() const { return sprite_; }
   void SetSprite(const std::string& path);
-  bool HasSprite() const { return !sprite_.empty(); }
+  bool HasSprite() const { return picture_ != nullptr; }
+  // The loaded picture (nullptr: none; draw a tinted rectangle).
+  const engine::Sprite* Picture() const { return picture_.get(); }
 
   float FillAmount() const { return fillAmount_; }
   // Clamped to [0, 1].
@@ -64,6 +71,7 @@ class Image : public Graphic {
 
  private:
   std::string sprite_;
+  std::shared_ptr<const engine::Sprite> picture_;
   float fillAmount_ = 1.f;
 };
 

@@ -88,7 +88,7 @@ void RegisterUiTypes() {
 
   GraphicType<Image>("Image")
       .Setter<std::string>("sprite", [](Image& i, const std::string& path) { i.SetSprite(path); })
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillOrigin", &Image::fillOrigin)
       .Field("fillClockwise", &Image::fillClockwise)

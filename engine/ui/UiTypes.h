@@ -7,7 +7,7 @@
 //     offsetMin, offsetMax  ([x, y] each)
 //   Canvas: sortOrder · CanvasScaler: uiScaleMode, referenceResolution, matchWidthOrHeight, scaleFactor
 //   CanvasGroup: alpha, interactable, blocksRaycasts, ignoreParentGroups
-//   Image: color, raycastTarget, sprite, type, fillMethod, fillOrigin, fillClockwise, fillAmount, preserveAspect
+//   Image: color, raycastTarget, sprite, imageType, fillMethod, fillOrigin, fillClockwise, fillAmount, preserveAspect
 //   Label: color, raycastTarget, text, fontSize, alignment, font
 //   Button: interactable, targetGraphic, normalColor, pressedColor, disabledColor
 //   InputField: those of Button, text, textComponent, placeholder, characterLimit, contentType
