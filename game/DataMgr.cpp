@@ -30,8 +30,17 @@ DataMgr& DataMgr::Instance() {
 }
 
 void DataMgr::Init() {
+  // The level tables are named after the game type current when each is first read.
+  LocalModels::SetGameTypeProvider([] { return static_cast<int>(MapConfig::GameTypeCur); });
+  localDataMgr = std::make_unique<LocalModels::LocalModelManager>();
+  totalLevelCount = static_cast<int>(localDataMgr->GetLevel_MapModelInstance().GetAllElements().size());
   userData = UserData();
   userData.Init();
+  allMats.clear();
+  for (const auto& row : localDataMgr->GetMat_MapModelInstance().GetAllElements()) allMats.push_back(row.get());
+  totalInfCount = static_cast<int>(localDataMgr->GetLevel_InfModelInstance().GetAllElements().size());
+  // Read now as well, so that all three level tables are of the type current at creation.
+  localDataMgr->GetLevel_MapItemModelInstance();
 }
 
 void DataMgr::InitGame() {
@@ -39,6 +48,8 @@ void DataMgr::InitGame() {
   tool_shield = false;
   sumOfToolRunRate = 0.f;
   sumOfToolShieldRate = 0.f;
+  curMatItem = nullptr;
+  curMatMap = nullptr;
   infIndex = 0;
   gameResult = GameResult::Start;
 }

@@ -8,6 +8,8 @@
 #include "engine/core/Ref.h"
 #include "game/MapConfig.h"
 #include "game/UserData.h"
+#include "tables/Bean/Beans.h"
+#include "tables/LocalModelManager.h"
 
 class PlayerCtrl;
 
@@ -23,8 +25,8 @@ class DataMgr {
   DataMgr(const DataMgr&) = delete;
   DataMgr& operator=(const DataMgr&) = delete;
 
-  // Creates the table store, counts the level and infinite-mode rows, loads the progress
-  // record and gathers the colour themes.
+  // Creates the table store (its level tables follow MapConfig::GameTypeCur), counts the level
+  // and infinite-mode rows, loads the progress record and gathers the colour themes.
   void Init();
 
   // Resets the run state at the start of every run.
@@ -53,18 +55,23 @@ class DataMgr {
   void ResetTool_run();
   void ResetTool_shield();
 
-  int totalLevelCount = 0;
+  int totalLevelCount = 0;  // rows of Level_Map
   UserData userData;
   engine::Ref<PlayerCtrl> player;  // the current scene's controller, not owned
   bool isInf = false;
+  std::unique_ptr<LocalModels::LocalModelManager> localDataMgr;  // owns every loaded row
   bool tool_run = false;
   bool tool_shield = false;
   float sumOfToolRunRate = 0.f;     // flash-run charge, fires at 1
   float sumOfToolShieldRate = 0.f;  // shield charge, holds at 1
   bool isShowMainView = true;
   GameResult gameResult = GameResult::Idle;
-  int infIndex = 0;
-  int totalInfCount = 0;
+  // Colour themes: every Mat_Map row in table order, the current band and its materials.
+  std::vector<const LocalModels::Bean::Mat_Map*> allMats;
+  const LocalModels::Bean::Mat_Item* curMatItem = nullptr;
+  const LocalModels::Bean::Mat_Map* curMatMap = nullptr;
+  int infIndex = 0;       // infinite-mode cursor into the Level_Inf rows
+  int totalInfCount = 0;  // rows of Level_Inf
 
  private:
   static inline DataMgr* _instance = nullptr;

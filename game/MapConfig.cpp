@@ -70,20 +70,23 @@ std::optional<GameCfg> GameCfg::Parse(std::string_view text, std::string_view fi
   try {
     return nlohmann::json::parse(text).get<GameCfg>();
   } catch (const std::exception& e) {
-    if (error != nullptr) *error = "GameCfg " + std::string(fileName) + ": " + e.what();
+    if (error != nullptr) *error = std::string(fileName) + ": " + e.what();
     return std::nullopt;
   }
 }
 
-std::optional<GameCfg> GameCfg::Load(std::string_view path) {
-  const auto text = engine::Resources::LoadText(path);
-  if (!text) {
-    engine::log::Error("GameCfg " + std::string(path) + " not found");
-    return std::nullopt;
-  }
+std::shared_ptr<GameCfg> engine::AssetKind<GameCfg>::Decode(const AssetSource& src) {
   std::string error;
-  auto cfg = Parse(*text, std::string(path) + ".json", &error);
-  if (!cfg) engine::log::Error(error);
+  auto cfg = GameCfg::Parse(src.Text(), src.fileName, &error);
+  if (!cfg) throw LoadError(error);
+  return std::make_shared<GameCfg>(std::move(*cfg));
+}
+
+std::shared_ptr<GameCfg> GameCfg::Load(std::string_view path) {
+  auto cfg = engine::Resources::Load<GameCfg>(path);
+  if (!cfg && engine::Resources::LastError().empty()) {
+    engine::log::Error("GameCfg " + std::string(path) + " not found");
+  }
   return cfg;
 }
 

@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/Asset.h"
 
 // RedeRuri: one kind of enemy per segment and a jump across every gap between segments.
 // ZuvoDoza: two kinds of enemies told apart by the turn of the track, one button each, no jumps.
@@ -45,11 +48,12 @@ struct GameCfg {
 
   static constexpr std::string_view kDefaultPath = "Config/GameCfg";
 
-  // Reads the asset at `path` (below the asset roots, no extension). A missing or malformed
-  // asset logs an error naming the file and gives none.
-  static std::optional<GameCfg> Load(std::string_view path = kDefaultPath);
-  // Reads a GameCfg from JSON text; `fileName` names the source in the error. On failure
-  // returns none and, when `error` is given, sets it to the reason.
+  // The asset at `path` (below the asset roots, no extension), through the engine's asset
+  // cache. None when missing (logged "GameCfg <path> not found") or malformed (logged by the
+  // loader with the file and the reason).
+  static std::shared_ptr<GameCfg> Load(std::string_view path = kDefaultPath);
+  // Reads a GameCfg from JSON text. On failure returns none and, when `error` is given, sets
+  // it to "<fileName>: <reason>".
   static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
                                       std::string* error = nullptr);
 };
@@ -108,4 +112,11 @@ class MapConfig {
 
   // Selects the configured game type; its data follows for the two known types only.
   static void UpdateByGameCfg(const GameCfg& gameCfg);
+};
+
+// GameCfg as an asset kind of its own: Resources::Load<GameCfg>("Config/GameCfg").
+template <>
+struct engine::AssetKind<GameCfg> {
+  static std::vector<std::string> Extensions() { return {".json"}; }
+  static std::shared_ptr<GameCfg> Decode(const AssetSource& src);
 };

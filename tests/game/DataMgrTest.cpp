@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/store/Prefs.h"
@@ -137,6 +139,66 @@ TEST_F(DataMgrTest, SceneChangesChooseMenuOrRun) {
     EXPECT_TRUE(engine::SceneManager::ApplyPending(scene));
     EXPECT_TRUE(log.Contains("\"Level\"")) << testing::PrintToString(log.Texts());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Data rows of a table's source file below the asset roots.
+int SourceRows(const std::string& table) {
+  const auto text = engine::Resources::LoadText("tables/" + table);
+  EXPECT_TRUE(text.has_value()) << table;
+  int lines = 0;
+  for (std::size_t at = 0; text && at < text->size();) {
+    const std::size_t end = std::min(text->find('\n', at), text->size());
+    if (end > at) ++lines;
+    at = end + 1;
+  }
+  return lines - 1;  // the header
+}
+
+class DataMgrTablesTest : public ::testing::TestWithParam<GameType> {
+ protected:
+  void TearDown() override { MapConfig::GameTypeCur = GameType::RedeRuri; }
+  sftest::TempPrefs prefs;
+};
+
+TEST_P(DataMgrTablesTest, TablesFollowTheGameTypeSetBeforeCreation) {
+  const std::string kind = GetParam() == GameType::RedeRuri ? "kj" : "kk";
+  MapConfig::GameTypeCur = GetParam();
+  DataMgr data;
+  data.Init();
+  MapConfig::GameTypeCur = GetParam() == GameType::RedeRuri ? GameType::ZuvoDoza : GameType::RedeRuri;
+
+  EXPECT_EQ(data.totalLevelCount, SourceRows("Level_" + kind + "_Map"));
+  EXPECT_EQ(data.totalInfCount, SourceRows("Level_" + kind + "_Inf"));
+  // Asked for after the switch above: every level table was read under the type at creation.
+  EXPECT_EQ(static_cast<int>(data.localDataMgr->GetLevel_MapItemModelInstance().GetAllElements().size()),
+            SourceRows("Level_" + kind + "_MapItem"));
+
+  const auto& mats = data.localDataMgr->GetMat_MapModelInstance().GetAllElements();
+  ASSERT_EQ(data.allMats.size(), mats.size());
+  ASSERT_FALSE(mats.empty());
+  for (std::size_t i = 0; i < mats.size(); ++i) EXPECT_EQ(data.allMats[i], mats[i].get()) << i;
+
+  // The last table level has no next one; play goes on past it.
+  data.userData.maxLevel = data.totalLevelCount - 1;
+  EXPECT_TRUE(data.HasNextLevel());
+  data.UpgradeLevel();
+  EXPECT_FALSE(data.HasNextLevel());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTypes, DataMgrTablesTest, ::testing::Values(GameType::RedeRuri, GameType::ZuvoDoza));
+
+TEST(DataMgrInstanceTest, IsOneStateCreatedOnFirstUse) {
+  sftest::TempPrefs prefs;
+  DataMgr& first = DataMgr::Instance();
+  EXPECT_EQ(&first, &DataMgr::Instance());
+  EXPECT_TRUE(first.isShowMainView);
+  EXPECT_EQ(first.gameResult, GameResult::Idle);
+  EXPECT_EQ(first.userData.maxLevel, 1);
+  EXPECT_GT(first.totalLevelCount, 0);
 }
 
 }  // namespace

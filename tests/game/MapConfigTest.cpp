@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -59,7 +62,7 @@ TEST_F(MapConfigTest, AnUnknownTypeChangesTheTypeOnly) {
 
 TEST(GameCfgTest, TheShippedAssetHasUsableDataForBothTypes) {
   const auto cfg = GameCfg::Load();
-  ASSERT_TRUE(cfg.has_value());
+  ASSERT_NE(cfg, nullptr);
   for (const GameTypeData* d : {&cfg->RedeRuriData, &cfg->ZuvoDozaData}) {
     EXPECT_FALSE(d->LeftIconSrc.empty());
     EXPECT_FALSE(d->RightIconSrc.empty());
@@ -95,7 +98,7 @@ TEST(GameCfgTest, ParsesNamesOrNumbersAndRejectsDataTheGameCannotRunWith) {
       {cfgText("1", noGap), false, "ZuvoDozaData: MapDisInteral"},
       {cfgText("1", noCount), false, "ZuvoDozaData: InitMapCount"},
       {cfgText("1", "{}"), false, "ZuvoDozaData"},
-      {"{", false, "GameCfg x.json"},
+      {"{", false, "x.json: "},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -109,10 +112,21 @@ TEST(GameCfgTest, ParsesNamesOrNumbersAndRejectsDataTheGameCannotRunWith) {
   EXPECT_EQ(cfg->ZuvoDozaData.InitMapCount, 3);
 }
 
-TEST(GameCfgTest, AMissingAssetIsLoggedAndNone) {
+TEST(GameCfgTest, AMissingOrBadAssetIsLoggedAndNone) {
   engine::log::Capture log;
-  EXPECT_FALSE(GameCfg::Load("Config/NoSuchCfg").has_value());
+  EXPECT_EQ(GameCfg::Load("Config/NoSuchCfg"), nullptr);
   EXPECT_TRUE(log.Has(engine::log::Level::Error, "GameCfg Config/NoSuchCfg not found"));
+
+  sftest::TempDir dir;
+  std::filesystem::create_directories(dir / "Config");
+  std::ofstream(dir / "Config" / "GameCfg.json") << R"({"gameType": 0})";
+  const auto roots = engine::Resources::Roots();
+  engine::Resources::SetRoots({dir.Path()});
+  log.Clear();
+  EXPECT_EQ(GameCfg::Load(), nullptr);
+  engine::Resources::SetRoots(roots);
+  EXPECT_TRUE(log.Contains("Config/GameCfg.json: ")) << testing::PrintToString(log.Texts());
+  EXPECT_TRUE(log.Contains("RedeRuriData")) << testing::PrintToString(log.Texts());
 }
 
 }  // namespace
