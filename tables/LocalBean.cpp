@@ -24,7 +24,10 @@ std::uint64_t BigEndian(const std::uint8_t* p, std::size_t count) {
 }
 
 // Copies the bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string DecodeUtf8(const std::vector<std::uint8_t>& bytes) {
+std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
+  std::size_t ascii = 0;
+  while (ascii < bytes.size() && bytes[ascii] < 0x80) ++ascii;
+  if (ascii == bytes.size()) return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
@@ -112,8 +115,13 @@ std::string LocalBean::readLocalString() {
   try {
     int length = readShort();
     if (length < 2) throw TableReadError("string length " + std::to_string(length) + " below 2");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length - 2));
-    readBytes(bytes, length - 2);
+    const auto count = static_cast<std::size_t>(length - 2);
+    if (raws.size() - static_cast<std::size_t>(position) >= count) {
+      // Whole text present: decode in place.
+      return DecodeUtf8(std::span<const std::uint8_t>(Take(count), count));
+    }
+    std::vector<std::uint8_t> bytes(count);
+    readBytes(bytes, length - 2);  // runs into the end of the data and throws there
     return DecodeUtf8(bytes);
   } catch (const std::exception& e) {
     engine::log::Info(std::string("get string ecode error ") + e.what());
