@@ -67,7 +67,12 @@ void SocketBase::Connect() {
 }
 
 void SocketBase::Receive() {
-  // A receive that cannot start completes at once with its failure, handled in OnReceive.
+  if (_buffer.empty()) {
+    // Nothing could ever be received (and an empty read would look like the server closing).
+    FailReceive("the receive buffer has no room", std::make_error_code(std::errc::invalid_argument));
+    return;
+  }
+  // A receive that cannot start otherwise completes at once with its failure, handled in OnReceive.
   _socket.AsyncReceive(_buffer, [this](const std::error_code& error, std::size_t bytes) { OnReceive(error, bytes); });
 }
 

@@ -55,7 +55,8 @@ bool Eventually(F condition) {
 // A game client with a message layer of its own: the frames above in both directions.
 class FramedSocket : public Orvex::Net::GameSocket {
  public:
-  FramedSocket(std::string ip, std::int32_t port) : GameSocket(16, std::move(ip), port) {}
+  FramedSocket(std::string ip, std::int32_t port, std::int32_t buffSize = 16)
+      : GameSocket(buffSize, std::move(ip), port) {}
   ~FramedSocket() override { Stop(); }
 
   std::vector<ErrorEnum> Errors() const {
@@ -210,6 +211,30 @@ TEST_F(SocketTest, ConnectSendAndReceiveInOrderThroughOneDispatchTick) {
   EXPECT_TRUE(Eventually([&] { return Logged(log, "Receive error , is not connected"); }))
       << "the receive outstanding at Close ends quietly";
   EXPECT_TRUE(client.Errors().empty());
+}
+
+TEST_F(SocketTest, ReconnectAfterCloseReceivesOnTheNewConnection) {
+  FramedSocket client("127.0.0.1", Port());
+  client.Connect();
+  Accept();
+  client.Close();
+  peer.close();
+  client.Connect();
+  ASSERT_TRUE(client.IsConnected());
+  Accept();
+  Listen(4);
+  ServerWrite(Frame(4, "again"));
+  ASSERT_TRUE(Eventually([] { return HandlerDispatcher::Ince().QueuedCount() == 1; }));
+  Tick();
+  EXPECT_EQ(delivered, (std::vector<std::string>{"4:again"}));
+  EXPECT_TRUE(client.Errors().empty());
+}
+
+TEST_F(SocketTest, ClientWithoutReceiveRoomFailsToReceiveAtOnce) {
+  FramedSocket client("127.0.0.1", Port(), 0);
+  client.Connect();
+  EXPECT_EQ(client.Errors(), (std::vector<ErrorEnum>{ErrorEnum::Receive}));
+  EXPECT_FALSE(client.IsConnected());
 }
 
 TEST_F(SocketTest, ServerCloseStopsReceivingWithoutNotice) {
