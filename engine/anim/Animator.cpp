@@ -4,6 +4,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Resources.h"
 
 namespace engine {
 
@@ -22,16 +23,16 @@ Animator::Animator() = default;
 Animator::~Animator() = default;
 
 bool Animator::SetController(std::string_view path) {
-  try {
-    LoadController(path);
-    return true;
-  } catch (const LoadError& e) {
-    log::Error(std::string("Animator: ") + e.what());
+  auto controller = Resources::Load<AnimatorController>(path);
+  if (!controller) {
+    // A bad file has been logged by the loader; a missing one is said here.
+    if (Resources::LastError().empty())
+      log::Error(Where() + ": no animator controller \"" + std::string(path) + "\"");
     return false;
   }
+  SetController(std::shared_ptr<const AnimatorController>(std::move(controller)));
+  return true;
 }
-
-void Animator::LoadController(std::string_view path) { SetController(AnimatorController::Load(path)); }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
   controller_ = std::move(controller);
@@ -262,10 +263,25 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() { AnimatorSystem::Remove(*this); }
 
+void FieldCodec<std::shared_ptr<const AnimatorController>, void>::Read(
+    const nlohmann::json& j, std::shared_ptr<const AnimatorController>& out, RefResolver& r, const std::string& field) {
+  if (j.is_null()) {
+    out.reset();
+    return;
+  }
+  if (!j.is_string()) throw LoadError(r.Where(field) + ": expected a controller path");
+  try {
+    out = AnimatorController::Load(j.get<std::string>());
+  } catch (const LoadError& e) {
+    throw LoadError(r.Where(field) + ": " + e.what());
+  }
+}
+
 void RegisterAnimatorTypes() {
   ComponentRegistry::Instance()
       .Register<Animator>("Animator")
-      .Setter<std::string>("controller", [](Animator& a, const std::string& path) { a.LoadController(path); })
+      .Setter<std::shared_ptr<const AnimatorController>>(
+          "controller", [](Animator& a, const std::shared_ptr<const AnimatorController>& c) { a.SetController(c); })
       .Field("speed", &Animator::speed);
 }
 

@@ -25,8 +25,6 @@ class Animator : public Component {
   // Loads and runs the controller asset at `path`; false (logged) when it is missing or bad.
   bool SetController(std::string_view path);
   void SetController(std::shared_ptr<const AnimatorController> controller);
-  // As SetController(path), but throws LoadError (prefab loading).
-  void LoadController(std::string_view path);
   const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
 
   // Parameters. An unknown name, or one of another type, is logged as a warning and ignored
@@ -100,6 +98,15 @@ class Animator : public Component {
   bool awake_ = false;
   BehaviourList machineBehaviours_;
   std::vector<BehaviourList> stateBehaviours_;
+};
+
+// Authored controller fields: the asset path, loaded at once; a missing or bad controller is a
+// load error naming the prefab's field and the controller's file.
+class RefResolver;
+template <>
+struct FieldCodec<std::shared_ptr<const AnimatorController>, void> {
+  static void Read(const nlohmann::json& j, std::shared_ptr<const AnimatorController>& out, RefResolver& r,
+                   const std::string& field);
 };
 
 // Registers "Animator" with the component registry (idempotent; also done at start-up).

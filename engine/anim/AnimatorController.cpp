@@ -220,40 +220,30 @@ struct ControllerParser {
   }
 };
 
-std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& j, const std::string& fileName) {
+std::shared_ptr<AnimatorController> AnimatorController::Parse(const json& j, const std::string& fileName) {
   auto c = std::make_shared<AnimatorController>();
   c->fileName_ = fileName;
   ControllerParser{*c}.Root(j);
   return c;
 }
 
-namespace {
-std::map<std::string, std::shared_ptr<const AnimatorController>>& Cache() {
-  static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-  return cache;
-}
-}  // namespace
-
-std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_view path) {
-  const std::string fileName = std::string(path) + ".json";
-  auto file = Resources::Resolve(path, {".json"});
-  if (!file) throw LoadError(fileName + ": no such animator controller");
-  const std::string key = file->string();
-  if (auto it = Cache().find(key); it != Cache().end()) return it->second;
-  auto text = Resources::LoadText(path);
-  if (!text) throw LoadError(fileName + ": cannot be read");
+std::shared_ptr<AnimatorController> AssetKind<AnimatorController>::Decode(const AssetSource& src) {
   json doc;
   try {
-    doc = json::parse(*text);
+    doc = json::parse(src.Text());
   } catch (const json::parse_error& e) {
-    throw LoadError(fileName + ": " + e.what());
+    throw LoadError(src.fileName + ": " + e.what());
   }
-  auto controller = Parse(doc, fileName);
-  Cache()[key] = controller;
+  auto controller = AnimatorController::Parse(doc, src.fileName);
+  controller->SetPath(src.path);
   return controller;
 }
 
-void AnimatorController::ClearCache() { Cache().clear(); }
+std::shared_ptr<const AnimatorController> AnimatorController::Load(std::string_view path) {
+  if (auto controller = Resources::Load<AnimatorController>(path)) return controller;
+  if (!Resources::LastError().empty()) throw LoadError(Resources::LastError());
+  throw LoadError(std::string(path) + ".json: no such animator controller");
+}
 
 int AnimatorController::FindParameter(std::string_view name) const {
   auto it = parameterIndex_.find(name);

@@ -26,6 +26,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/Asset.h"
+
 namespace engine {
 
 enum class AnimParamType { Bool, Int, Trigger };
@@ -60,15 +62,13 @@ struct AnimState {
   std::vector<std::string> behaviours;
 };
 
-class AnimatorController {
+class AnimatorController : public Asset {
  public:
   // Parses a controller; `fileName` names it in error texts. Throws LoadError.
-  static std::shared_ptr<const AnimatorController> Parse(const nlohmann::json& json, const std::string& fileName);
-  // Loads (cached) the controller asset at `path` (no extension). Throws LoadError when it is
-  // missing or malformed.
+  static std::shared_ptr<AnimatorController> Parse(const nlohmann::json& json, const std::string& fileName);
+  // The controller asset at `path` (no extension), through Resources (cached there). Throws
+  // LoadError when it is missing or malformed.
   static std::shared_ptr<const AnimatorController> Load(std::string_view path);
-  // Drops the cache (tests, asset reloads).
-  static void ClearCache();
 
   const std::string& FileName() const { return fileName_; }
   const std::vector<AnimParameter>& Parameters() const { return parameters_; }
@@ -90,6 +90,13 @@ class AnimatorController {
   int defaultState_ = 0;
 
   friend struct ControllerParser;
+};
+
+// Resources::Load<AnimatorController>("Anim/Player").
+template <>
+struct AssetKind<AnimatorController> {
+  static std::vector<std::string> Extensions() { return {".json"}; }
+  static std::shared_ptr<AnimatorController> Decode(const AssetSource& src);
 };
 
 }  // namespace engine

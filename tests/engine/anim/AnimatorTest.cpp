@@ -10,6 +10,7 @@
 #include "engine/core/App.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "tests/support/TempDir.h"
@@ -284,13 +285,9 @@ class MalformedControllerTest : public ::testing::TestWithParam<BadController> {
   void SetUp() override {
     (void)kRegistered;
     saved = Resources::Roots();
-    Resources::SetRoots({dir.Path()});
-    AnimatorController::ClearCache();
+    Resources::SetRoots({dir.Path()});  // also empties the asset cache
   }
-  void TearDown() override {
-    Resources::SetRoots(saved);
-    AnimatorController::ClearCache();
-  }
+  void TearDown() override { Resources::SetRoots(saved); }
   void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories((dir / path).parent_path());
     std::ofstream(dir / path) << text;
@@ -344,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Anim/Bad.json: states[0].behaviours[0]: unknown state behaviour \"Nobody\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MalformedControllerTest, AnimatorLogsTheErrorAndPrefabsFailToLoad) {
+TEST_F(MalformedControllerTest, AnimatorLogsTheErrorAndTheRegisteredFieldThrows) {
   Write("Anim/Bad.json", R"({"states": [{"name": "A", "length": -1}]})");
   Write("Anim/Good.json", R"({"states": [{"name": "Idle"}]})");
   App app;
@@ -353,9 +350,10 @@ TEST_F(MalformedControllerTest, AnimatorLogsTheErrorAndPrefabsFailToLoad) {
     log::Capture logs;
     EXPECT_FALSE(a.SetController("Anim/Bad"));
     EXPECT_FALSE(a.SetController("Anim/Missing"));
-    EXPECT_EQ(logs.Texts(), (std::vector<std::string>{
-                                "Animator: Anim/Bad.json: states[0].length: expected a positive number of seconds",
-                                "Animator: Anim/Missing.json: no such animator controller"}));
+    EXPECT_EQ(logs.Texts(),
+              (std::vector<std::string>{
+                  "Asset load error: Anim/Bad.json: states[0].length: expected a positive number of seconds",
+                  "Animator on N: no animator controller \"Anim/Missing\""}));
     EXPECT_EQ(a.CurrentStateName(), "");
   }
 
@@ -370,7 +368,14 @@ TEST_F(MalformedControllerTest, AnimatorLogsTheErrorAndPrefabsFailToLoad) {
   } resolver;
   const auto* controller = type->FindField("controller");
   ASSERT_NE(controller, nullptr);
-  EXPECT_THROW((*controller)(*made, "Anim/Bad", resolver), LoadError);
+  try {
+    (*controller)(*made, "Anim/Bad", resolver);
+    ADD_FAILURE() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Prefab.json: controller: Anim/Bad.json: states[0].length: expected a positive number of seconds");
+  }
+  EXPECT_THROW((*controller)(*made, "Anim/Missing", resolver), LoadError);
   (*controller)(*made, "Anim/Good", resolver);
   (*type->FindField("speed"))(*made, 0.5, resolver);
   auto& animatorMade = dynamic_cast<Animator&>(*made);
@@ -397,4 +402,31 @@ TEST(ShippedControllers, AttackIndicesPlayOnceAndReturnToIdle) {
       EXPECT_EQ(a.GetInteger("Atk"), 0);
     }
   }
+}
+
+TEST_F(MalformedControllerTest, PrefabsNameTheAnimatorAndItsController) {
+  Write("Anim/Bad.json", R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": true}]})");
+  Write("Anim/Good.json", R"({"states": [{"name": "Rest"}]})");
+  auto prefab = [](const char* controller) {
+    return Prefab("Figure", "Figure.json",
+                  nlohmann::json::parse(std::string(R"({"name": "Figure", "components": [
+                    {"type": "Animator", "controller": ")") + controller + R"(", "speed": 2}]})"));
+  };
+  try {
+    prefab("Anim/Bad").Build();
+    ADD_FAILURE() << "built";
+  } catch (const LoadError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("Figure.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("controller: Anim/Bad.json: transitions[0].to: unknown state \"B\""), std::string::npos)
+        << text;
+  }
+  App app;
+  Node* figure = Instantiate(prefab("Anim/Good"));
+  ASSERT_NE(figure, nullptr);
+  Animator* a = figure->GetComponent<Animator>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FLOAT_EQ(a->Speed(), 2.f);
+  app.Step(kDt);
+  EXPECT_TRUE(a->IsInState("Rest"));
 }
