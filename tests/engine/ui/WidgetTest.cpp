@@ -1,6 +1,8 @@
 #include "UiFixture.h"
 
 #include "engine/core/Log.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Slider.h"
@@ -174,4 +176,23 @@ TEST_F(UiTest, SliderClampsRoundsAndReportsChanges) {
   n.AddComponent<Image>();
   PointerDown({340 + 100, 960});
   EXPECT_FLOAT_EQ(slider.Value(), 3.f);  // a quarter of the way, rounded
+}
+
+// The tween library drives the toolkit's fill, group alpha and colour properties.
+TEST_F(UiTest, TweenLibraryDrivesFillAlphaAndColour) {
+  Node& n = AddImage("bar", nullptr, {0, 0}, {100, 10});
+  Image& image = *n.GetComponent<Image>();
+  auto& group = n.AddComponent<CanvasGroup>();
+  image.SetFillAmount(0.f);
+  Tweens::Fill(image, 1.f, 0.2f);
+  Tweens::Fade(group, 0.f, 0.2f);
+  Tweens::Colour(image, glm::vec4(1, 0, 0, 1), 0.2f);
+  app.Run(5, 0.02f);
+  EXPECT_NEAR(image.FillAmount(), 0.5f, 1e-4f);
+  EXPECT_NEAR(group.Alpha(), 0.5f, 1e-4f);
+  EXPECT_NEAR(image.Color().g, 0.5f, 1e-4f);
+  app.Run(10, 0.02f);
+  EXPECT_FLOAT_EQ(image.FillAmount(), 1.f);
+  EXPECT_FLOAT_EQ(BuildDrawList()[0].color.a, 0.f);
+  Tweens::KillAll();
 }
