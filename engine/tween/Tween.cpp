@@ -6,9 +6,7 @@
 namespace engine {
 
 bool detail::TweenData::TargetAlive() const {
-  if (!hasTarget) return true;
-  auto l = life.lock();
-  return l && l->alive;
+  return !hasTarget || (life && life->alive);
 }
 
 Tween& Tween::SetEase(Ease ease) {

@@ -26,7 +26,7 @@ class Node;
 namespace detail {
 struct TweenData {
   const void* target = nullptr;            // identity for Kill(target); may be null
-  std::weak_ptr<detail::Life> life;        // liveness of the target
+  std::shared_ptr<detail::Life> life;      // liveness of the target (the block, not the object)
   bool hasTarget = false;
   float duration = 0.f;
   float delay = 0.f;

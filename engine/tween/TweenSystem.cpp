@@ -46,7 +46,8 @@ void TweenSystem::Tick(float scaledDt) {
   // Tweens added by callbacks during this pass wait for the next one.
   const std::size_t count = s.tweens.size();
   for (std::size_t i = 0; i < count; ++i) {
-    std::shared_ptr<detail::TweenData> t = s.tweens[i];
+    // The list owns the tween until the compaction below, even if callbacks grow the list.
+    detail::TweenData* t = s.tweens[i].get();
     if (t->done) continue;
     if (!t->TargetAlive()) {
       t->done = true;  // target gone: end quietly
