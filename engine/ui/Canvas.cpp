@@ -56,8 +56,10 @@ void Canvas::OnDisable() {
 }
 
 std::vector<Canvas*> Canvas::RootsInDrawOrder() {
+  auto& reg = Registry();
+  reg.erase(std::remove_if(reg.begin(), reg.end(), [](const Ref<Canvas>& c) { return !c; }), reg.end());
   std::vector<Canvas*> out;
-  for (const Ref<Canvas>& c : Registry()) {
+  for (const Ref<Canvas>& c : reg) {
     if (c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c.Get());
   }
   std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {

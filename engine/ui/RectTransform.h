@@ -43,6 +43,8 @@ class RectTransform : public Component {
   // Placement on the screen, through the hierarchy up to the canvas.
   UiFrame Frame() const;
   Rect ScreenRect() const { return Frame().ScreenRect(); }
+  // Where the pivot lies on the screen.
+  glm::vec2 PivotScreenPoint() const { return Frame().origin; }
   // The anchored position that puts this node's pivot at `screenPoint`.
   glm::vec2 AnchoredPositionForScreenPoint(glm::vec2 screenPoint) const;
 

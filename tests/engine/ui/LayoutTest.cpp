@@ -103,6 +103,11 @@ TEST_F(UiTest, AnchoredPositionForScreenPointPutsThePivotThere) {
   Rt(n).SetAnchoredPosition(Rt(n).AnchoredPositionForScreenPoint({700, 400}));
   EXPECT_NEAR(Rt(n).ScreenRect().Center().x, 700, 1e-3f);
   EXPECT_NEAR(Rt(n).ScreenRect().Center().y, 400, 1e-3f);
+  // A sibling with other anchors is moved onto the same point (an item flying to a target).
+  Node& other = Add("o", &parent, {{0, 1}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {20, 20}});
+  Rt(other).SetAnchoredPosition(Rt(other).AnchoredPositionForScreenPoint(Rt(n).PivotScreenPoint()));
+  EXPECT_NEAR(Rt(other).PivotScreenPoint().x, 700, 1e-3f);
+  EXPECT_NEAR(Rt(other).PivotScreenPoint().y, 400, 1e-3f);
 }
 
 struct ScalerCase {
