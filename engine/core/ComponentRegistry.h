@@ -206,6 +206,7 @@ class ComponentRegistry {
   ComponentTypeBuilder<T> Register(const std::string& name) {
     ComponentType& type = types_[name];
     type.name = name;
+    detail::RecordHooksOf<T>();
     type.make = [] { return std::make_unique<T>(); };
     type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     return ComponentTypeBuilder<T>(type);

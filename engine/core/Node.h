@@ -1,10 +1,13 @@
 #pragma once
 // A scene object: name, parent, ordered children, active flag, local transform and owned components.
+#include <concepts>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -15,7 +18,29 @@ namespace engine {
 class Scene;
 namespace detail {
 class TreeBuilder;
+
+// Which per-frame hooks a component type overrides, so the frame loop can skip the empty ones.
+enum HookBits : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kHookAll = 7 };
+void RecordHooks(std::type_index type, std::uint8_t hooks);
+// The recorded hooks of `c`'s dynamic type; all of them for a type never recorded.
+std::uint8_t HooksOf(const Component& c);
+
+template <class T>
+void RecordHooksOf() {
+  using Base = void (Component::*)();
+  // A hook counts as overridden unless T's name for it is still Component's own (an override
+  // that is not public reads as overridden too).
+  static const bool once = [] {
+    std::uint8_t hooks = 0;
+    if constexpr (!requires { { &T::Update } -> std::same_as<Base>; }) hooks |= kHookUpdate;
+    if constexpr (!requires { { &T::FixedUpdate } -> std::same_as<Base>; }) hooks |= kHookFixedUpdate;
+    if constexpr (!requires { { &T::LateUpdate } -> std::same_as<Base>; }) hooks |= kHookLateUpdate;
+    RecordHooks(typeid(T), hooks);
+    return true;
+  }();
+  (void)once;
 }
+}  // namespace detail
 
 class Node : public Object {
  public:
@@ -84,6 +109,7 @@ class Node : public Object {
   // Components. Adding to a node in a scene runs Awake and OnEnable at once when the node is active.
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
+    detail::RecordHooksOf<T>();
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     Attach(std::move(owned));

@@ -1,12 +1,36 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/core/Time.h"
 
 namespace engine {
 namespace {
 Scene* gCurrent = nullptr;
+
+struct HookTable {
+  std::mutex mutex;
+  std::unordered_map<std::type_index, std::uint8_t> hooks;
+};
+HookTable& Hooks() {
+  static HookTable table;
+  return table;
+}
+}  // namespace
+
+void detail::RecordHooks(std::type_index type, std::uint8_t hooks) {
+  HookTable& t = Hooks();
+  std::lock_guard lock(t.mutex);
+  t.hooks[type] = hooks;
+}
+
+std::uint8_t detail::HooksOf(const Component& c) {
+  HookTable& t = Hooks();
+  std::lock_guard lock(t.mutex);
+  auto it = t.hooks.find(typeid(c));
+  return it == t.hooks.end() ? static_cast<std::uint8_t>(kHookAll) : it->second;
 }
 
 Scene::Scene() = default;
@@ -126,14 +150,24 @@ void Scene::Deactivate(Node& node, bool stopRoutines) {
 
 void Scene::AddLive(Component& c) {
   if (c.updateSlot_ >= 0) return;
+  Live entry{&c, detail::HooksOf(c), {-1, -1, -1}};
+  for (int k = 0; k < kPhases; ++k) {
+    if (!(entry.hooks & (1u << k))) continue;
+    entry.slot[k] = static_cast<int>(phase_[k].size());
+    phase_[k].push_back(&c);
+  }
   c.updateSlot_ = static_cast<int>(live_.size());
-  live_.push_back(&c);
+  live_.push_back(entry);
   ++liveCount_;
 }
 
 void Scene::RemoveLive(Component& c) {
   if (c.updateSlot_ < 0) return;
-  live_[static_cast<std::size_t>(c.updateSlot_)] = nullptr;
+  Live& entry = live_[static_cast<std::size_t>(c.updateSlot_)];
+  for (int k = 0; k < kPhases; ++k) {
+    if (entry.slot[k] >= 0) phase_[k][static_cast<std::size_t>(entry.slot[k])] = nullptr;
+  }
+  entry.component = nullptr;
   c.updateSlot_ = -1;
   holes_ = true;
   --liveCount_;
@@ -142,13 +176,34 @@ void Scene::RemoveLive(Component& c) {
 void Scene::Compact() {
   if (!holes_ || iterating_ > 0) return;
   std::size_t out = 0;
-  for (Component* c : live_) {
-    if (!c) continue;
-    c->updateSlot_ = static_cast<int>(out);
-    live_[out++] = c;
+  for (const Live& entry : live_) {
+    if (!entry.component) continue;
+    entry.component->updateSlot_ = static_cast<int>(out);
+    live_[out++] = entry;
   }
   live_.resize(out);
+  for (int k = 0; k < kPhases; ++k) {
+    std::size_t kept = 0;
+    for (Component* c : phase_[k]) {
+      if (!c) continue;
+      live_[static_cast<std::size_t>(c->updateSlot_)].slot[k] = static_cast<int>(kept);
+      phase_[k][kept++] = c;
+    }
+    phase_[k].resize(kept);
+  }
   holes_ = false;
+}
+
+template <class F>
+void Scene::ForPhase(int phase, F&& call) {
+  ++iterating_;
+  std::vector<Component*>& list = phase_[phase];
+  const std::size_t count = list.size();  // components that go live during the pass wait for the next one
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Component* c = list[i]) call(*c);  // indexed afresh: a hook may grow the list or disable others
+  }
+  --iterating_;
+  Compact();
 }
 
 template <class F>
@@ -156,7 +211,7 @@ void Scene::ForLive(F&& call) {
   ++iterating_;
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (Component* c = live_[i]) call(*c);
+    if (Component* c = live_[i].component) call(*c);
   }
   --iterating_;
   Compact();
@@ -179,15 +234,15 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunFixedUpdate() {
-  ForLive([](Component& c) { c.FixedUpdate(); });
+  ForPhase(kFixedPhase, [](Component& c) { c.FixedUpdate(); });
 }
 
 void Scene::RunUpdate() {
-  ForLive([](Component& c) { c.Update(); });
+  ForPhase(kUpdatePhase, [](Component& c) { c.Update(); });
 }
 
 void Scene::RunLateUpdate() {
-  ForLive([](Component& c) { c.LateUpdate(); });
+  ForPhase(kLatePhase, [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::BroadcastPause(bool paused) {

@@ -73,10 +73,21 @@ class Scene {
   void SetSceneRecursive(Node& node);
   template <class F>
   void ForLive(F&& call);
+  template <class F>
+  void ForPhase(int phase, F&& call);
 
   RoutineScheduler routines_;  // declared first: outlives the nodes
   std::vector<std::unique_ptr<Node>> roots_;
-  std::vector<Component*> live_;
+  // Started, enabled components on active nodes. Each per-frame hook has its own list holding
+  // only the components whose type overrides it; removal leaves a hole, filled in by Compact.
+  static constexpr int kUpdatePhase = 0, kFixedPhase = 1, kLatePhase = 2, kPhases = 3;  // bit k = HookBits
+  struct Live {
+    Component* component;
+    std::uint8_t hooks;
+    int slot[kPhases];  // index in phase_[k], or -1
+  };
+  std::vector<Live> live_;
+  std::vector<Component*> phase_[kPhases];
   std::size_t liveCount_ = 0;
   bool holes_ = false;
   int iterating_ = 0;

@@ -1,0 +1,116 @@
+// Frame-loop costs against plain baselines measured in the same run:
+//  - one frame over 10 000 nodes with one Update component each, as a ratio to a loop that
+//    calls the same virtual Update through a std::vector<Component*>;
+//  - resuming 10 000 routines that each wait for the next frame (ns per resume).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace {
+
+constexpr int kNodes = 10000;
+
+class Counter : public engine::Component {
+ public:
+  void Update() override { ++ticks; }
+  long ticks = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Fills the app's scene with kNodes nodes, each with a Counter, started; returns the plain list.
+std::vector<engine::Component*> Populate(engine::App& app) {
+  std::vector<engine::Component*> plain;
+  plain.reserve(kNodes);
+  for (int i = 0; i < kNodes; ++i) {
+    engine::Node& node = app.GetScene().CreateNode("n");
+    plain.push_back(&node.AddComponent<Counter>());
+  }
+  app.Step(0.f);  // runs every Start
+  return plain;
+}
+
+// `frame` is timed against the plain loop; reports the frame time and the ratio.
+template <class Frame>
+void Compare(benchmark::State& state, engine::App& app, const std::vector<engine::Component*>& plain, Frame frame) {
+  Clock::duration plainTotal{}, frameTotal{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (engine::Component* c : plain) c->Update();
+    auto t1 = Clock::now();
+    frame();
+    auto t2 = Clock::now();
+    plainTotal += t1 - t0;
+    frameTotal += t2 - t1;
+    state.SetIterationTime(Seconds(t2 - t1));
+  }
+  benchmark::DoNotOptimize(static_cast<Counter*>(plain.front())->ticks);
+  state.counters["ratio_to_plain_loop"] = Seconds(frameTotal) / Seconds(plainTotal);
+  state.counters["plain_us"] = Seconds(plainTotal) * 1e6 / static_cast<double>(state.iterations());
+  (void)app;
+}
+
+// A whole frame (App::Step) at 60 frames per second: starts, fixed steps as due, Update,
+// routines, animators, tweens, LateUpdate, end of frame, destroys.
+void BM_FrameStep(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  engine::Time::Reset();
+  engine::App app;
+  auto plain = Populate(app);
+  Compare(state, app, plain, [&] { app.Step(1.f / 60.f); });
+}
+BENCHMARK(BM_FrameStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The Update pass alone.
+void BM_UpdatePass(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  engine::Time::Reset();
+  engine::App app;
+  auto plain = Populate(app);
+  Compare(state, app, plain, [&] { app.GetScene().RunUpdate(); });
+}
+BENCHMARK(BM_UpdatePass)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+class Host : public engine::Component {};
+
+engine::Routine EveryFrame(long* resumes) {
+  for (;;) {
+    co_await engine::NextFrame{};
+    ++*resumes;
+  }
+}
+
+// 10 000 routines waiting for the next frame, all resumed once per frame.
+void BM_RoutineResume(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  engine::Time::Reset();
+  engine::App app;
+  auto& host = app.GetScene().CreateNode("host").AddComponent<Host>();
+  long resumes = 0;
+  for (int i = 0; i < kNodes; ++i) host.StartRoutine(EveryFrame(&resumes));
+  auto& routines = app.GetScene().Routines();
+  Clock::duration total{};
+  for (auto _ : state) {
+    engine::Time::BeginFrame(1.f / 60.f);
+    auto t0 = Clock::now();
+    routines.RunDue();
+    auto t1 = Clock::now();
+    total += t1 - t0;
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  benchmark::DoNotOptimize(resumes);
+  state.counters["ns_per_resume"] = Seconds(total) * 1e9 / (static_cast<double>(state.iterations()) * kNodes);
+  state.counters["resumed"] = static_cast<double>(resumes);
+}
+BENCHMARK(BM_RoutineResume)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
