@@ -213,6 +213,28 @@ TEST_F(SocketTest, ConnectSendAndReceiveInOrderThroughOneDispatchTick) {
   EXPECT_TRUE(client.Errors().empty());
 }
 
+TEST_F(SocketTest, BackToBackSendsArriveWholeAndInOrder) {
+  FramedSocket client("127.0.0.1", Port());
+  client.SetDebug(false);
+  client.Connect();
+  Accept();
+  // Far more than the socket buffers hold while the server is not reading, so that every
+  // send is written in several parts.
+  constexpr int kSends = 16;
+  constexpr std::size_t kBytes = 512 * 1024;
+  Bytes expected;
+  for (int i = 0; i < kSends; ++i) {
+    const Bytes chunk(kBytes, static_cast<std::uint8_t>(i + 1));
+    client.Send(chunk, 0, static_cast<std::int32_t>(chunk.size()));
+    expected.insert(expected.end(), chunk.begin(), chunk.end());
+  }
+  client.SendProto<std::string>(9, "tail");
+  const Bytes tail = Frame(9, "tail");
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_TRUE(ServerRead(expected.size()) == expected) << "sends were interleaved or cut";
+  EXPECT_TRUE(client.Errors().empty());
+}
+
 TEST_F(SocketTest, ReconnectAfterCloseReceivesOnTheNewConnection) {
   FramedSocket client("127.0.0.1", Port());
   client.Connect();
