@@ -32,7 +32,7 @@ void RecycleManager::Add(engine::Node* trans) {
     return;
   }
   trans->SetActive(false);
-  trans->SetParent(root);
+  trans->SetParent(root, true);
 }
 
 }  // namespace Orvex::Manager

@@ -15,7 +15,7 @@ class RecycleManager : public Extends::Singleton<RecycleManager> {
   // been destroyed (a scene reload); created at the scene's top level when the scene has none.
   engine::Node* Root();
 
-  // Deactivates `trans` and parks it under the holder.
+  // Deactivates `trans` and parks it under the holder, keeping its place in the world.
   void Add(engine::Node* trans);
 
  private:

@@ -18,7 +18,7 @@ bool GameObjPool::IsEmpty() const {
 
 void GameObjPool::Push(engine::Node& obj) {
   obj.SetActive(false);
-  if (engine::Node* root = _root.Get()) obj.SetParent(root);
+  if (engine::Node* root = _root.Get()) obj.SetParent(root, true);
   _objs.emplace_back(&obj);
 }
 
@@ -28,7 +28,7 @@ engine::Node* GameObjPool::Pop() {
   engine::Node* obj = _objs.front().Get();
   _objs.erase(_objs.begin());
   obj->SetActive(true);
-  obj->SetParent(nullptr);
+  obj->SetParent(nullptr, true);
   return obj;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A named holder of pooled scene objects: held objects hang inactive under the pool's own
-// node until Pop hands one out.
+// node until Pop hands one out. Objects keep their place in the world through both moves.
 #include <string>
 #include <vector>
 

@@ -100,6 +100,7 @@ using GameObjPoolTest = SceneFixture;
 TEST_F(GameObjPoolTest, PopHandsOutHeldObjectsInOrderThenNone) {
   using OrvexGame::Extends::GameObjPool;
   engine::Node& pools = scene.CreateNode("Pools");
+  pools.SetLocalPosition({100, 0, 0});
   GameObjPool pool(pools, "Coins");
   ASSERT_NE(pool.Root(), nullptr);
   EXPECT_EQ(pool.Root()->Name(), "Coins");
@@ -108,6 +109,7 @@ TEST_F(GameObjPoolTest, PopHandsOutHeldObjectsInOrderThenNone) {
   EXPECT_EQ(pool.Pop(), nullptr);
 
   engine::Node& a = scene.CreateNode("A");
+  a.SetLocalPosition({1, 2, 3});
   engine::Node& b = scene.CreateNode("B");
   engine::Node& gone = scene.CreateNode("Gone");
   pool.Push(gone);
@@ -121,6 +123,7 @@ TEST_F(GameObjPoolTest, PopHandsOutHeldObjectsInOrderThenNone) {
   EXPECT_EQ(popped, &a) << "destroyed objects are skipped";
   EXPECT_TRUE(a.ActiveSelf());
   EXPECT_EQ(a.Parent(), nullptr) << "moved to the scene's top level";
+  EXPECT_EQ(a.Position(), glm::vec3(1, 2, 3)) << "in the same place as before it was pooled";
   EXPECT_EQ(pool.Pop(), &b);
   EXPECT_TRUE(pool.IsEmpty());
   EXPECT_EQ(pool.Pop(), nullptr);
