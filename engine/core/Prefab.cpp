@@ -167,6 +167,11 @@ class TreeBuilder : public RefResolver {
     for (auto& [key, value] : fields.items()) {
       if (skipType && key == "type") continue;
       const ComponentType::Setter* set = type.FindField(key);
+      if (!set && key == "enabled") {  // every component has it; a type may still register its own
+        if (!value.is_boolean()) throw LoadError(Where(key) + ": expected true or false");
+        c.SetEnabled(value.get<bool>());
+        continue;
+      }
       if (!set) throw LoadError(Where(key) + ": unknown field");
       (*set)(c, value, *this);
     }

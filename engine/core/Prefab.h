@@ -10,6 +10,7 @@
 // A node may instead nest another prefab: { "prefab": "Player/Skin/Skin1", "name": ..., "active": ...,
 //   "position": ..., "rotation": ..., "scale": ..., "tag": ..., "rect": ..., "components": [...],
 //   "children": [...] } — the nested tree with those overrides and additions.
+// Every component takes "enabled": false (Awake still runs, OnEnable waits until it is enabled).
 // References name a node by '/'-separated path from the file's root node ("" = the root);
 // in a scene file the path starts with a root's name. They are resolved once the tree is built.
 // A scene file is { "nodes": [ node, ... ] }.

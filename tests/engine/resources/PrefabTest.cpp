@@ -114,14 +114,15 @@ TEST_F(PrefabTest, InstantiateRunsAwakeAndEnableBeforeReturningStartOnNextFrame)
   EXPECT_TRUE(Events().empty()) << "loading runs no hooks";
   Node* root = Instantiate(prefab);
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Root.Awake", "Root.OnEnable", "A.Awake", "A.OnEnable"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"Root.Awake", "Root.OnEnable", "A.Awake", "A.OnEnable", "C.Awake"}));
   EXPECT_TRUE(root->GetComponent<Linker>()->refsSetInAwake);
   Events().clear();
   app.Step(0.02f);
   EXPECT_EQ(Events(), (std::vector<std::string>{"Root.Start", "A.Start"}));
   Events().clear();
   root->Find("B")->SetActive(true);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"B.Awake", "B.OnEnable"}));
+  root->Find("C")->GetComponent<Probe>()->SetEnabled(true);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"B.Awake", "B.OnEnable", "C.OnEnable"}));
 }
 
 TEST_F(PrefabTest, InstantiateUnderParentKeepsLocalPoseOrPlacesInWorld) {
@@ -184,6 +185,8 @@ const BadCase kBadCases[] = {
     {"bad_position", Kind::Prefab, R"({"name": "R", "children": [{"name": "C", "position": [1, 2]}]})",
      "R/C: position: expected [x, y, z]"},
     {"bad_active", Kind::Prefab, R"({"active": 1})", "active: expected true or false"},
+    {"bad_enabled", Kind::Prefab, R"({"components": [{"type": "Probe", "enabled": "no"}]})",
+     "Probe.enabled: expected true or false"},
     {"unknown_node_key", Kind::Prefab, R"({"colour": 1})", "unknown node key \"colour\""},
     {"children_not_array", Kind::Prefab, R"({"children": {}})", "children: expected an array"},
     {"not_an_object", Kind::Prefab, R"([1, 2])", "expected a node object"},
