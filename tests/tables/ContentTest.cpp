@@ -109,7 +109,10 @@ TEST_P(Content, EveryNamedSlotAndSegmentExists) {
     ASSERT_FALSE(pieces.empty());
     EXPECT_NE(groups.GetElementById(std::stoi(pieces.front())), nullptr);
   }
+  std::set<int> groupIds, cycleIds;
+  for (const auto& row : cycle) EXPECT_TRUE(cycleIds.insert(row->ID()).second) << "duplicate cycle row " << row->ID();
   for (const auto& group : groups.GetAllElements()) {
+    EXPECT_TRUE(groupIds.insert(group->ID()).second) << "duplicate group " << group->ID();
     auto ids = Split(group->maps());
     EXPECT_GE(ids.size(), 2u) << "group " << group->ID();
     for (const auto& id : ids) EXPECT_TRUE(segments.count(id)) << "group " << group->ID() << " names " << id;
@@ -128,9 +131,11 @@ TEST_P(Content, LevelsGetHarder) {
   auto steps = [&](const LocalModels::Bean::Level_Map& level) {
     double total = 0;
     for (const auto& slot : Split(level.maps())) {
-      auto ids = Split(groups.GetElementById(std::stoi(slot))->maps());
+      const auto* group = groups.GetElementById(std::stoi(slot));
+      if (!group) continue;  // reported by EveryNamedSlotAndSegmentExists
+      auto ids = Split(group->maps());
       double sum = 0;
-      for (const auto& id : ids) sum += segments.at(id).steps;
+      for (const auto& id : ids) sum += segments.count(id) ? segments.at(id).steps : 0;
       total += sum / static_cast<double>(ids.size());
     }
     return total;
@@ -188,6 +193,11 @@ TEST(SharedContent, ColourBandsAndThemes) {
     for (const auto& id : ids) EXPECT_NE(themes.GetElementById(std::stoi(id)), nullptr) << "band " << band->ID();
   }
   ASSERT_GE(themes.GetAllElements().size(), 8u);
+  std::set<int> bandIds, themeIds;
+  for (const auto& band : bands) EXPECT_TRUE(bandIds.insert(band->ID()).second) << "duplicate band " << band->ID();
+  for (const auto& theme : themes.GetAllElements()) {
+    EXPECT_TRUE(themeIds.insert(theme->ID()).second) << "duplicate theme " << theme->ID();
+  }
   std::set<std::string> backgrounds;
   for (const auto& theme : themes.GetAllElements()) {
     const std::string& hex = theme->camera();
