@@ -33,7 +33,11 @@ class Material : public Asset {
   void SetColor(const std::string& name, const glm::vec4& value) { colors_[name] = value; }
   bool HasProperty(const std::string& name) const { return floats_.count(name) || colors_.count(name); }
 
-  bool operator==(const Material& other) const = default;
+  // Same look (colour, shader, texture, named values); the path is not compared.
+  bool operator==(const Material& other) const {
+    return color_ == other.color_ && shader_ == other.shader_ && texture_ == other.texture_ &&
+           floats_ == other.floats_ && colors_ == other.colors_;
+  }
 
  private:
   glm::vec4 color_{1.f};

@@ -15,7 +15,7 @@
 using namespace engine;
 using namespace restest;
 
-namespace {
+namespace restest {
 
 struct GameSettings {
   int lives = 0;
@@ -24,7 +24,7 @@ struct GameSettings {
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(GameSettings, lives, name, speeds)
 
-}  // namespace
+}  // namespace restest
 
 template <>
 struct engine::AssetKind<GameSettings> : engine::JsonAssetKind<GameSettings> {};
