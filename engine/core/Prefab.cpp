@@ -60,7 +60,11 @@ class TreeBuilder : public RefResolver {
   // Reads `j` as a node (or a nested prefab) and returns it, detached; components come in Finish.
   std::unique_ptr<Node> BuildNode(const json& j, const std::string& parentPath, const std::string& defaultName) {
     std::string name = defaultName;
-    if (j.is_object() && j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
+    if (j.is_object() && j.contains("name") && j["name"].is_string()) {
+      name = j["name"].get<std::string>();
+    } else if (j.is_object() && j.contains("prefab") && j["prefab"].is_string()) {
+      name = BaseName(j["prefab"].get<std::string>());  // what the nested root is called, for error texts
+    }
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (!j.is_object()) throw Error(path, "expected a node object");
     for (auto& [key, value] : j.items()) {

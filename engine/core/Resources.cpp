@@ -287,6 +287,7 @@ void Resources::Poll() {
       log::Error("Asset load error: " + load->error);
     } else {
       AssetSource src{load->path, load->fileName, load->file, std::move(load->bytes)};
+      LastErrorText().clear();
       load->asset = DecodeAndCache(load->kind, src, load->decode, &load->error);
     }
     load->bytes.clear();
@@ -307,6 +308,10 @@ void Resources::Unload(std::string_view path) {
 }
 
 void Resources::UnloadAll() { Cache().clear(); }
+
+std::size_t Resources::UnloadUnused() {
+  return std::erase_if(Cache(), [](const auto& entry) { return entry.second.use_count() == 1; });
+}
 
 const std::string& Resources::LastError() { return LastErrorText(); }
 

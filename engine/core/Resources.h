@@ -115,6 +115,8 @@ class Resources {
   // Drops cached assets at `path` (every kind); holders keep theirs alive.
   static void Unload(std::string_view path);
   static void UnloadAll();
+  // Drops cached assets that nothing else holds; returns how many went.
+  static std::size_t UnloadUnused();
 
   // Frame loop use: finishes background loads whose files have been read, runs their completions.
   static void Poll();

@@ -65,6 +65,16 @@ TEST_F(AssetTest, EarlierRootWinsAndCacheHoldsUntilUnloaded) {
   EXPECT_EQ(fromAssets->Text(), "hello\nworld") << "a holder keeps its copy";
 }
 
+TEST_F(AssetTest, UnloadUnusedDropsOnlyWhatNothingHolds) {
+  auto held = Resources::Load<TextAsset>("Text/hello");
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(Resources::Load<ConfigAsset>("Config/Game"));
+  EXPECT_EQ(Resources::UnloadUnused(), 1u);
+  EXPECT_TRUE(Resources::IsLoaded<TextAsset>("Text/hello"));
+  EXPECT_FALSE(Resources::IsLoaded<ConfigAsset>("Config/Game"));
+  EXPECT_EQ(Resources::Load<TextAsset>("Text/hello"), held);
+}
+
 TEST_F(AssetTest, OnePathServesSeveralKinds) {
   auto text = Resources::Load<TextAsset>("Config/Game");
   auto config = Resources::Load<ConfigAsset>("Config/Game");

@@ -205,7 +205,7 @@ const BadCase kBadCases[] = {
      "Linker.target: expected {\"ref\""},
     {"rect_unknown_field", Kind::Prefab, R"({"rect": {"sise": [1, 2]}})", "RectTransform.sise: unknown field"},
     {"missing_nested", Kind::Prefab, R"({"children": [{"prefab": "Nowhere/Thing"}]})",
-     "prefab \"Nowhere/Thing\" not found"},
+     "missing_nested/Thing: prefab \"Nowhere/Thing\" not found"},
     {"bad_nested", Kind::Prefab, R"({"children": [{"prefab": "Bad/unknown_type"}]})",
      "failed to load: Bad/unknown_type.json: "},
     {"scene_nodes_not_array", Kind::Scene, R"({"nodes": {}})", "nodes: expected an array"},
