@@ -19,6 +19,7 @@ struct Message {
 struct BridgeState {
   std::map<std::string, std::shared_ptr<JavaClass>> classes;
   std::map<std::pair<std::string, std::string>, JavaBridge::Receiver> receivers;
+  std::size_t traffic = 0;
   std::mutex queueMutex;
   std::deque<Message> queue;
 };
@@ -41,6 +42,19 @@ std::optional<std::string> JavaMethodTable::CallStatic(const std::string& method
   return it->second(args);
 }
 
+std::optional<JavaValue> JavaMethodTable::GetStatic(const std::string& field) const {
+  auto it = fields_.find(field);
+  if (it == fields_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<JavaValue> ScriptedJavaObject::Call(const std::string& method, const JavaArgs& args) {
+  calls_.push_back({method, args});
+  auto it = methods_.find(method);
+  if (it == methods_.end() || !it->second) return std::nullopt;
+  return it->second(args);
+}
+
 std::size_t JavaMethodTable::CallCount(const std::string& method) const {
   return static_cast<std::size_t>(
       std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.method == method; }));
@@ -54,6 +68,7 @@ void JavaBridge::UnregisterClass(const std::string& className) { State().classes
 
 std::optional<std::string> JavaBridge::CallStatic(const std::string& className, const std::string& method,
                                                   const JavaArgs& args) {
+  ++State().traffic;
   auto it = State().classes.find(className);
   if (it == State().classes.end() || !it->second) {
     log::Warning("JavaBridge: no class " + className + " for " + method);
@@ -66,6 +81,42 @@ std::optional<std::string> JavaBridge::CallStatic(const std::string& className, 
     return std::nullopt;
   }
   return target->CallStatic(method, args);
+}
+
+std::optional<JavaValue> JavaBridge::GetStatic(const std::string& className, const std::string& field) {
+  ++State().traffic;
+  auto it = State().classes.find(className);
+  std::optional<JavaValue> value;
+  if (it != State().classes.end() && it->second) value = it->second->GetStatic(field);
+  if (!value) log::Warning("JavaBridge: no static field " + className + "." + field);
+  return value;
+}
+
+std::optional<JavaValue> JavaBridge::Call(const JavaObjectPtr& object, const std::string& method,
+                                          const JavaArgs& args) {
+  ++State().traffic;
+  if (!object) {
+    log::Warning("JavaBridge: " + method + " called on a null object");
+    return std::nullopt;
+  }
+  if (!object->HasMethod(method)) {
+    log::Warning("JavaBridge: the object has no method " + method);
+    return std::nullopt;
+  }
+  JavaObjectPtr keep = object;  // alive even if the call drops the last other reference
+  return keep->Call(method, args);
+}
+
+std::size_t JavaBridge::Traffic() { return State().traffic; }
+
+std::optional<std::string> JavaBridge::AsString(const std::optional<JavaValue>& value) {
+  if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
+  return std::get<std::string>(*value);
+}
+
+JavaObjectPtr JavaBridge::AsObject(const std::optional<JavaValue>& value) {
+  if (!value || !std::holds_alternative<JavaObjectPtr>(*value)) return nullptr;
+  return std::get<JavaObjectPtr>(*value);
 }
 
 void JavaBridge::RegisterReceiver(std::string objectName, std::string method, Receiver receiver) {
@@ -114,6 +165,7 @@ void JavaBridge::Reset() {
   auto& state = State();
   state.classes.clear();
   state.receivers.clear();
+  state.traffic = 0;
   std::lock_guard lock(state.queueMutex);
   state.queue.clear();
 }
