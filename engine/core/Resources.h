@@ -11,6 +11,7 @@
 //   Material    .json   colour, texture, shader, named values (Material.h)
 //   Sprite      .png .jpg   RGBA pixels (Sprite.h)
 //   AudioClip   .wav    PCM or float samples (AudioClip.h)
+//   AnimatorController .json  states and transitions (engine/anim)
 //   ConfigAsset .json   a JSON document in member order; JsonAssetKind<T> for typed records
 // Loaded assets are cached by kind and path until unloaded.
 #include <cstdint>

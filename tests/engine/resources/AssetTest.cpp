@@ -265,6 +265,22 @@ TEST_F(AssetTest, UnplayableWavIsALoadError) {
   }
 }
 
+TEST_F(AssetTest, EveryTruncationOfAWavLoadsOrFailsCleanly) {
+  const std::string full = Riff(Chunk("LIST", "abc") + Chunk("fmt ", Fmt(1, 2, 8000, 24, true)) +
+                                Chunk("data", Bytes({0, 0, 0x40, 0, 0, 0xC0, 1, 2, 3, 4, 5, 6})));
+  for (std::size_t n = 0; n <= full.size(); ++n) {
+    SCOPED_TRACE(n);
+    std::vector<std::uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+    try {
+      auto clip = ReadWav(bytes, "Sound/Cut", "Sound/Cut.wav");
+      EXPECT_EQ(clip->Samples().size() % 2, 0u) << "whole frames only";
+      EXPECT_LE(clip->Samples().size(), 4u);
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Sound/Cut.wav: ", 0), 0u) << e.what();
+    }
+  }
+}
+
 // ---- background loads ------------------------------------------------------------------
 
 // Steps frames until `done` holds (the file is read on a real thread), at most ~5 s.
