@@ -1,0 +1,13 @@
+#pragma once
+// Names shared across the SDK.
+namespace com::qarn::sdk {
+
+struct Define {
+  static constexpr const char* GOOGLE_LOGIN_CLASS_NAME = "com.qarn.common.GoogleLogin";
+  static constexpr const char* CLIENT_HELPER_CLASS_NAME = "com.qarn.common.ClientHelper";
+  static constexpr const char* EVENT_GOOGLE_LOGIN = "Google Login";
+  static constexpr const char* CONFIG_ASSET_NAME = "QarnSDK-Config";
+  static constexpr const char* TEACE_MARK = "(android)";
+};
+
+}  // namespace com::qarn::sdk
