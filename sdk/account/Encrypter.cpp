@@ -6,6 +6,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/text/Utf8.h"
 
 #ifdef SF_ENCRYPTER_SETTINGS
 #include SF_ENCRYPTER_SETTINGS
@@ -24,35 +25,8 @@ const std::array<std::uint8_t, 8> Encrypter::_Tail = {SF_SERT_TAIL_BYTES};
 
 namespace {
 
-constexpr char kSeparator = SF_SERT_SEPARATOR;
+constexpr char16_t kSeparator = SF_SERT_SEPARATOR;
 constexpr std::size_t kSertMinimum = 5;
-
-// Byte offsets of the characters (code points) of UTF-8 text, plus its end. A byte that
-// is not valid UTF-8 counts as a character of its own.
-std::vector<std::size_t> CharacterStarts(std::string_view text) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool continuation = (byte & 0xC0) == 0x80;
-    if (!continuation || starts.empty() || i - starts.back() >= 4) starts.push_back(i);
-  }
-  starts.push_back(text.size());
-  return starts;
-}
-
-// Appends the UTF-8 form of a character code below 0x10000.
-void AppendCharacter(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -83,35 +57,33 @@ std::optional<std::string> Encrypter::UnAesStr(std::string_view text, std::strin
   }
   auto plain = crypto::Aes128CbcDecrypt(key, iv, *cipher);
   if (!plain) return std::nullopt;
-  return crypto::AsText(*plain);
+  return engine::utf8::Sanitize(crypto::AsText(*plain));
 }
 
 std::string Encrypter::More(std::string_view s) { return crypto::ToHex(crypto::Md5(crypto::AsBytes(s))); }
 
 std::string Encrypter::Head() {
-  std::string head;
+  std::u16string head;
   // A zero byte wraps to the last 16-bit character code.
-  for (std::uint8_t b : _Head) AppendCharacter(head, (b + 0xFFFFu) & 0xFFFFu);
-  return head;
+  for (std::uint8_t b : _Head) head.push_back(static_cast<char16_t>(b - 1));
+  return engine::utf8::FromUtf16(head);
 }
 
 std::string Encrypter::Tail() {
-  std::string tail;
-  for (std::uint8_t b : _Tail) AppendCharacter(tail, b + 1u);
-  return tail;
+  std::u16string tail;
+  for (std::uint8_t b : _Tail) tail.push_back(static_cast<char16_t>(b + 1));
+  return engine::utf8::FromUtf16(tail);
 }
 
 std::optional<std::string> Encrypter::Sert(std::string_view password) {
-  const std::vector<std::size_t> at = CharacterStarts(password);
-  if (at.size() - 1 < kSertMinimum) return std::nullopt;
-  const auto part = [&](std::size_t from, std::size_t to) { return password.substr(at[from], at[to] - at[from]); };
-  std::string text = Head();
-  text += part(0, 2);
-  text += part(3, 5);
+  // Positions count UTF-16 code units, as on the other clients of the account service; a
+  // cut through a surrogate pair leaves U+FFFD in its place.
+  const std::u16string p = engine::utf8::ToUtf16(password);
+  if (p.size() < kSertMinimum) return std::nullopt;
+  std::u16string text = p.substr(0, 2) + p.substr(3, 2);
   text += kSeparator;
-  text += password.substr(at[2]);
-  text += Tail();
-  return More(text);
+  text += p.substr(2);
+  return More(Head() + engine::utf8::FromUtf16(text) + Tail());
 }
 
 std::optional<std::string> Encrypter::Clark(std::string_view password) {

@@ -27,9 +27,9 @@ class Encrypter {
 
   // Base64 of the cipher bytes of `source`; none when the cipher fails.
   static std::optional<std::string> AesStr(std::string_view source);
-  // The plain text of `text`. Text that is not Base64 gives none with `error` set to
-  // the reason; text that does not decrypt (not whole blocks, bad padding) gives none
-  // and leaves `error` alone.
+  // The plain text of `text` (ill-formed UTF-8 in it becomes U+FFFD). Text that is not
+  // Base64 gives none with `error` set to the reason; text that does not decrypt (not
+  // whole blocks, bad padding) gives none and leaves `error` alone.
   static std::optional<std::string> UnAesStr(std::string_view text, std::string* error = nullptr);
 
   // MD5 of the UTF-8 bytes of `s`: 32 lower-case hexadecimal digits.
@@ -39,8 +39,8 @@ class Encrypter {
   static std::string Head();
   static std::string Tail();
 
-  // The stored-password hash. Needs at least 5 characters (code points); a shorter
-  // password cannot be hashed and gives none.
+  // The stored-password hash. Needs at least 5 characters (UTF-16 code units, as the
+  // service's other clients count them); a shorter password cannot be hashed: none.
   static std::optional<std::string> Sert(std::string_view password);
   // The login hash: `Sert` salted with a random byte that the result carries in its
   // positions 1 and 2. None when `Sert` is none.

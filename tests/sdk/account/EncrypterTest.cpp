@@ -64,6 +64,12 @@ TEST(EncrypterTest, UnAesStrGivesNoneForTextThatDoesNotDecrypt) {
   }
 }
 
+TEST(EncrypterTest, UnAesStrGivesValidUtf8) {
+  // The cipher text of the bytes 61 FF 62 ("a", an invalid byte, "b").
+  const std::string sealed = *Encrypter::AesStr(std::string("a\xff" "b"));
+  EXPECT_EQ(Encrypter::UnAesStr(sealed), "a\uFFFDb");
+}
+
 TEST(EncrypterTest, Base64AndMore) {
   EXPECT_EQ(Encrypter::Base64("Grüße, 世界 ✓"), "R3LDvMOfZSwg5LiW55WMIOKckw==");
   EXPECT_EQ(Encrypter::Base64(""), "");
@@ -76,11 +82,13 @@ TEST(EncrypterTest, SertMatchesReferenceHashesOfTheDevelopmentSettings) {
   struct Case {
     std::string password, hash;
   };
-  // md5 of head + p[0,2) + p[3,5) + "|" + p[2,end) + tail, positions counted in characters.
+  // md5 of head + p[0,2) + p[3,5) + "|" + p[2,end) + tail, positions counted in UTF-16 units.
   const Case cases[] = {
       {"abcde", "24872529c7e51552d46cf4bb94ff4cf7"},  // exactly five: all five used
       {"Secret123", "b9a8c72a3e3e1f1f40885cc815a35428"},
       {"pässwörd", "629e1140f78dd8b5f1411a7010d57dd0"},
+      {"😀bcde", "57ed05a31a72a0bd89ee0c6cee86d45e"},  // the emoji is two units, kept whole
+      {"a😀cde", "67ce78e87b5b50957983b064c5d87c17"},  // cut through the pair: U+FFFD halves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);
