@@ -1,14 +1,20 @@
 // Frame-loop costs against plain baselines measured in the same run:
 //  - one frame over 10 000 nodes with one Update component each, as a ratio to a loop that
 //    calls the same virtual Update through a std::vector<Component*>;
-//  - resuming 10 000 routines that each wait for the next frame (ns per resume).
+//  - resuming 10 000 routines that each wait for the next frame (ns per resume);
+//  - instantiating a 31-node prefab, as a ratio to building the same tree in code.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 
 namespace {
@@ -110,6 +116,67 @@ void BM_RoutineResume(benchmark::State& state) {
   state.counters["resumed"] = static_cast<double>(resumes);
 }
 BENCHMARK(BM_RoutineResume)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+class Tagged : public engine::Component {
+ public:
+  int value = 0;
+  glm::vec3 offset{0.f};
+};
+
+// A binary tree of depth 4 (31 nodes), each node with one component and two fields.
+nlohmann::json TreeJson(int depth) {
+  nlohmann::json node = {{"name", "n"}, {"position", {1, 2, 3}},
+                         {"components", {{{"type", "Tagged"}, {"value", depth}, {"offset", {0, 1, 0}}}}}};
+  if (depth > 0) node["children"] = {TreeJson(depth - 1), TreeJson(depth - 1)};
+  return node;
+}
+
+engine::Node& TreeByHand(engine::Scene& scene, engine::Node* parent, int depth) {
+  engine::Node& node = scene.CreateNode("n", parent);
+  node.SetLocalPosition({1, 2, 3});
+  auto& t = node.AddComponent<Tagged>();
+  t.value = depth;
+  t.offset = {0, 1, 0};
+  if (depth > 0) {
+    TreeByHand(scene, &node, depth - 1);
+    TreeByHand(scene, &node, depth - 1);
+  }
+  return node;
+}
+
+void BM_InstantiatePrefab(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  engine::Time::Reset();
+  engine::ComponentRegistry::Instance().Register<Tagged>("Tagged").Field("value", &Tagged::value).Field("offset", &Tagged::offset);
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sf_bench_prefab";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "Tree.json") << TreeJson(4).dump();
+  engine::Resources::SetRoots({dir});
+  auto prefab = engine::Resources::Load<engine::Prefab>("Tree");
+  if (!prefab) {
+    state.SkipWithError("prefab did not load");
+    return;
+  }
+  engine::App app;
+  engine::Scene& scene = app.GetScene();
+  Clock::duration byHand{}, built{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    engine::Node& a = TreeByHand(scene, nullptr, 4);
+    auto t1 = Clock::now();
+    engine::Node* b = engine::Instantiate(prefab);
+    auto t2 = Clock::now();
+    byHand += t1 - t0;
+    built += t2 - t1;
+    state.SetIterationTime(Seconds(t2 - t1));
+    scene.DestroyImmediate(a);
+    scene.DestroyImmediate(*b);
+  }
+  state.counters["ratio_to_code"] = Seconds(built) / Seconds(byHand);
+  engine::Resources::SetRoots({});
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_InstantiatePrefab)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "engine/core/Prefab.h"
 
 #include <algorithm>
-#include <set>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -13,8 +12,6 @@ namespace engine {
 namespace {
 using nlohmann::json;
 
-const std::set<std::string> kNodeKeys = {"name", "active", "tag", "position", "rotation", "scale",
-                                         "rect", "components", "children", "prefab"};
 constexpr const char* kRectType = "RectTransform";
 
 // Prefab paths being built, outermost first: a nested prefab already on it is a cycle.
@@ -55,30 +52,31 @@ class TreeBuilder : public RefResolver {
   }
   void Defer(std::function<void()> assign) override { deferred_.push_back(std::move(assign)); }
   std::size_t DeferredCount() const override { return deferred_.size(); }
-  std::string Where(const std::string& field) const override { return file_ + ": " + context_ + "." + field; }
+  std::string Where(const std::string& field) const override {
+    return file_ + ": " + (contextPath_ ? *contextPath_ : std::string()) + ": " +
+           (contextType_ ? *contextType_ : std::string()) + "." + field;
+  }
 
   // Reads `j` as a node (or a nested prefab) and returns it, detached; components come in Finish.
   std::unique_ptr<Node> BuildNode(const json& j, const std::string& parentPath, const std::string& defaultName) {
+    NodeKeys keys;
+    if (j.is_object()) keys = Split(j);
     std::string name = defaultName;
-    if (j.is_object() && j.contains("name") && j["name"].is_string()) {
-      name = j["name"].get<std::string>();
-    } else if (j.is_object() && j.contains("prefab") && j["prefab"].is_string()) {
-      name = BaseName(j["prefab"].get<std::string>());  // what the nested root is called, for error texts
+    if (keys.name && keys.name->is_string()) {
+      name = keys.name->get<std::string>();
+    } else if (keys.prefab && keys.prefab->is_string()) {
+      name = BaseName(keys.prefab->get<std::string>());  // what the nested root is called, for error texts
     }
-    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (!j.is_object()) throw Error(path, "expected a node object");
-    for (auto& [key, value] : j.items()) {
-      if (!kNodeKeys.count(key)) throw Error(path, "unknown node key \"" + key + "\"");
-    }
-    std::unique_ptr<Node> node = j.contains("prefab") ? Nested(j["prefab"], path) : std::make_unique<Node>(name);
-    ApplyNodeFields(*node, j, path);
-    pending_.push_back({node.get(), &j, path});
-    if (j.contains("children")) {
-      const json& children = j["children"];
-      if (!children.is_array()) throw Error(path, "children: expected an array");
-      for (const json& cj : children) {
-        AttachChild(*node, BuildNode(cj, path, "Node"));
-      }
+    if (keys.unknown) throw Error(path, "unknown node key \"" + *keys.unknown + "\"");
+    std::unique_ptr<Node> node = keys.prefab ? Nested(*keys.prefab, path) : std::make_unique<Node>(name);
+    ApplyNodeFields(*node, keys, path);
+    if (keys.rect || keys.components) pending_.push_back({node.get(), keys.rect, keys.components, path});
+    if (keys.children) {
+      if (!keys.children->is_array()) throw Error(path, "children: expected an array");
+      node->children_.reserve(node->children_.size() + keys.children->size());
+      for (const json& cj : *keys.children) AttachChild(*node, BuildNode(cj, path, "Node"));
     }
     return node;
   }
@@ -97,15 +95,52 @@ class TreeBuilder : public RefResolver {
   // Adds the components of every node read, in file order, then fills in the deferred references.
   void Finish() {
     for (auto& p : pending_) AddComponents(p);
+    contextPath_ = contextType_ = nullptr;
     pending_.clear();
     for (std::size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();  // a deferral may defer more
     deferred_.clear();
   }
 
  private:
+  // A node object's members, found in one pass.
+  struct NodeKeys {
+    const json* name = nullptr;
+    const json* active = nullptr;
+    const json* tag = nullptr;
+    const json* position = nullptr;
+    const json* rotation = nullptr;
+    const json* scale = nullptr;
+    const json* rect = nullptr;
+    const json* components = nullptr;
+    const json* children = nullptr;
+    const json* prefab = nullptr;
+    const std::string* unknown = nullptr;
+  };
+
+  static NodeKeys Split(const json& j) {
+    NodeKeys k;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      const json* v = &it.value();
+      if (key == "name") k.name = v;
+      else if (key == "position") k.position = v;
+      else if (key == "components") k.components = v;
+      else if (key == "children") k.children = v;
+      else if (key == "rotation") k.rotation = v;
+      else if (key == "scale") k.scale = v;
+      else if (key == "active") k.active = v;
+      else if (key == "rect") k.rect = v;
+      else if (key == "tag") k.tag = v;
+      else if (key == "prefab") k.prefab = v;
+      else if (!k.unknown) k.unknown = &key;
+    }
+    return k;
+  }
+
   struct Pending {
     Node* node;
-    const json* j;
+    const json* rect;
+    const json* components;
     std::string path;
   };
 
@@ -137,11 +172,11 @@ class TreeBuilder : public RefResolver {
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
   }
 
-  void ApplyNodeFields(Node& node, const json& j, const std::string& path) const {
-    auto field = [&](const char* key, auto apply) {
-      if (!j.contains(key)) return;
+  void ApplyNodeFields(Node& node, const NodeKeys& k, const std::string& path) const {
+    auto field = [&](const json* value, const char* key, auto apply) {
+      if (!value) return;
       try {
-        apply(j[key]);
+        apply(*value);
       } catch (const std::exception& e) {
         throw Error(path, std::string(key) + ": " + e.what());
       }
@@ -150,64 +185,71 @@ class TreeBuilder : public RefResolver {
       if (!v.is_string()) throw std::invalid_argument("expected a string");
       return v.get<std::string>();
     };
-    field("name", [&](const json& v) { node.SetName(text(v)); });
-    field("tag", [&](const json& v) { node.SetTag(text(v)); });
-    field("active", [&](const json& v) {
+    field(k.name, "name", [&](const json& v) { node.SetName(text(v)); });
+    field(k.tag, "tag", [&](const json& v) { node.SetTag(text(v)); });
+    field(k.active, "active", [&](const json& v) {
       if (!v.is_boolean()) throw std::invalid_argument("expected true or false");
       node.SetActive(v.get<bool>());
     });
-    field("position", [&](const json& v) { node.SetLocalPosition(Vec3(v, false)); });
-    field("rotation", [&](const json& v) { node.SetLocalEulerAngles(Vec3(v, false)); });
-    field("scale", [&](const json& v) { node.SetLocalScale(Vec3(v, true)); });
-    if (j.contains("components") && !j["components"].is_array()) throw Error(path, "components: expected an array");
-    if (j.contains("rect")) {
-      if (!j["rect"].is_object()) throw Error(path, "rect: expected an object");
+    field(k.position, "position", [&](const json& v) { node.SetLocalPosition(Vec3(v, false)); });
+    field(k.rotation, "rotation", [&](const json& v) { node.SetLocalEulerAngles(Vec3(v, false)); });
+    field(k.scale, "scale", [&](const json& v) { node.SetLocalScale(Vec3(v, true)); });
+    if (k.components && !k.components->is_array()) throw Error(path, "components: expected an array");
+    if (k.rect) {
+      if (!k.rect->is_object()) throw Error(path, "rect: expected an object");
       if (!ComponentRegistry::Instance().Has(kRectType))
         throw Error(path, "rect: component type \"" + std::string(kRectType) + "\" is not registered");
     }
   }
 
   void ApplyFields(const ComponentType& type, Component& c, const json& fields, bool skipType) {
-    for (auto& [key, value] : fields.items()) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      const std::string& key = it.key();
       if (skipType && key == "type") continue;
       const ComponentType::Setter* set = type.FindField(key);
       if (!set && key == "enabled") {  // every component has it; a type may still register its own
-        if (!value.is_boolean()) throw LoadError(Where(key) + ": expected true or false");
-        c.SetEnabled(value.get<bool>());
+        if (!it->is_boolean()) throw LoadError(Where(key) + ": expected true or false");
+        c.SetEnabled(it->get<bool>());
         continue;
       }
       if (!set) throw LoadError(Where(key) + ": unknown field");
-      (*set)(c, value, *this);
+      (*set)(c, *it, *this);
     }
   }
 
   void AddComponents(const Pending& p) {
     Node& node = *p.node;
-    const json& j = *p.j;
     auto& registry = ComponentRegistry::Instance();
-    if (j.contains("rect")) {
-      const ComponentType& type = *registry.Find(kRectType);
-      context_ = p.path + ": " + kRectType;
-      if (Component* existing = detail::ComponentOfType(node, kRectType)) {  // a nested prefab's own
-        ApplyFields(type, *existing, j["rect"], false);
+    contextPath_ = &p.path;
+    if (p.rect) {
+      static const std::string kRectName = kRectType;
+      const ComponentType& type = *registry.Find(kRectName);
+      contextType_ = &kRectName;
+      if (Component* existing = detail::ComponentOfType(node, kRectName)) {  // a nested prefab's own
+        ApplyFields(type, *existing, *p.rect, false);
       } else {
         std::unique_ptr<Component> made = type.make();
-        ApplyFields(type, *made, j["rect"], false);
+        ApplyFields(type, *made, *p.rect, false);
         node.Attach(std::move(made));  // detached: no hooks yet
         std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
       }
     }
-    if (!j.contains("components")) return;
-    const json& list = j["components"];
+    if (!p.components) return;
+    const json& list = *p.components;
+    node.components_.reserve(node.components_.size() + list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
       const json& cj = list[i];
-      const std::string at = "components[" + std::to_string(i) + "]";
-      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-        throw Error(p.path, at + ": expected {\"type\": name, fields...}");
-      const std::string typeName = cj["type"].get<std::string>();
+      auto at = [i] { return "components[" + std::to_string(i) + "]"; };
+      const json* typeValue = nullptr;
+      if (cj.is_object()) {
+        auto it = cj.find("type");
+        if (it != cj.end() && it->is_string()) typeValue = &*it;
+      }
+      if (!typeValue) throw Error(p.path, at() + ": expected {\"type\": name, fields...}");
+      const std::string& typeName = typeValue->get_ref<const std::string&>();
       const ComponentType* type = registry.Find(typeName);
-      if (!type) throw Error(p.path, at + ": unknown component type \"" + typeName + "\"");
-      context_ = p.path + ": " + typeName;
+      if (!type) throw Error(p.path, at() + ": unknown component type \"" + typeName + "\"");
+      contextType_ = &typeName;
       std::unique_ptr<Component> made = type->make();
       ApplyFields(*type, *made, cj, true);
       node.Attach(std::move(made));
@@ -216,7 +258,9 @@ class TreeBuilder : public RefResolver {
 
   std::string file_;
   Node* root_ = nullptr;
-  std::string context_;
+  // What Where() names: the node path and component type being read.
+  const std::string* contextPath_ = nullptr;
+  const std::string* contextType_ = nullptr;
   std::vector<Pending> pending_;
   std::vector<std::function<void()>> deferred_;
 };
