@@ -57,6 +57,27 @@ TEST_F(PrefabTest, BuildsTreeWithTransformsAndResolvesNodeAndComponentRefs) {
   EXPECT_TRUE(linker->refsSetInAwake);
 }
 
+TEST_F(PrefabTest, DerivedTypesTakeBaseFieldsAndAnswerToTheBaseName) {
+  Write("Derived/Loud.json", R"({"name": "R",
+    "components": [{"type": "Linker", "anyProbe": {"ref": "C", "component": "Probe"}, "probe": {"ref": "C"}}],
+    "children": [{"name": "C", "components": [{"type": "LoudProbe", "label": "loud", "count": 2, "volume": 0.5}]}]})");
+  Node* root = Instantiate(Resources::Load<Prefab>("Derived/Loud"));
+  ASSERT_NE(root, nullptr) << Resources::LastError();
+  auto* loud = root->Find("C")->GetComponent<LoudProbe>();
+  ASSERT_NE(loud, nullptr);
+  EXPECT_EQ(loud->label, "loud");
+  EXPECT_EQ(loud->count, 2);
+  EXPECT_FLOAT_EQ(loud->volume, 0.5f);
+  auto* linker = root->GetComponent<Linker>();
+  EXPECT_EQ(linker->anyProbe.Get(), loud);
+  EXPECT_EQ(linker->probe.Get(), loud);
+
+  // The base type does not take the derived type's fields.
+  Write("Derived/Wrong.json", R"({"components": [{"type": "Probe", "volume": 1}]})");
+  EXPECT_EQ(Resources::Load<Prefab>("Derived/Wrong"), nullptr);
+  EXPECT_NE(Resources::LastError().find("Probe.volume: unknown field"), std::string::npos) << Resources::LastError();
+}
+
 TEST_F(PrefabTest, EachInstantiateBuildsAFreshTree) {
   auto prefab = Resources::Load<Prefab>("Prefabs/Panel");
   ASSERT_TRUE(prefab);

@@ -13,6 +13,7 @@ void RegisterTestTypes() {
   using engine::ComponentRegistry;
   auto& registry = ComponentRegistry::Instance();
   registry.Register<Probe>("Probe").Field("label", &Probe::label).Field("count", &Probe::count).Field("tint", &Probe::tint);
+  registry.Register<LoudProbe>("LoudProbe").Base("Probe").Field("volume", &LoudProbe::volume);
   registry.Register<Linker>("Linker")
       .Field("target", &Linker::target)
       .Field("probe", &Linker::probe)

@@ -27,6 +27,12 @@ class Probe : public engine::Component {
   void Record(const char* hook) { Events().push_back(GetNode().Name() + "." + hook); }
 };
 
+// A registered type that inherits Probe's authored fields.
+class LoudProbe : public Probe {
+ public:
+  float volume = 0.f;
+};
+
 class Linker : public engine::Component {
  public:
   engine::Ref<engine::Node> target;
