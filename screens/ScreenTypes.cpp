@@ -1,0 +1,24 @@
+#include "screens/ScreenTypes.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/render/Camera.h"
+#include "framework/UI/UITypes.h"
+#include "screens/HudView.h"
+#include "screens/UIMgr.h"
+
+void RegisterScreenTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Orvex::Manager::UI::RegisterFrameworkUITypes();
+  engine::render::RegisterRenderTypes();
+
+  auto& registry = engine::ComponentRegistry::Instance();
+  registry.Register<UIMgr>("UIMgr")
+      .Setter<bool>("enabled", [](UIMgr& c, const bool& on) { c.SetEnabled(on); })
+      .Field("root", &UIMgr::root)
+      .Field("LabelFps", &UIMgr::LabelFps);
+  registry.Register<HudView>("HudView")
+      .Setter<bool>("enabled", [](HudView& c, const bool& on) { c.SetEnabled(on); })
+      .Field("TransPlayer", &HudView::TransPlayer);
+}
