@@ -1,8 +1,11 @@
 #pragma once
-// Scriptable device facts for tests: set the fields, install with ScopedFakeDevice.
+// Scriptable device facts and browser for tests: set the fields, install with
+// ScopedFakeDevice / ScopedFakeBrowser.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/device/Browser.h"
 #include "engine/device/Device.h"
 
 namespace engine {
@@ -32,6 +35,30 @@ class ScopedFakeDevice {
 
  private:
   std::shared_ptr<FakeDeviceFacts> fake_;
+};
+
+// Records every address it is asked to open; answers `result`.
+class FakeBrowser : public Browser {
+ public:
+  std::vector<std::string> opened;
+  bool result = true;
+  bool Open(const std::string& url) override {
+    opened.push_back(url);
+    return result;
+  }
+};
+
+class ScopedFakeBrowser {
+ public:
+  ScopedFakeBrowser() : fake_(std::make_shared<FakeBrowser>()) { Browser::SetCurrent(fake_); }
+  ~ScopedFakeBrowser() { Browser::SetCurrent(nullptr); }
+  ScopedFakeBrowser(const ScopedFakeBrowser&) = delete;
+  ScopedFakeBrowser& operator=(const ScopedFakeBrowser&) = delete;
+  FakeBrowser& operator*() const { return *fake_; }
+  FakeBrowser* operator->() const { return fake_.get(); }
+
+ private:
+  std::shared_ptr<FakeBrowser> fake_;
 };
 
 }  // namespace engine
