@@ -23,20 +23,6 @@ class FakeDeviceFacts : public DeviceFacts {
   std::string Locale() const override { return locale; }
 };
 
-// Installs a fresh fake for its lifetime and restores the desktop facts afterwards.
-class ScopedFakeDevice {
- public:
-  ScopedFakeDevice() : fake_(std::make_shared<FakeDeviceFacts>()) { Device::SetFacts(fake_); }
-  ~ScopedFakeDevice() { Device::SetFacts(nullptr); }
-  ScopedFakeDevice(const ScopedFakeDevice&) = delete;
-  ScopedFakeDevice& operator=(const ScopedFakeDevice&) = delete;
-  FakeDeviceFacts& operator*() const { return *fake_; }
-  FakeDeviceFacts* operator->() const { return fake_.get(); }
-
- private:
-  std::shared_ptr<FakeDeviceFacts> fake_;
-};
-
 // Records every address it is asked to open; answers `result`.
 class FakeBrowser : public Browser {
  public:
@@ -48,17 +34,28 @@ class FakeBrowser : public Browser {
   }
 };
 
-class ScopedFakeBrowser {
+// Installs a fresh fake for its lifetime and restores the desktop one afterwards
+// (`Install(nullptr)` restores it).
+template <class Fake, void (*Install)(std::shared_ptr<Fake>)>
+class ScopedFake {
  public:
-  ScopedFakeBrowser() : fake_(std::make_shared<FakeBrowser>()) { Browser::SetCurrent(fake_); }
-  ~ScopedFakeBrowser() { Browser::SetCurrent(nullptr); }
-  ScopedFakeBrowser(const ScopedFakeBrowser&) = delete;
-  ScopedFakeBrowser& operator=(const ScopedFakeBrowser&) = delete;
-  FakeBrowser& operator*() const { return *fake_; }
-  FakeBrowser* operator->() const { return fake_.get(); }
+  ScopedFake() : fake_(std::make_shared<Fake>()) { Install(fake_); }
+  ~ScopedFake() { Install(nullptr); }
+  ScopedFake(const ScopedFake&) = delete;
+  ScopedFake& operator=(const ScopedFake&) = delete;
+  Fake& operator*() const { return *fake_; }
+  Fake* operator->() const { return fake_.get(); }
 
  private:
-  std::shared_ptr<FakeBrowser> fake_;
+  std::shared_ptr<Fake> fake_;
 };
+
+namespace fake_detail {
+inline void InstallFacts(std::shared_ptr<FakeDeviceFacts> facts) { Device::SetFacts(std::move(facts)); }
+inline void InstallBrowser(std::shared_ptr<FakeBrowser> browser) { Browser::SetCurrent(std::move(browser)); }
+}  // namespace fake_detail
+
+using ScopedFakeDevice = ScopedFake<FakeDeviceFacts, &fake_detail::InstallFacts>;
+using ScopedFakeBrowser = ScopedFake<FakeBrowser, &fake_detail::InstallBrowser>;
 
 }  // namespace engine
