@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/store/Prefs.h"
+#include "engine/ui/UiTypes.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Stepfight"};
@@ -35,5 +36,7 @@ int main(int argc, char** argv) {
     }
     engine::Resources::SetRoots(roots);
   }
+  // Layouts name the UI component types, so they are known before anything loads.
+  engine::ui::RegisterUiTypes();
   return stepfight::RunHeadlessDemo(frames, dt);
 }
