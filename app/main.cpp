@@ -8,9 +8,12 @@
 
 #include "app/HeadlessDemo.h"
 #include "engine/core/Log.h"
+#include "engine/device/Companions.h"
+#include "engine/device/DesktopRuntime.h"
 #include "engine/core/Resources.h"
 #include "engine/store/Prefs.h"
 #include "engine/ui/UiTypes.h"
+#include "sdk/account/Encrypter.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Stepfight"};
@@ -38,5 +41,10 @@ int main(int argc, char** argv) {
   }
   // Layouts name the UI component types, so they are known before anything loads.
   engine::ui::RegisterUiTypes();
+  // The desktop stands in for the phone's runtime and the maker's helper classes.
+  using com::qarn::sdk::Encrypter;
+  engine::RegisterDesktopRuntime();
+  engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
+                                    Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
   return stepfight::RunHeadlessDemo(frames, dt);
 }

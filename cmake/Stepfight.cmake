@@ -14,7 +14,7 @@ if(SF_TSAN)
   target_link_options(sf_options INTERFACE -fsanitize=thread)
 endif()
 if(SF_FUZZ)
-  target_compile_options(sf_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_compile_options(sf_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function)
   target_link_options(sf_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -5,6 +5,8 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/device/JavaBridge.h"
+#include "engine/net/HttpClient.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace engine {
@@ -25,6 +27,8 @@ void App::Step(float dt) {
   Time::BeginFrame(dt);
   Input::BeginFrame();
   Resources::Poll();  // background loads finished since last frame complete here
+  HttpClient::Instance().Poll();  // finished web requests complete their awaiters
+  JavaBridge::DeliverMessages();  // messages the Java side sent since last frame
   for (auto& h : frameStart_) h();
   scene_->RunStarts();
 
