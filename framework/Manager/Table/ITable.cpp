@@ -1,23 +1,20 @@
 #include "framework/Manager/Table/ITable.h"
 
-#include "engine/core/Resources.h"
+#include "engine/core/Asset.h"
+#include "framework/Config/UrlCfg.h"
 #include "framework/Extends/LoggerOut.h"
-#include "framework/Tools/StringTool.h"
+#include "framework/Manager/LoaderManager.h"
 
 namespace Orvex::Manager::Table {
 
-namespace {
-constexpr const char* kTablePath = "Table/";
-}
-
 std::optional<std::vector<std::string>> ITable::LoadTxt(std::string_view path) {
-  // Read once, not kept: tables hold what they need of the text.
-  const std::optional<std::string> text = engine::Resources::LoadText(Tools::StringTool::Combine(kTablePath, path));
-  if (!text) {
+  // Not kept cached: tables hold what they need of the text.
+  const auto asset = LoaderManager::Ins().Load<engine::TextAsset>(Config::UrlCfg::GetTablePath(path), false);
+  if (!asset) {
     Extends::LoggerOut::Error(std::string("load table error:") + std::string(path));
     return std::nullopt;
   }
-  return Split(*text, "##");
+  return Split(asset->Text(), "##");
 }
 
 std::vector<std::string> ITable::Split(std::string_view text, std::string_view separator) {

@@ -13,8 +13,8 @@ class ITable {
   virtual ~ITable() = default;
   virtual void Load() = 0;
 
-  // The text resource "Table/" + `path`, split at every "##" ("a##b####c" gives a, b, "", c);
-  // none (and an error line) when the resource is missing.
+  // The text resource "Table/" + `path` through the resource loader (not kept cached), split
+  // at every "##" ("a##b####c" gives a, b, "", c); none (and an error line) when missing.
   std::optional<std::vector<std::string>> LoadTxt(std::string_view path);
 
   // Splits `text` at every occurrence of `separator`.

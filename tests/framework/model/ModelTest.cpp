@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/store/Prefs.h"
+#include "framework/Manager/LoaderManager.h"
 #include "framework/Manager/LocalStorageManager.h"
 #include "framework/Manager/ModelManager.h"
 #include "framework/Manager/Table/ITable.h"
@@ -110,7 +111,10 @@ class TableText : public ::testing::Test {
     std::filesystem::create_directories(dir / "Table");
     engine::Resources::SetRoots({dir.Path()});
   }
-  void TearDown() override { engine::Resources::SetRoots(saved); }
+  void TearDown() override {
+    Orvex::Manager::LoaderManager::Ins().ClearUncacheObj();  // no cached text outlives the test
+    engine::Resources::SetRoots(saved);
+  }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir / ("Table/" + name)) << text; }
 
   struct Table : Orvex::Manager::Table::ITable {
@@ -130,6 +134,7 @@ TEST_F(TableText, SplitsAtEveryDoubleNumberSign) {
 TEST_F(TableText, MissingTableIsReportedAsNone) {
   engine::log::Capture log;
   EXPECT_EQ(table.LoadTxt("nothing"), std::nullopt);
+  EXPECT_TRUE(log.Has(engine::log::Level::Error, "Error:load error:Table/nothing")) << "the loader's own line";
   EXPECT_TRUE(log.Has(engine::log::Level::Error, "Error:load table error:nothing"));
 }
 
