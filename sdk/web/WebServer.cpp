@@ -38,19 +38,24 @@ void HideIn(Json& j) {
   }
 }
 
-// The query text, and the same with credential values hidden, for the verbose log.
-std::pair<std::string, std::string> QueryTexts(const std::optional<WebParams>& params) {
-  std::string query, shown;
+// "k=v&...&rand=N" (percent-encoded), and the same with credential values hidden for the
+// verbose log. An absent value is sent empty in a query; a form leaves its field out.
+std::pair<std::string, std::string> EncodeFields(const std::optional<WebParams>& params, bool form) {
+  std::string text, shown;
   if (params) {
     for (const auto& [key, value] : *params) {
-      const std::string k = engine::UrlEncode(key);
+      if (form && !value) {
+        engine::log::Error("QarnSDK.AddField error:" + key + ", the value is absent");
+        continue;
+      }
+      const std::string k = engine::UrlEncode(key) + "=";
       const std::string v = engine::UrlEncode(value.value_or(""));
-      query += k + "=" + v + "&";
-      shown += k + "=" + (IsCredentialName(key) ? std::string(kHidden) : v) + "&";
+      text += k + v + "&";
+      shown += k + (IsCredentialName(key) ? std::string(kHidden) : v) + "&";
     }
   }
   const std::string rand = "rand=" + std::to_string(WebServer::GetRandomInt());
-  return {query + rand, shown + rand};
+  return {text + rand, shown + rand};
 }
 
 // The reply read as a T; when it does not read, a fresh T that says so (success false,
@@ -138,7 +143,7 @@ std::string WebServer::GetUrl(WebAPI api) {
   return host ? GetUrl(api, host->GetConfig()) : GetUrl(api, QarnConfig{});
 }
 
-std::string WebServer::GetParams(const std::optional<WebParams>& params) { return QueryTexts(params).first; }
+std::string WebServer::GetParams(const std::optional<WebParams>& params) { return EncodeFields(params, false).first; }
 
 int WebServer::GetRandomInt() {
   const double value = std::floor(static_cast<double>(engine::Random::Value()) * 2147483648.0);
@@ -154,6 +159,10 @@ std::string WebServer::GetString(const std::optional<WebParams>& params) {
 
 engine::Routine WebServer::Load() { return Run(shared_from_this()); }
 
+// clang 14 cannot emit the function-sanitizer prologue of coverage-instrumented coroutines.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
   if (!QarnSDK::HasNetwork()) {
     co_await engine::EndOfFrame{};
@@ -173,30 +182,17 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
     ++attempt;
     engine::HttpRequestSpec spec;
     spec.timeoutSeconds = config->Timeout;
-    if (self->verb == HttpVerb::POST) {
-      engine::FormFields form, shown;
-      if (self->param) {
-        for (const auto& [key, value] : *self->param) {
-          if (!value) {
-            engine::log::Error("QarnSDK.AddField error:" + key + ", the value is absent");
-            continue;
-          }
-          form.Add(key, *value);
-          shown.Add(key, ShownValue(key, *value));
-        }
-      }
-      const std::string rand = std::to_string(GetRandomInt());
-      form.Add("rand", rand);
-      shown.Add("rand", rand);
+    const bool post = self->verb == HttpVerb::POST;
+    auto [fields, shown] = EncodeFields(self->param, post);
+    if (post) {
       spec.method = engine::HttpMethod::Post;
       spec.url = url;
-      spec.body = form.Text();
-      if (config->VerboseLog) engine::log::Info("QarnSDK.Nerwork Post:" + url + "?" + shown.Text());
+      spec.body = fields;
+      if (config->VerboseLog) engine::log::Info("QarnSDK.Nerwork Post:" + url + "?" + shown);
     } else {
       const bool del = self->verb == HttpVerb::DELETE;
-      auto [query, shown] = QueryTexts(self->param);
       spec.method = del ? engine::HttpMethod::Delete : engine::HttpMethod::Get;
-      spec.url = url + "?" + query;
+      spec.url = url + "?" + fields;
       if (config->VerboseLog) {
         engine::log::Info(std::string(del ? "QarnSDK.Nerwork Delete:" : "QarnSDK.Nerwork Get:") + url + "?" + shown);
       }
