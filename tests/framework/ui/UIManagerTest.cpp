@@ -272,3 +272,47 @@ TEST(UIManagerUnboundTest, OpeningWithoutARootIsLoggedAndBuildsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every configured panel has a layout that opens on its layer with the panel kind it needs.
+TEST_F(UIManagerTest, EveryConfiguredPanelOpensFromItsLayout) {
+  for (int value = 0; value <= 6; ++value) {
+    const auto panel = static_cast<UiPanel>(value);
+    SCOPED_TRACE(Orvex::Manager::UI::ToString(panel));
+    const UIInfo info = *Orvex::Config::UiCfg::GetUIInfo(panel);
+    logs.Clear();
+    BasePanel* opened = Open(panel);
+    ASSERT_NE(opened, nullptr) << engine::Resources::LastError();
+    EXPECT_EQ(opened->Info().Url, info.Url);
+    EXPECT_EQ(dynamic_cast<BaseMsgBox*>(opened) != nullptr, info.UiT == UIType::MsgBox);
+    EXPECT_EQ(logs.Count(engine::log::Level::Error), 0u);
+    EXPECT_EQ(logs.Count(engine::log::Level::Warning), 0u);  // pictures and clips all found
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A scene reload takes the layer root, the holder and the parked panels with it; the next
+// scene's root binds and its panels are made afresh.
+TEST_F(UIManagerTest, AReloadedSceneBindsItsOwnRootAndMakesFreshPanels) {
+  Ref<BasePanel> parked = Open(UiPanel::LevelMain);
+  parked->Close();
+  ASSERT_TRUE(ui.Loader().HasCached("levelMain"));
+  scene.Clear(false);
+  EXPECT_FALSE(parked);
+  EXPECT_EQ(ui.NodeRoot(), nullptr);
+
+  root = &BuildRoot();
+  EXPECT_EQ(ui.NodeRoot(), root);
+  BasePanel* fresh = Open(UiPanel::LevelMain);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->GetNode().ActiveInHierarchy());
+  fresh->Close();
+  EXPECT_EQ(fresh->GetNode().Parent(), ui.Loader().Root());
+  EXPECT_EQ(ui.Loader().Root()->GetScene(), &scene);
+}
+
+}  // namespace
