@@ -2,10 +2,12 @@
 // The audio device behind every AudioSource. Without a back end (headless runs, tests) the
 // device is silent but keeps a record of every clip started, with its volume, so callers can
 // check what played. A front end installs a back end that mixes the voices it is told about.
+// Main thread only.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/core/AudioClip.h"
 
@@ -38,8 +40,10 @@ class AudioDevice {
   // The installed back end, or nullptr for the silent device.
   static AudioBackend* Backend();
 
-  // Every clip started since the last ClearHistory, oldest first.
-  static const std::vector<PlayRecord>& History();
+  // The clips started since the last ClearHistory, oldest first; only the latest kHistoryLimit
+  // are kept, so a long run does not grow it without end.
+  static constexpr std::size_t kHistoryLimit = 1024;
+  static const std::deque<PlayRecord>& History();
   static void ClearHistory();
   // Voices started and not yet stopped or finished, over all sources.
   static std::size_t ActiveVoices();

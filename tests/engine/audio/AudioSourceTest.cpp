@@ -173,3 +173,17 @@ TEST_F(AudioSourceTest, ALayoutSourceWithPlayOnAwakeStartsWhenBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioSourceTest, TheRecordKeepsOnlyTheLatestPlays) {
+  auto tick = ClipOf("Sound/tick", 0.01f);
+  const std::size_t plays = AudioDevice::kHistoryLimit + 10;
+  for (std::size_t i = 0; i < plays; ++i) source->PlayOneShot(tick, static_cast<float>(i) / static_cast<float>(plays));
+  const auto& history = AudioDevice::History();
+  ASSERT_EQ(history.size(), AudioDevice::kHistoryLimit);
+  EXPECT_FLOAT_EQ(history.front().volume, 10.f / static_cast<float>(plays));
+  EXPECT_FLOAT_EQ(history.back().volume, static_cast<float>(plays - 1) / static_cast<float>(plays));
+}
+
+}  // namespace
