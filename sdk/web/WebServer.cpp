@@ -78,7 +78,15 @@ bool IsCredentialName(std::string_view name) {
 }
 
 std::string HideCredentials(std::string_view jsonText) {
-  Json j = Json::parse(jsonText.begin(), jsonText.end(), nullptr, false);
+  // Walking and writing are recursive: text nested deeper than this is not shown at all.
+  constexpr int kMaxDepth = 64;
+  bool tooDeep = false;
+  const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t, Json&) {
+    if (depth > kMaxDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  Json j = Json::parse(jsonText.begin(), jsonText.end(), watch, false);
+  if (tooDeep) return "(" + std::to_string(jsonText.size()) + " bytes nested too deeply to show)";
   if (j.is_discarded()) return std::string(jsonText);
   HideIn(j);
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -136,6 +136,14 @@ TEST(LoginInfoJson, WrongKindsAreRefusedWithTheMembersPath) {
   EXPECT_EQ(whole->error, 401);
 }
 
+TEST(LoginInfoJson, DeeplyNestedRepliesDoNotExhaustTheStack) {
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  auto ignored = FromJson<LoginInfo>(R"({"success":true,"extra":)" + deep + "}");
+  ASSERT_TRUE(ignored);
+  EXPECT_TRUE(ignored->success);
+  EXPECT_FALSE(FromJson<LoginInfo>(R"({"data":)" + deep + "}"));
+}
+
 class VerifyCountdown : public testing::Test {
  protected:
   double now = 1000.0;

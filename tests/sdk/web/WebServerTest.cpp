@@ -392,6 +392,8 @@ TEST(WebText, HideCredentialsAtAnyDepth) {
   EXPECT_EQ(HideCredentials(R"({"access_token":"t1","data":{"list":[{"token":"t2","name":"n"}]},"error":0})"),
             R"({"access_token":"***","data":{"list":[{"token":"***","name":"n"}]},"error":0})");
   EXPECT_EQ(HideCredentials("plain text"), "plain text");
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_EQ(HideCredentials(deep), "(200000 bytes nested too deeply to show)");
 }
 
 }  // namespace
