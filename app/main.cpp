@@ -12,7 +12,7 @@
 #include "engine/device/DesktopRuntime.h"
 #include "engine/core/Resources.h"
 #include "engine/store/Prefs.h"
-#include "engine/ui/UiTypes.h"
+#include "screens/ScreenTypes.h"
 #include "sdk/account/Encrypter.h"
 
 int main(int argc, char** argv) {
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     }
     engine::Resources::SetRoots(roots);
   }
-  // Layouts name the UI component types, so they are known before anything loads.
-  engine::ui::RegisterUiTypes();
+  // Layouts and scenes name these component types, so they are known before anything loads.
+  RegisterScreenTypes();
   // The desktop stands in for the phone's runtime and the maker's helper classes.
   using com::qarn::sdk::Encrypter;
   engine::RegisterDesktopRuntime();
