@@ -4,8 +4,15 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
+#include "framework/Config/UiCfg.h"
+#include "framework/Manager/UI/UIManager.h"
+#include "framework/UI/UINodeRoot.h"
+#include "game/DataMgr.h"
+#include "game/MapConfig.h"
 
 namespace stepfight {
 namespace {
@@ -44,9 +51,28 @@ int RunHeadlessDemo(int frames, float dt) {
   auto& stepper = player.AddComponent<Stepper>();
   engine::Destroy(*track.Find("Cube0"), 1.0f);
 
+  // The game's state and tables, as the boot will read them.
+  if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
+  DataMgr& data = DataMgr::Instance();
+  engine::log::Info("demo: game type " + std::to_string(static_cast<int>(MapConfig::GameTypeCur)) + ", " +
+                    std::to_string(data.totalLevelCount) + " levels, player at level " +
+                    std::to_string(data.userData.maxLevel) + " with " + std::to_string(data.userData.gold) +
+                    " gold");
+
+  // The framework's panel root with the main panel on it.
+  Orvex::Config::UiCfg::Load();
+  if (engine::Node* root = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Prefabs/UI/UIRoot"))) {
+    auto& ui = Orvex::Manager::UI::UIManager::Ins();
+    ui.BindRoot(root->GetComponent<UINodeRoot>());
+    ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
+  }
+
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
   app.Run(frames, dt);
 
+  const glm::vec2 design = Orvex::Manager::UI::UIManager::Ins().DesignSize();
+  engine::log::Info("demo: panel root designed for " + std::to_string(static_cast<int>(design.x)) + "x" +
+                    std::to_string(static_cast<int>(design.y)));
   const int runs = engine::Prefs::GetInt("demo_runs", 0) + 1;
   engine::Prefs::SetInt("demo_runs", runs);
   engine::log::Info("demo done: " + std::to_string(engine::Time::FrameCount()) + " frames, " +
