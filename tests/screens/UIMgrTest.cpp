@@ -87,11 +87,7 @@ class UIMgrTest : public ::testing::Test {
     engine::Resources::SetRoots(savedRoots);
     engine::Time::Reset();
   }
-  void Write(const std::string& relative, const std::string& content) const {
-    std::filesystem::path file = scratch / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
+  void Write(const std::string& relative, const std::string& content) const { scratch.Write(relative, content); }
 
   sftest::TempDir scratch;
   std::vector<std::filesystem::path> savedRoots;

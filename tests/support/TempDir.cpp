@@ -1,6 +1,7 @@
 #include "tests/support/TempDir.h"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ TempPrefs::~TempPrefs() { engine::Prefs::Close(); }
 void TempPrefs::Reopen() {
   engine::Prefs::Close();
   engine::Prefs::Open(File());
+}
+
+void TempDir::Write(const std::string& relative, const std::string& content) const {
+  const std::filesystem::path file = path_ / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
 }
 
 }  // namespace sftest

@@ -14,6 +14,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes `content` to `relative` below the folder, making the folders on the way.
+  void Write(const std::string& relative, const std::string& content) const;
 
  private:
   std::filesystem::path path_;

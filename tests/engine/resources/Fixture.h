@@ -29,11 +29,7 @@ class ResourcesFixture : public ::testing::Test {
     engine::Time::Reset();
   }
   // Writes a file below the scratch root.
-  void Write(const std::string& relative, const std::string& content) const {
-    std::filesystem::path file = scratch / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
+  void Write(const std::string& relative, const std::string& content) const { scratch.Write(relative, content); }
 
   sftest::TempDir scratch;
   engine::log::Capture logs;

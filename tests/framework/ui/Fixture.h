@@ -48,11 +48,7 @@ class FrameworkUiTest : public ::testing::Test {
   }
 
   // Writes a file below the scratch asset root.
-  void Write(const std::string& relative, const std::string& content) const {
-    std::filesystem::path file = scratch / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-  }
+  void Write(const std::string& relative, const std::string& content) const { scratch.Write(relative, content); }
   void Remove(const std::string& relative) const { std::filesystem::remove(scratch / relative); }
 
   // The layer root built from its layout and bound to the UI manager.
