@@ -61,3 +61,6 @@ class Component : public Object {
 };
 
 }  // namespace engine
+
+// The component lookups are defined with Node; every user of Component gets them.
+#include "engine/core/Node.h"  // IWYU pragma: export

@@ -157,7 +157,13 @@ class Tool : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void Put(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
-  std::string P(const std::string& name) { return "'" + (dir_ / name).string() + "'"; }
+  // Quoted path below the scratch folder (built by appending: GCC 12 at -O3 misreads "'" + s).
+  std::string P(const std::string& name) {
+    std::string quoted = "'";
+    quoted += (dir_ / name).string();
+    quoted += '\'';
+    return quoted;
+  }
   sftest::TempDir dir_;
 };
 
