@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/core/Define.h"
 #include "sdk/core/RegionInfo.h"
 #include "sdk/web/LocationInfo.h"
 
@@ -17,21 +18,24 @@ class QarnConfig {
   static constexpr const char* TypeName = "QarnConfig";
   static constexpr int MIN_TIMEOUT = 0;
   static constexpr int MAX_TIMEOUT = 60;
+  // Addresses used where the asset leaves them out.
+  static constexpr const char* DEFAULT_WEB_URL = "https://account.example.com/ums";
+  static constexpr const char* DEFAULT_LOCATION_URL = "https://geo.example.com/api/client";
 
   // Settings (the asset's values replace these defaults).
   bool VerboseLog = false;
   std::string AppId;
   bool UseGUI = false;
-  std::string WebUrl;
+  std::string WebUrl = DEFAULT_WEB_URL;
   int Timeout = 30;
   bool ThirdForceLogin = false;
   std::string GooleClientId;
   bool LoginOnRegist = true;
-  std::string TracerReportUrl;
+  std::string TracerReportUrl = Define::TRACE_DEFAULT_URL;
   std::string AdjustAppToken_Android;
   std::string AdjustAppToken_iOS;
   // Absolute address of the geolocation service.
-  std::string LocationUrl;
+  std::string LocationUrl = DEFAULT_LOCATION_URL;
   // Region list, sorted by name; replaced at run time from the init reply.
   std::optional<std::vector<RegionInfo>> RegionInfos;
 

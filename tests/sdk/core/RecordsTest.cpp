@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "sdk/account/AccountType.h"
 #include "sdk/account/LoginInfo.h"
+#include "sdk/core/Define.h"
 #include "sdk/core/InfoAttribute.h"
 #include "sdk/core/JsonRecord.h"
 #include "sdk/core/QarnConfig.h"
@@ -194,6 +195,12 @@ TEST(ConfigAsset, MissingMembersKeepDefaultsAndBadOnesAreReported) {
   EXPECT_EQ(partial->AppId, "app-1");
   EXPECT_EQ(partial->Timeout, 60);
   EXPECT_TRUE(partial->LoginOnRegist);
+  // Addresses the asset leaves out are the services' own, not empty.
+  EXPECT_EQ(partial->WebUrl.rfind("https://", 0), 0u);
+  EXPECT_TRUE(partial->WebUrl.ends_with("/ums")) << partial->WebUrl;
+  EXPECT_EQ(partial->TracerReportUrl, Define::TRACE_DEFAULT_URL);
+  EXPECT_TRUE(partial->TracerReportUrl.ends_with("/api/client_log")) << partial->TracerReportUrl;
+  EXPECT_EQ(partial->LocationUrl.rfind("http", 0), 0u);
   EXPECT_TRUE(logs.Has(engine::log::Level::Warning, "QarnSDK.Config: Timeout 90 is outside 0 to 60, using 60."));
   EXPECT_TRUE(logs.Has(engine::log::Level::Warning, "QarnSDK.Config: asset Test has unknown member Colour."));
 
