@@ -10,9 +10,11 @@
 using engine::Prefs;
 
 std::optional<std::int64_t> UserData::ParseGold(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  // An explicit plus sign is allowed as well as a minus (one sign at most).
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -38,6 +40,15 @@ std::string StoredGoldText() {
     return std::to_string(Prefs::GetFloat(PrefKeys::Gold, 0.f));
   }
   return text;
+}
+
+// A tool stock; like gold it never starts below 0.
+int StoredStock(const char* key, int fallback) {
+  const int stock = Prefs::GetInt(key, fallback);
+  if (stock >= 0) return stock;
+  engine::log::Warning(std::string("UserData: stored ") + key + " " + std::to_string(stock) +
+                       " is below 0; the stock starts at 0");
+  return 0;
 }
 
 }  // namespace
@@ -66,8 +77,8 @@ void UserData::Init() {
                        "the stored text is kept under \"" + PrefKeys::Gold_unparsed + "\"");
   }
 
-  tool_run = Prefs::GetInt(PrefKeys::Tool_run, MapConfig::tool_run_default);
-  tool_shield = Prefs::GetInt(PrefKeys::Tool_shield, MapConfig::tool_shield_default);
+  tool_run = StoredStock(PrefKeys::Tool_run, MapConfig::tool_run_default);
+  tool_shield = StoredStock(PrefKeys::Tool_shield, MapConfig::tool_shield_default);
 
   inf_maxScore = Prefs::GetInt(PrefKeys::inf_maxScore, 0);
 }

@@ -55,7 +55,7 @@ class UserData {
   void SaveTools() const;
   void SaveInfMaxScore() const;
 
-  // A stored gold text as a whole number (surrounding blanks allowed); none when the text is
-  // not a 64-bit decimal integer.
+  // A stored gold text as a whole number (surrounding blanks and a leading + or - allowed);
+  // none when the text is not a 64-bit decimal integer.
   static std::optional<std::int64_t> ParseGold(std::string_view text);
 };

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Sprite.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -64,8 +65,10 @@ TEST(GameCfgTest, TheShippedAssetHasUsableDataForBothTypes) {
   const auto cfg = GameCfg::Load();
   ASSERT_NE(cfg, nullptr);
   for (const GameTypeData* d : {&cfg->RedeRuriData, &cfg->ZuvoDozaData}) {
-    EXPECT_FALSE(d->LeftIconSrc.empty());
-    EXPECT_FALSE(d->RightIconSrc.empty());
+    // The button pictures are sprites below "Art/".
+    for (const std::string* icon : {&d->LeftIconSrc, &d->RightIconSrc}) {
+      EXPECT_NE(engine::Resources::Load<engine::Sprite>("Art/" + *icon), nullptr) << *icon;
+    }
     EXPECT_GT(d->MapDisInteral, 0.f);
     EXPECT_GE(d->InitMapCount, 1);
     EXPECT_FALSE(d->NewPlayerLeftBtnText.empty());

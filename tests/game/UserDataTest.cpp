@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/store/Prefs.h"
@@ -89,7 +90,13 @@ TEST(UserDataTest, GoldTextParsing) {
       {"", std::nullopt},
       {"12abc", std::nullopt},
       {"1.5", std::nullopt},
-      {"+3", std::nullopt},
+      {"+3", 3},
+      {"\v+12\f", 12},
+      {"+-3", std::nullopt},
+      {"-+3", std::nullopt},
+      {"++3", std::nullopt},
+      {"+", std::nullopt},
+      {"- 3", std::nullopt},
       {"lots", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(UserData::ParseGold(c.text), c.value) << '"' << c.text << '"';
@@ -131,6 +138,17 @@ TEST(UserDataTest, NegativeStoredGoldStartsAtZero) {
   engine::log::Capture log;
   EXPECT_EQ(Loaded().gold, 0);
   EXPECT_EQ(log.Count(engine::log::Level::Warning), 1u);
+}
+
+TEST(UserDataTest, NegativeStoredToolStocksStartAtZero) {
+  sftest::TempPrefs prefs;
+  Prefs::SetInt("Tool_run", -2);
+  Prefs::SetInt("Tool_shield", 4);
+  engine::log::Capture log;
+  UserData data = Loaded();
+  EXPECT_EQ(data.tool_run, 0);
+  EXPECT_EQ(data.tool_shield, 4);
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{"UserData: stored Tool_run -2 is below 0; the stock starts at 0"});
 }
 
 TEST(UserDataTest, PassSpeedKeyCarriesTheLevelInDecimal) {

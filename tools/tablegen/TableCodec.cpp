@@ -33,7 +33,10 @@ template <typename N>
 bool ParseNumber(std::string_view text, N& out) {
   if (text.empty()) return false;
   const char* begin = text.data();
-  if (*begin == '+') ++begin;
+  if (*begin == '+') {
+    ++begin;
+    if (begin != text.data() + text.size() && *begin == '-') return false;  // one sign at most
+  }
   auto [end, ec] = std::from_chars(begin, text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
 }
