@@ -12,6 +12,8 @@
 
 namespace engine::audio {
 
+AudioSource::~AudioSource() { Stop(); }
+
 void AudioSource::SetClipPath(const std::string& path) {
   if (path.empty()) {
     clip_.reset();

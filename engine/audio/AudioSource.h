@@ -16,6 +16,10 @@ class AudioSource : public Component {
  public:
   const char* TypeName() const override { return "AudioSource"; }
 
+  // Ends whatever still plays, even on a source that was never live (its disable hook did not
+  // run), so no voice outlives its source.
+  ~AudioSource() override;
+
   const std::shared_ptr<const AudioClip>& Clip() const { return clip_; }
   // Takes effect at the next Play; a clip already playing carries on.
   void SetClip(std::shared_ptr<const AudioClip> clip) { clip_ = std::move(clip); }

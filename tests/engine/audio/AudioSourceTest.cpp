@@ -2,6 +2,7 @@
 // the record of what played at which volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -140,6 +141,34 @@ TEST_F(AudioSourceTest, DisablingOrDestroyingTheSourceStopsIt) {
   source->Play();
   engine::DestroyImmediate(source->GetNode());
   EXPECT_EQ(AudioDevice::ActiveVoices(), 0u);
+}
+
+// A source that is not live (inactive node, switched off) may still be told to play; when it
+// goes away its voices must end with it, or the device keeps sounding for nobody.
+TEST_F(AudioSourceTest, ASourceDestroyedWhileNotLiveEndsItsVoices) {
+  std::vector<std::string> calls;
+  AudioDevice::SetBackend(std::make_unique<RecordingBackend>(&calls));
+  const std::size_t before = AudioDevice::ActiveVoices();
+  struct Case {
+    const char* what;
+    bool nodeActive;
+    bool enabled;
+  };
+  const Case cases[] = {{"inactive node", false, true}, {"switched off", true, false}};
+  for (const Case& c : cases) {
+    calls.clear();
+    engine::Node& n = scene.CreateNode("Quiet");
+    n.SetActive(c.nodeActive);
+    auto& quiet = n.AddComponent<AudioSource>();
+    quiet.SetEnabled(c.enabled);
+    quiet.SetClip(ClipOf("Sound/bg", 5.f));
+    quiet.SetLoop(true);
+    quiet.Play();
+    quiet.PlayOneShot(ClipOf("Sound/hit", 1.f));
+    engine::DestroyImmediate(n);
+    EXPECT_EQ(AudioDevice::ActiveVoices(), before) << c.what;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "stop"), 2) << c.what;
+  }
 }
 
 TEST_F(AudioSourceTest, TheBackEndHearsOfEveryVoiceChange) {
