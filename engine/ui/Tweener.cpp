@@ -62,6 +62,9 @@ void Tweener::Advance(float dt) {
   if (style == Style::Loop) {
     if (f > 1.f || f < 0.f) f -= std::floor(f);
   } else if (style == Style::PingPong) {
+    // Whole there-and-back periods change nothing; dropping them first keeps the folding
+    // below to two reflections however long the frame (or short the duration) is.
+    if (f > 2.f || f < -2.f) f = std::fmod(f, 2.f);
     while (f > 1.f || f < 0.f) {
       if (f > 1.f) {
         f = 2.f - f;

@@ -220,3 +220,40 @@ TEST_F(TweenerTest, ZeroDurationFinishesInOneFrame) {
   EXPECT_FLOAT_EQ(X(), 100.f);
   EXPECT_FALSE(added.Enabled());
 }
+
+// A frame many periods long (a tiny authored duration, a long hitch) lands where the repeat
+// says, in one step, and the ping-pong still knows which way it is heading.
+TEST_F(TweenerTest, AFrameOfManyPeriodsFoldsIntoOne) {
+  struct Case {
+    const char* what;
+    Tweener::Style style;
+    float duration, dt;
+    float x;  // expected position
+    Tweener::Direction direction;
+  };
+  const Case cases[] = {
+      {"ping-pong, 2.25 periods", Tweener::Style::PingPong, 1.f, 2.25f, 25.f, Tweener::Direction::Forward},
+      {"ping-pong, 3.25 periods", Tweener::Style::PingPong, 1.f, 3.25f, 75.f, Tweener::Direction::Reverse},
+      {"ping-pong, tiny duration", Tweener::Style::PingPong, 1e-10f, 0.25f, -1.f, Tweener::Direction::Forward},
+      {"loop, tiny duration", Tweener::Style::Loop, 1e-10f, 0.25f, -1.f, Tweener::Direction::Forward},
+  };
+  for (const Case& c : cases) {
+    Node& n = scene.CreateNode(c.what);
+    auto& t = n.AddComponent<TweenPosition>();
+    t.SetEnabled(false);
+    t.to = {100, 0, 0};
+    t.duration = c.duration;
+    t.style = c.style;
+    t.PlayForward();
+    app.Step(c.dt);
+    const float x = n.LocalPosition().x;
+    if (c.x >= 0.f) {
+      EXPECT_NEAR(x, c.x, 1e-3f) << c.what;
+      EXPECT_EQ(t.PlayDirection(), c.direction) << c.what;
+    } else {
+      EXPECT_TRUE(x >= 0.f && x <= 100.f) << c.what << ": " << x;
+    }
+    EXPECT_TRUE(t.Enabled()) << c.what;
+    n.SetActive(false);
+  }
+}
