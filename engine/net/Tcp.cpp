@@ -18,6 +18,9 @@ struct TcpClient::Impl {
   asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   asio::ip::tcp::socket socket{io};
   std::atomic<bool> connected{false};
+  // Counts closes: an operation started under one count belongs to the connection open then,
+  // and fails instead of running on a later connection.
+  std::atomic<std::uint64_t> generation{0};
   // Set once by Stop, which the owner calls when no other thread uses the client any more.
   std::atomic<bool> stopped{false};
   std::thread worker;
@@ -69,7 +72,7 @@ struct TcpClient::Impl {
 
   std::error_code DoConnect(const std::string& host, std::uint16_t port) {
     std::error_code ec;
-    if (socket.is_open()) socket.close(ec);
+    if (socket.is_open()) DoClose();
     const asio::ip::address_v4 literal = asio::ip::make_address_v4(host, ec);
     if (!ec) {
       socket.connect(asio::ip::tcp::endpoint(literal, port), ec);
@@ -87,10 +90,18 @@ struct TcpClient::Impl {
     return {};
   }
 
+  // Worker thread. The write in progress and the receive complete with "operation aborted";
+  // the sends waiting behind the write fail with them. All these completions are queued before
+  // the client reads as closed, so they run ahead of anything started after the close was seen.
   void DoClose() {
-    connected = false;
     std::error_code ignored;
     socket.close(ignored);
+    for (std::size_t i = 1; i < sends.size(); ++i) {
+      asio::post(io, [done = std::move(sends[i].done)] { Complete(done, asio::error::operation_aborted, 0); });
+    }
+    if (sends.size() > 1) sends.erase(sends.begin() + 1, sends.end());
+    ++generation;
+    connected = false;
   }
 };
 
@@ -109,7 +120,11 @@ void TcpClient::AsyncReceive(std::span<std::uint8_t> buffer, Completion done) {
     Impl::Complete(done, asio::error::operation_aborted, 0);
     return;
   }
-  asio::dispatch(impl_->io, [this, buffer, done = std::move(done)]() mutable {
+  asio::dispatch(impl_->io, [this, buffer, done = std::move(done), started = impl_->generation.load()]() mutable {
+    if (started != impl_->generation) {
+      Impl::Complete(done, asio::error::operation_aborted, 0);
+      return;
+    }
     impl_->socket.async_read_some(
         asio::buffer(buffer.data(), buffer.size()),
         [done = std::move(done)](const std::error_code& ec, std::size_t n) {
@@ -128,7 +143,12 @@ void TcpClient::AsyncSend(std::vector<std::uint8_t> bytes, Completion done) {
     Impl::Complete(done, asio::error::operation_aborted, 0);
     return;
   }
-  asio::dispatch(impl_->io, [this, bytes = std::move(bytes), done = std::move(done)]() mutable {
+  asio::dispatch(impl_->io, [this, bytes = std::move(bytes), done = std::move(done),
+                             started = impl_->generation.load()]() mutable {
+    if (started != impl_->generation) {
+      Impl::Complete(done, asio::error::operation_aborted, 0);
+      return;
+    }
     impl_->sends.push_back({std::move(bytes), std::move(done)});
     if (impl_->sends.size() == 1) impl_->WriteFront();
   });

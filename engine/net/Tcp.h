@@ -44,7 +44,9 @@ class TcpClient {
 
   // Shuts both directions down. Returns the failure, empty on success.
   std::error_code Shutdown();
-  // Closes the socket; outstanding operations complete with an "operation aborted" error.
+  // Closes the socket; outstanding operations, and sends still waiting to be written, complete
+  // with an "operation aborted" error. A send or receive started before a close never runs on
+  // the connection made after it: it completes with that error too.
   void Close();
   // Shutdown and Close as one step: outstanding operations complete only after both, so
   // their completions always find the client closed. Returns the shutdown's failure.

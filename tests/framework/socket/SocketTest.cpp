@@ -235,6 +235,30 @@ TEST_F(SocketTest, BackToBackSendsArriveWholeAndInOrder) {
   EXPECT_TRUE(client.Errors().empty());
 }
 
+TEST_F(SocketTest, SendsStillQueuedAtCloseFailAndNeverGoOutOnTheNextConnection) {
+  FramedSocket client("127.0.0.1", Port());
+  client.SetDebug(false);
+  client.Connect();
+  Accept();
+  // The server reads nothing: the first send fills the socket buffers, the others wait behind it.
+  const Bytes big(8 * 1024 * 1024, 0xAB);
+  client.Send(big, 0, static_cast<std::int32_t>(big.size()));
+  constexpr std::size_t kQueued = 63;
+  const Bytes small(1024, 0xCD);
+  for (std::size_t i = 0; i < kQueued; ++i) client.Send(small, 0, static_cast<std::int32_t>(small.size()));
+  client.Close();
+  peer.close();
+  client.Connect();
+  ASSERT_TRUE(client.IsConnected());
+  Accept();
+  client.SendProto<std::string>(9, "fresh");
+  const Bytes fresh = Frame(9, "fresh");
+  EXPECT_EQ(ServerRead(fresh.size()), fresh) << "bytes of the closed connection were sent on the new one";
+  EXPECT_TRUE(Eventually([&] { return client.Errors().size() == kQueued + 1; }))
+      << client.Errors().size() << " of " << kQueued + 1 << " sends reported as failed";
+  EXPECT_EQ(client.Errors(), std::vector<ErrorEnum>(kQueued + 1, ErrorEnum::Send));
+}
+
 TEST_F(SocketTest, ReconnectAfterCloseReceivesOnTheNewConnection) {
   FramedSocket client("127.0.0.1", Port());
   client.Connect();
