@@ -98,7 +98,8 @@ class MapConfig {
   // charge (refilled after 20).
   static constexpr float linkCount_tool_shield = 0.04f;
   static constexpr float linkCount_tool_run = 0.05f;
-  // From this maxLevel on the flash-run cell of the tool shop is unlocked.
+  // From this maxLevel on the flash-run cell of the tool shop is unlocked and the main screen
+  // shows its shield cell.
   static constexpr int unlockTool_run = 10;
   static constexpr int flashRun = 25;
   static constexpr float InputMissReduceTime = -0.1f;
