@@ -10,4 +10,9 @@ class BaseMsgBox : public BasePanel {
   void OnEnter() override;
   // Fills the parent again, then turns the touch input back on.
   void OnExit() override;
+  // A box that goes away while shown (its scene is unloaded) gives the touch input back.
+  void OnDestroy() override;
+
+ private:
+  bool _shown = false;
 };

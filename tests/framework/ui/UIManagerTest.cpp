@@ -167,6 +167,17 @@ TEST_F(UIManagerTest, AMessageBoxTurnsTouchInputOffWhileShown) {
   EXPECT_FALSE(ExtendInput::Enabled);
 }
 
+TEST_F(UIManagerTest, ABoxUnloadedWhileShownGivesTheTouchInputBack) {
+  Ref<BasePanel> parked = Open(UiPanel::Debug);
+  parked->Close();
+  Open(UiPanel::ViewSetting);
+  ASSERT_FALSE(ExtendInput::Enabled);
+  engine::DestroyImmediate(parked->GetNode());  // a box no longer shown changes nothing
+  EXPECT_FALSE(ExtendInput::Enabled);
+  scene.Clear(false);  // the scene goes, the shown box with it
+  EXPECT_TRUE(ExtendInput::Enabled);
+}
+
 TEST_F(UIManagerTest, APanelClosedThisFrameIsNotClosedAgainByTheNextOne) {
   struct Probe : BasePanel {
     void OnExit() override { ++exits; }
