@@ -23,7 +23,8 @@ std::uint64_t BigEndian(const std::uint8_t* p, std::size_t count) {
   return v;
 }
 
-// Copies the bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+// Copies the bytes as UTF-8 text. Each maximal ill-formed part (a bad byte, or the valid
+// start of a sequence that breaks off) becomes one U+FFFD, as standard decoders do.
 std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
   std::size_t ascii = 0;
   while (ascii < bytes.size() && bytes[ascii] < 0x80) ++ascii;
@@ -33,27 +34,35 @@ std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
-    std::uint8_t b = bytes[i];
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (b < 0x80) len = 1;
-    else if (b >= 0xC2 && b <= 0xDF) { len = 2; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; min = 0x10000; }
-    bool ok = len > 0 && i + len <= n;
-    std::uint32_t cp = len == 1 ? b : (b & (0x7F >> len));
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.append(reinterpret_cast<const char*>(&bytes[i]), len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
+    const std::uint8_t b = bytes[i];
+    if (b < 0x80) {
+      out += static_cast<char>(b);
       ++i;
+      continue;
     }
+    // Sequence length and the range of the second byte (which rules out overlong forms,
+    // surrogates and code points above U+10FFFF); later bytes are 80..BF.
+    std::size_t len = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    std::size_t good = 1;  // bytes of the sequence that are well formed so far
+    while (len > 0 && good < len && i + good < n) {
+      const std::uint8_t c = bytes[i + good];
+      if (good == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) break;
+      ++good;
+    }
+    if (len > 0 && good == len) out.append(reinterpret_cast<const char*>(&bytes[i]), len);
+    else out += "\xEF\xBF\xBD";
+    i += good;
   }
   return out;
 }

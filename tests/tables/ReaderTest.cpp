@@ -109,7 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"StringInvalidUtf8", ColumnKind::String, B({0x00, 0x04, 0xFF, 'x'}),
                    std::string("\xEF\xBF\xBDx")},
         DecodeCase{"StringCutSequence", ColumnKind::String, B({0x00, 0x04, 'x', 0xE6}),
-                   std::string("x\xEF\xBF\xBD")}),
+                   std::string("x\xEF\xBF\xBD")},
+        // A sequence that starts well and breaks off is one replacement, not one per byte.
+        DecodeCase{"StringBrokenSequence", ColumnKind::String, B({0x00, 0x05, 0xE6, 0x98, 'x'}),
+                   std::string("\xEF\xBF\xBDx")},
+        DecodeCase{"StringBrokenAtEnd", ColumnKind::String, B({0x00, 0x06, 'x', 0xF0, 0x9F, 0x98}),
+                   std::string("x\xEF\xBF\xBD")},
+        // Overlong forms and surrogates are bad from their second byte on.
+        DecodeCase{"StringOverlong", ColumnKind::String, B({0x00, 0x04, 0xE0, 0x80}),
+                   std::string("\xEF\xBF\xBD\xEF\xBF\xBD")},
+        DecodeCase{"StringSurrogate", ColumnKind::String, B({0x00, 0x05, 0xED, 0xA0, 0x80}),
+                   std::string("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD")},
+        DecodeCase{"StringFourBytes", ColumnKind::String, B({0x00, 0x06, 0xF0, 0x9F, 0x98, 0x80}),
+                   std::string("\xF0\x9F\x98\x80")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A string column that cannot be read gives "" and an info line; the cursor stays where the
