@@ -15,10 +15,8 @@ void RegisterScreenTypes() {
 
   auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<UIMgr>("UIMgr")
-      .Setter<bool>("enabled", [](UIMgr& c, const bool& on) { c.SetEnabled(on); })
       .Field("root", &UIMgr::root)
       .Field("LabelFps", &UIMgr::LabelFps);
   registry.Register<HudView>("HudView")
-      .Setter<bool>("enabled", [](HudView& c, const bool& on) { c.SetEnabled(on); })
       .Field("TransPlayer", &HudView::TransPlayer);
 }

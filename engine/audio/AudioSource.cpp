@@ -121,7 +121,6 @@ void RegisterAudioTypes() {
   done = true;
   ComponentRegistry::Instance()
       .Register<AudioSource>("AudioSource")
-      .Setter<bool>("enabled", [](AudioSource& s, const bool& on) { s.SetEnabled(on); })
       .Setter<std::string>("clip", [](AudioSource& s, const std::string& path) { s.SetClipPath(path); })
       .Setter<float>("volume", [](AudioSource& s, const float& v) { s.SetVolume(v); })
       .Setter<bool>("loop", [](AudioSource& s, const bool& on) { s.SetLoop(on); })

@@ -116,7 +116,6 @@ void RegisterRenderTypes() {
   done = true;
   ComponentRegistry::Instance()
       .Register<Camera>("Camera")
-      .Setter<bool>("enabled", [](Camera& c, const bool& on) { c.SetEnabled(on); })
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClipPlane", &Camera::nearClipPlane)
       .Field("farClipPlane", &Camera::farClipPlane)

@@ -17,9 +17,7 @@ namespace {
 
 template <class T>
 ComponentTypeBuilder<T> Type(const char* name) {
-  auto b = ComponentRegistry::Instance().Register<T>(name);
-  b.template Setter<bool>("enabled", [](T& c, const bool& on) { c.SetEnabled(on); });
-  return b;
+  return ComponentRegistry::Instance().Register<T>(name);
 }
 
 template <class T>

@@ -2,7 +2,7 @@
 // Registers every UI component type and its authored fields for prefabs and layouts.
 // Idempotent; call once at start-up before loading a layout.
 //
-// Authored fields (besides "enabled" on every widget, graphic and tweener):
+// Authored fields (besides the "enabled" every component takes):
 //   RectTransform (a node's "rect"): anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition,
 //     offsetMin, offsetMax  ([x, y] each)
 //   Canvas: sortOrder · CanvasScaler: uiScaleMode, referenceResolution, matchWidthOrHeight, scaleFactor

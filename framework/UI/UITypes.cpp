@@ -15,9 +15,7 @@ namespace Orvex::Manager::UI {
 namespace {
 template <class T>
 engine::ComponentTypeBuilder<T> Type(const char* name) {
-  auto b = engine::ComponentRegistry::Instance().Register<T>(name);
-  b.template Setter<bool>("enabled", [](T& c, const bool& on) { c.SetEnabled(on); });
-  return b;
+  return engine::ComponentRegistry::Instance().Register<T>(name);
 }
 }  // namespace
 

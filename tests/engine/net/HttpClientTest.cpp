@@ -97,9 +97,6 @@ class HttpClientTest : public ::testing::Test {
     delete server;
     server = nullptr;
   }
-  void SetUp() override {
-    app.OnFrameStart([] { HttpClient::Instance().Poll(); });
-  }
 
   // Steps 16 ms frames until `done` holds, for at most `limit` of wall time; returns the frames stepped.
   int StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {

@@ -49,7 +49,6 @@ TEST(CredentialLogs, NoLineCarriesACredentialValue) {
   engine::log::Capture logs;
   {
     sftest::SdkTestHost sdk;
-    sdk.app.OnFrameStart([] { engine::HttpClient::Instance().Poll(); });
     sdk.config->VerboseLog = true;
     sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(port) + "/ums/";
 

@@ -107,7 +107,6 @@ class WebCall : public testing::Test {
 
   void SetUp() override {
     engine::Random::Seed(7);
-    sdk.app.OnFrameStart([] { engine::HttpClient::Instance().Poll(); });
     sdk.config->Timeout = 5;
   }
 
