@@ -1,6 +1,9 @@
 #include "app/HeadlessDemo.h"
 
+#include <filesystem>
 #include <string>
+
+#include "app/Startup.h"
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -40,6 +43,12 @@ class Stepper : public engine::Component {
 }  // namespace
 
 int RunHeadlessDemo(int frames, float dt) {
+  const auto& roots = engine::Resources::Roots();
+  bool anyRoot = false;
+  std::error_code ec;
+  for (const auto& root : roots) anyRoot = anyRoot || std::filesystem::is_directory(root, ec);
+  if (!anyRoot) return CannotStart("no asset root (looked in " + ShowRoots(roots) + "; set --assets or SF_ASSETS)");
+
   engine::App app;
   engine::Scene& scene = app.GetScene();
   engine::Node& track = scene.CreateNode("Track");
@@ -54,6 +63,10 @@ int RunHeadlessDemo(int frames, float dt) {
   // The game's state and tables, as the boot will read them.
   if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
   DataMgr& data = DataMgr::Instance();
+  if (data.totalLevelCount <= 0) {
+    return CannotStart("no level tables under the asset roots " + ShowRoots(roots) +
+                       " (Pack/ExcelData/*.bytes are made by building the sf_table_files target)");
+  }
   engine::log::Info("demo: game type " + std::to_string(static_cast<int>(MapConfig::GameTypeCur)) + ", " +
                     std::to_string(data.totalLevelCount) + " levels, player at level " +
                     std::to_string(data.userData.maxLevel) + " with " + std::to_string(data.userData.gold) +
@@ -61,11 +74,15 @@ int RunHeadlessDemo(int frames, float dt) {
 
   // The framework's panel root with the main panel on it.
   Orvex::Config::UiCfg::Load();
-  if (engine::Node* root = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Prefabs/UI/UIRoot"))) {
-    auto& ui = Orvex::Manager::UI::UIManager::Ins();
-    ui.BindRoot(root->GetComponent<UINodeRoot>());
-    ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
+  engine::Node* root = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Prefabs/UI/UIRoot"));
+  if (!root) {
+    const std::string why = engine::Resources::LastError();
+    return CannotStart("the root layout Prefabs/UI/UIRoot does not load: " +
+                       (why.empty() ? "not found under the asset roots " + ShowRoots(roots) : why));
   }
+  auto& ui = Orvex::Manager::UI::UIManager::Ins();
+  ui.BindRoot(root->GetComponent<UINodeRoot>());
+  ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
 
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
   app.Run(frames, dt);
@@ -73,12 +90,10 @@ int RunHeadlessDemo(int frames, float dt) {
   const glm::vec2 design = Orvex::Manager::UI::UIManager::Ins().DesignSize();
   engine::log::Info("demo: panel root designed for " + std::to_string(static_cast<int>(design.x)) + "x" +
                     std::to_string(static_cast<int>(design.y)));
-  const int runs = engine::Prefs::GetInt("demo_runs", 0) + 1;
-  engine::Prefs::SetInt("demo_runs", runs);
+  // The run keeps no bookkeeping of its own in the player's store.
   engine::log::Info("demo done: " + std::to_string(engine::Time::FrameCount()) + " frames, " +
                     std::to_string(stepper.steps) + " steps, " + std::to_string(track.ChildCount()) +
-                    " cubes left, run " + std::to_string(runs) + " (store " + engine::Prefs::Store().File().string() +
-                    ")");
+                    " cubes left (store " + engine::Prefs::Store().File().string() + ")");
   return 0;
 }
 

@@ -57,7 +57,7 @@ void DataMgr::InitGame() {
 bool DataMgr::HasNextLevel() const { return totalLevelCount >= userData.maxLevel + 1; }
 
 void DataMgr::UpgradeLevel() {
-  userData.maxLevel += 1;
+  userData.maxLevel = AddAtLeastZero(userData.maxLevel, 1);  // a stored maximum does not wrap
   userData.SaveLevel();
 }
 

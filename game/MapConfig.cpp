@@ -46,19 +46,36 @@ void to_json(nlohmann::json& j, const GameTypeData& data) {
                      {"NewPlayerRightBtnText", data.NewPlayerRightBtnText}};
 }
 
-void from_json(const nlohmann::json& j, GameCfg& cfg) {
+namespace {
+
+// Reads a configuration. The record of the active game type must be good; a bad record of the
+// other type is logged (naming `source`) and left at its defaults, so that the asset still serves.
+GameCfg ReadGameCfg(const nlohmann::json& j, std::string_view source) {
+  GameCfg cfg;
   cfg.gameType = GameTypeFromJson(j.at("gameType"));
-  try {
-    j.at("RedeRuriData").get_to(cfg.RedeRuriData);
-  } catch (const std::exception& e) {
-    throw std::invalid_argument(std::string("RedeRuriData: ") + e.what());
+  const struct {
+    const char* name;
+    GameType type;
+    GameTypeData* data;
+  } records[] = {{"RedeRuriData", GameType::RedeRuri, &cfg.RedeRuriData},
+                 {"ZuvoDozaData", GameType::ZuvoDoza, &cfg.ZuvoDozaData}};
+  for (const auto& r : records) {
+    try {
+      j.at(r.name).get_to(*r.data);
+    } catch (const std::exception& e) {
+      if (r.type == cfg.gameType) throw std::invalid_argument(std::string(r.name) + ": " + e.what());
+      *r.data = GameTypeData{};
+      engine::log::Error("GameCfg " + std::string(source) + ": " + r.name + ": " + e.what() +
+                         "; the record is not used (the active game type is " +
+                         std::to_string(static_cast<int>(cfg.gameType)) + ")");
+    }
   }
-  try {
-    j.at("ZuvoDozaData").get_to(cfg.ZuvoDozaData);
-  } catch (const std::exception& e) {
-    throw std::invalid_argument(std::string("ZuvoDozaData: ") + e.what());
-  }
+  return cfg;
 }
+
+}  // namespace
+
+void from_json(const nlohmann::json& j, GameCfg& cfg) { cfg = ReadGameCfg(j, "(JSON)"); }
 
 void to_json(nlohmann::json& j, const GameCfg& cfg) {
   j = nlohmann::json{{"gameType", static_cast<std::int32_t>(cfg.gameType)},
@@ -68,7 +85,7 @@ void to_json(nlohmann::json& j, const GameCfg& cfg) {
 
 std::optional<GameCfg> GameCfg::Parse(std::string_view text, std::string_view fileName, std::string* error) {
   try {
-    return nlohmann::json::parse(text).get<GameCfg>();
+    return ReadGameCfg(nlohmann::json::parse(text), fileName);
   } catch (const std::exception& e) {
     if (error != nullptr) *error = std::string(fileName) + ": " + e.what();
     return std::nullopt;

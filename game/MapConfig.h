@@ -52,8 +52,9 @@ struct GameCfg {
   // cache. None when missing (logged "GameCfg <path> not found") or malformed (logged by the
   // loader with the file and the reason).
   static std::shared_ptr<GameCfg> Load(std::string_view path = kDefaultPath);
-  // Reads a GameCfg from JSON text. On failure returns none and, when `error` is given, sets
-  // it to "<fileName>: <reason>".
+  // Reads a GameCfg from JSON text. The active type's record must be good; a bad record of
+  // the type that is not active is logged (naming the file) and left at its defaults. On
+  // failure returns none and, when `error` is given, sets it to "<fileName>: <reason>".
   static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
                                       std::string* error = nullptr);
 };

@@ -58,6 +58,12 @@ void UserData::Init() {
   Prefs::SetInt(PrefKeys::IsFisrtEnterGame, 1);
 
   maxLevel = Prefs::GetInt(PrefKeys::MaxLevel, 1);
+  // Levels count from 1; past the last table level play goes on, so only the lower end is bound.
+  if (maxLevel < 1) {
+    engine::log::Warning("UserData: stored MaxLevel " + std::to_string(maxLevel) +
+                         " is below 1; play starts at level 1");
+    maxLevel = 1;
+  }
 
   sound = Prefs::GetInt(PrefKeys::Sound, 1) == 1;
   vib = Prefs::GetInt(PrefKeys::Vib, 1) == 1;

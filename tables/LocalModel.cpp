@@ -43,7 +43,7 @@ bool ReadTableRows(std::span<const std::uint8_t> bytes, BeanBuilder& builder, co
     }
     return true;
   } catch (const std::exception& e) {
-    engine::log::Info(e.what());
+    engine::log::Info(path + ": " + e.what());  // names the table file
     return false;
   }
 }

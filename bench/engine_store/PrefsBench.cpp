@@ -1,7 +1,10 @@
-// Preference-store sets per second. Every set is written through to disk at once, so the
-// baseline is the floor for one durable write on this machine: append a record to a file and
-// fdatasync it. "x_durable_append" is a set's time over that floor; "x_map_lookup" a read's time
-// over a hash-map lookup.
+// Preference-store sets per second. A set is committed before it returns (a killed process
+// loses nothing) but the disk is synced only at flush, pause and quit. The baselines are timed in
+// the same loop as the sets, interleaved one for one, so that both see the same disk and load:
+// a 64-byte write in place and an append, each with and without fdatasync. "x_inplace" and
+// "x_append" are a set's time over the plain writes, "x_inplace_sync" and "x_append_sync" over
+// the synced ones (below 1: a set costs less than one durable write). "x_map_lookup" is a read's
+// time over a hash-map lookup.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,25 +30,6 @@ std::filesystem::path BenchDir() {
   return dir;
 }
 
-// Seconds per durable 64-byte append, measured once per run.
-double DurableAppendSeconds() {
-  static const double seconds = [] {
-    const auto file = BenchDir() / "append.bin";
-    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_TRUNC, 0600);
-    const std::string record(64, 'x');
-    constexpr int kRounds = 200;
-    const auto start = Clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-      if (::write(fd, record.data(), record.size()) < 0) break;
-      ::fdatasync(fd);
-    }
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
-    ::close(fd);
-    return total / kRounds;
-  }();
-  return seconds;
-}
-
 // Seconds per hash-map lookup of a short key, measured once per run.
 double MapLookupSeconds() {
   static const double seconds = [] {
@@ -63,31 +47,71 @@ double MapLookupSeconds() {
   return seconds;
 }
 
+// The four baseline writes on files of their own.
+class Baselines {
+ public:
+  Baselines()
+      : inplace_(::open((BenchDir() / "inplace.bin").c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600)),
+        append_(::open((BenchDir() / "append.bin").c_str(), O_CREAT | O_WRONLY | O_APPEND | O_TRUNC, 0600)),
+        record_(64, 'x') {}
+  ~Baselines() {
+    ::close(inplace_);
+    ::close(append_);
+  }
+  // Runs one of each, adding their times.
+  void Once() {
+    seconds_[0] += Time([&] { benchmark::DoNotOptimize(::pwrite(inplace_, record_.data(), record_.size(), 0)); });
+    seconds_[1] += Time([&] {
+      benchmark::DoNotOptimize(::pwrite(inplace_, record_.data(), record_.size(), 0));
+      ::fdatasync(inplace_);
+    });
+    seconds_[2] += Time([&] { benchmark::DoNotOptimize(::write(append_, record_.data(), record_.size())); });
+    seconds_[3] += Time([&] {
+      benchmark::DoNotOptimize(::write(append_, record_.data(), record_.size()));
+      ::fdatasync(append_);
+    });
+  }
+  void Report(benchmark::State& state, double setSeconds) const {
+    const char* names[] = {"x_inplace", "x_inplace_sync", "x_append", "x_append_sync"};
+    for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds_[i] > 0 ? setSeconds / seconds_[i] : 0;
+  }
+  template <class F>
+  static double Time(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+ private:
+  int inplace_, append_;
+  std::string record_;
+  double seconds_[4] = {};
+};
+
 template <class Set>
 void RunSets(benchmark::State& state, const char* name, Set&& set) {
   engine::log::SetConsoleEnabled(false);
-  const double floor = DurableAppendSeconds();
   engine::PrefStore store(BenchDir() / (std::string(name) + ".db"));
+  Baselines baselines;
+  double setSeconds = 0;
   int i = 0;
-  const auto start = Clock::now();
-  for (auto _ : state) set(store, i++);
-  const double perSet = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(i ? i : 1);
+  for (auto _ : state) {
+    setSeconds += Baselines::Time([&] { set(store, i++); });
+    baselines.Once();
+  }
   state.SetItemsProcessed(state.iterations());
-  state.counters["x_durable_append"] = perSet / floor;
+  baselines.Report(state, setSeconds);
+  state.counters["set_us"] = i ? setSeconds / i * 1e6 : 0;
 }
 
-void BM_BaselineDurableAppend(benchmark::State& state) {
-  const auto file = BenchDir() / "baseline.bin";
-  const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_TRUNC, 0600);
-  const std::string record(64, 'x');
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(::write(fd, record.data(), record.size()));
-    ::fdatasync(fd);
-  }
-  ::close(fd);
-  state.SetItemsProcessed(state.iterations());
+void BM_PrefsFlush(benchmark::State& state) {
+  // A set and the full sync the game does at pause and quit, against the synced baselines.
+  RunSets(state, "flush", [](engine::PrefStore& s, int i) {
+    s.SetInt("gold", i);
+    s.Flush();
+  });
 }
-BENCHMARK(BM_BaselineDurableAppend)->UseRealTime();
+BENCHMARK(BM_PrefsFlush)->UseRealTime();
 
 void BM_PrefsSetInt(benchmark::State& state) {
   RunSets(state, "int", [](engine::PrefStore& s, int i) { s.SetInt("gold", i); });

@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/HttpClient.h"
+#include "engine/store/Prefs.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace engine {
@@ -58,8 +59,15 @@ void App::Run(int frames, float dt) {
   for (int i = 0; i < frames; ++i) Step(dt);
 }
 
-void App::Pause(bool paused) { scene_->BroadcastPause(paused); }
+void App::Pause(bool paused) {
+  scene_->BroadcastPause(paused);
+  // What was set is synced to disk before the phone may end a paused process.
+  if (paused) Prefs::FlushIfOpen();
+}
 
-void App::Quit() { scene_->BroadcastQuit(); }
+void App::Quit() {
+  scene_->BroadcastQuit();
+  Prefs::FlushIfOpen();
+}
 
 }  // namespace engine

@@ -49,8 +49,10 @@ struct AssetSource {
   std::vector<std::uint8_t> bytes;
 
   std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-  // Parses the bytes as JSON; a syntax error is a LoadError naming the file.
+  // Parses the bytes as JSON; a syntax error, or nesting deeper than kMaxJsonDepth, is a
+  // LoadError naming the file.
   nlohmann::ordered_json Json() const;
+  static constexpr int kMaxJsonDepth = 512;
 };
 
 template <class T>

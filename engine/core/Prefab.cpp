@@ -27,6 +27,21 @@ struct StackEntry {
   StackEntry& operator=(const StackEntry&) = delete;
 };
 
+// Node levels being built, nested prefabs included; bounded so that deep files cannot
+// exhaust the stack.
+constexpr int kMaxNodeDepth = 128;
+int& NodeDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+struct DepthEntry {
+  DepthEntry() { ++NodeDepth(); }
+  ~DepthEntry() { --NodeDepth(); }
+  DepthEntry(const DepthEntry&) = delete;
+  DepthEntry& operator=(const DepthEntry&) = delete;
+};
+
 std::string BaseName(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,6 +83,10 @@ class TreeBuilder : public RefResolver {
       name = BaseName(keys.prefab->get<std::string>());  // what the nested root is called, for error texts
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    DepthEntry depth;
+    if (NodeDepth() > kMaxNodeDepth) {
+      throw Error(path, "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
+    }
     if (!j.is_object()) throw Error(path, "expected a node object");
     if (keys.unknown) throw Error(path, "unknown node key \"" + *keys.unknown + "\"");
     std::unique_ptr<Node> node = keys.prefab ? Nested(*keys.prefab, path) : std::make_unique<Node>(name);

@@ -197,8 +197,17 @@ void Complete(detail::AsyncLoad& load) {
 }  // namespace
 
 nlohmann::ordered_json AssetSource::Json() const {
+  // Readers of JSON assets walk, copy and build them recursively: deeper text is refused here.
+  bool tooDeep = false;
+  const nlohmann::ordered_json::parser_callback_t watch = [&](int depth, nlohmann::json::parse_event_t,
+                                                              nlohmann::ordered_json&) {
+    if (depth > kMaxJsonDepth) tooDeep = true;
+    return !tooDeep;
+  };
   try {
-    return nlohmann::ordered_json::parse(Text());
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(Text(), watch);
+    if (tooDeep) throw LoadError(fileName + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return j;
   } catch (const nlohmann::json::exception& e) {
     throw LoadError(fileName + ": " + e.what());
   }
@@ -210,6 +219,8 @@ void Resources::SetRoots(std::vector<std::filesystem::path> roots) {
 }
 
 const std::vector<std::filesystem::path>& Resources::Roots() { return RootList(); }
+
+std::vector<std::filesystem::path> Resources::SplitRoots(std::string_view text) { return engine::SplitRoots(text); }
 
 std::optional<std::filesystem::path> Resources::Resolve(std::string_view path,
                                                         const std::vector<std::string>& extensions) {

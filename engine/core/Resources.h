@@ -89,6 +89,8 @@ class Resources {
   // compiled-in default; SetRoots overrides both (flags, tests). Clears the cache.
   static void SetRoots(std::vector<std::filesystem::path> roots);
   static const std::vector<std::filesystem::path>& Roots();
+  // "a:b:c" as roots, empty parts skipped (the form of SF_ASSETS and the --assets flag).
+  static std::vector<std::filesystem::path> SplitRoots(std::string_view text);
 
   // The file for `path` with the first matching extension of `extensions` ("" = as given).
   static std::optional<std::filesystem::path> Resolve(std::string_view path,

@@ -6,12 +6,23 @@
 #include <cctype>
 
 namespace engine {
+namespace {
+
+// The body of a reply so far and its limit; `overflow` once a piece went past it.
+struct BodySink {
+  std::string* body = nullptr;
+  std::size_t limit = 0;
+  bool overflow = false;
+};
+
+}  // namespace
 
 struct HttpRequest::Easy {
   CURL* handle = nullptr;
   curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::string statusLine;
+  BodySink sink;
   ~Easy() {
     if (handle) curl_easy_cleanup(handle);
     if (headers) curl_slist_free_all(headers);
@@ -20,10 +31,16 @@ struct HttpRequest::Easy {
 
 namespace {
 
+// Appends a piece of the (decoded) body; past the limit it refuses the piece, which ends the transfer.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<std::string*>(user);
-  body->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t n = size * count;
+  if (n > sink->limit - std::min(sink->limit, sink->body->size())) {
+    sink->overflow = true;
+    return 0;
+  }
+  sink->body->append(data, n);
+  return n;
 }
 
 // Keeps the last status line; after a redirect that is the final reply's.
@@ -69,16 +86,17 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
     CURL* h = easy.handle;
     curl_easy_setopt(h, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // A redirect could lead anywhere (https to http, a POST turned into a GET): none is followed.
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(0, s.timeoutSeconds)));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
+    easy.sink.body = &request->result_.body;
+    easy.sink.limit = s.maxReplyBytes ? s.maxReplyBytes : maxReplyBytes_;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &request->result_.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &easy.sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &easy.statusLine);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
@@ -149,11 +167,18 @@ void HttpClient::Finish(const HttpRequestPtr& request) {
   long status = 0;
   curl_easy_getinfo(easy.handle, CURLINFO_RESPONSE_CODE, &status);
   r.status = status;
-  r.httpError = !r.transportError && status >= 400;
+  const bool redirect = status >= 300 && status < 400;
+  r.httpError = !r.transportError && (status >= 400 || redirect);
   if (r.transportError) {
     r.body.clear();
   } else if (r.httpError) {
     r.error = easy.statusLine.empty() ? "HTTP " + std::to_string(status) : easy.statusLine;
+    char* location = nullptr;
+    if (redirect && curl_easy_getinfo(easy.handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      r.error += std::string(" (redirect to ") + location + " not followed)";
+    } else if (redirect) {
+      r.error += " (redirect not followed)";
+    }
   }
   request->done_ = true;
 }
@@ -173,7 +198,11 @@ void HttpClient::Poll() {
     if (msg->data.result != CURLE_OK) {
       request->result_.transportError = true;
       const char* text = request->easy_->errorBuffer;
-      request->result_.error = *text ? text : curl_easy_strerror(msg->data.result);
+      if (request->easy_->sink.overflow) {
+        request->result_.error = "Reply larger than " + std::to_string(request->easy_->sink.limit) + " bytes";
+      } else {
+        request->result_.error = *text ? text : curl_easy_strerror(msg->data.result);
+      }
     }
     curl_multi_remove_handle(multi, msg->easy_handle);
     inFlight_.erase(it);

@@ -1,7 +1,9 @@
 #pragma once
 // Asynchronous HTTP on libcurl's multi interface. Requests run while the frame loop calls
 // HttpClient::Instance().Poll() once per frame; completions run inside Poll, on the main
-// thread. TLS peers and host names are always verified.
+// thread. TLS peers and host names are always verified. Redirects are not followed: a 3xx
+// reply ends as an HTTP error naming where it pointed. A reply body is read up to a size
+// limit (after decompression); a longer one ends as a transport error.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -24,16 +26,20 @@ struct HttpRequestSpec {
   std::string contentType = "application/x-www-form-urlencoded";
   // Whole-request limit in seconds; 0 means none.
   int timeoutSeconds = 0;
+  // Largest reply body accepted, in bytes after decompression; 0 means the client's
+  // default (HttpClient::SetMaxReplyBytes).
+  std::size_t maxReplyBytes = 0;
 };
 
 struct HttpResult {
   // No reply at all: connection refused, timeout, TLS failure, aborted and the like.
   bool transportError = false;
-  // A reply with a status of 400 or more.
+  // A reply with a status of 400 or more, or a redirect (3xx), which is not followed.
   bool httpError = false;
   long status = 0;
-  // curl's error text for a transport error; the reply's status line ("HTTP/1.1 401
-  // Unauthorized") for an HTTP error; empty otherwise.
+  // curl's error text for a transport error ("Reply larger than N bytes" past the size
+  // limit); the reply's status line ("HTTP/1.1 401 Unauthorized") for an HTTP error, with
+  // " (redirect to <address> not followed)" for a 3xx; empty otherwise.
   std::string error;
   std::string body;
 };
@@ -88,12 +94,18 @@ class HttpClient {
   void Poll();
   std::size_t InFlight() const { return inFlight_.size(); }
 
+  // The reply size limit of requests that set none (default kDefaultMaxReplyBytes).
+  static constexpr std::size_t kDefaultMaxReplyBytes = 16u << 20;
+  void SetMaxReplyBytes(std::size_t bytes) { maxReplyBytes_ = bytes ? bytes : kDefaultMaxReplyBytes; }
+  std::size_t MaxReplyBytes() const { return maxReplyBytes_; }
+
  private:
   HttpClient();
   void Finish(const HttpRequestPtr& request);
 
   void* multi_ = nullptr;
   std::map<void*, HttpRequestPtr> inFlight_;
+  std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
 };
 
 // Percent-encoding as used in query strings and form bodies.

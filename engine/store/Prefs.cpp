@@ -1,9 +1,13 @@
 #include "engine/store/Prefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -12,19 +16,23 @@ namespace {
 
 enum Kind { kInt = 0, kFloat = 1, kText = 2 };
 
+constexpr int kBusyTimeoutMs = 2000;
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+
 // One prepared statement, reset after each use.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-  }
+  Stmt(sqlite3* db, const char* sql) : rc_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
   ~Stmt() { sqlite3_finalize(stmt_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   sqlite3_stmt* Get() const { return stmt_; }
+  bool Ok() const { return rc_ == SQLITE_OK && stmt_; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
 };
 
 struct Reset {
@@ -37,82 +45,246 @@ struct Reset {
   }
 };
 
+// How opening a file went.
+enum class Verdict { Usable, Unusable, Foreign, CannotOpen };
+
+struct Outcome {
+  Verdict verdict = Verdict::Usable;
+  std::string reason;
+};
+
+// Runs `sql` and returns its first column of the first row, or nullopt with `err` set.
+std::optional<std::string> QueryText(sqlite3* db, const char* sql, std::string& err) {
+  Stmt s(db, sql);
+  if (!s.Ok()) {
+    err = sqlite3_errmsg(db);
+    return std::nullopt;
+  }
+  const int rc = sqlite3_step(s.Get());
+  if (rc == SQLITE_DONE) return std::string();
+  if (rc != SQLITE_ROW) {
+    err = sqlite3_errmsg(db);
+    return std::nullopt;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0));
+  return std::string(text ? text : "");
+}
+
+// The next free "<file>.unusable", "<file>.unusable.1", ...
+std::filesystem::path FreeAsideName(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::path aside = file.string() + ".unusable";
+  for (int i = 1; std::filesystem::exists(aside, ec) || std::filesystem::exists(aside.string() + "-wal", ec); ++i) {
+    aside = file.string() + ".unusable." + std::to_string(i);
+  }
+  return aside;
+}
+
 }  // namespace
 
 struct PrefStore::Impl {
   sqlite3* db = nullptr;
+  bool onDisk = false;
   mutable std::mutex mutex;
   std::unique_ptr<Stmt> get, put, del, delAll;
 
-  explicit Impl(const std::filesystem::path& file) {
+  Impl(const std::filesystem::path& file, std::filesystem::path& aside) {
+    if (file == ":memory:") {
+      OpenMemory();
+      return;
+    }
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (sqlite3_open(file.string().c_str(), &db) != SQLITE_OK) {
-      log::Error("Preference store: cannot open " + file.string() + ": " + sqlite3_errmsg(db) +
-                 "; values are kept in memory only");
-      sqlite3_close(db);
-      db = nullptr;
-      sqlite3_open(":memory:", &db);
+    CreateUserOnly(file);
+    Outcome out = TryOpen(file);
+    if (out.verdict == Verdict::Unusable) {
+      Close();
+      aside = FreeAsideName(file);
+      std::filesystem::rename(file, aside, ec);
+      if (ec) {
+        log::Error("Preference store: " + file.string() + " is not a usable store (" + out.reason +
+                   ") and cannot be moved to " + aside.string() + ": " + ec.message() +
+                   "; values are kept in memory only");
+        aside.clear();
+        OpenMemory();
+        return;
+      }
+      // The side files belong to the moved file: its log goes with it, the index is rebuilt.
+      std::error_code sideEc;
+      std::filesystem::rename(file.string() + "-wal", aside.string() + "-wal", sideEc);
+      std::filesystem::remove(file.string() + "-shm", sideEc);
+      log::Error("Preference store: " + file.string() + " is not a usable store (" + out.reason + "); moved it to " +
+                 aside.string() + " and started a fresh store");
+      CreateUserOnly(file);
+      out = TryOpen(file);
     }
-    sqlite3_busy_timeout(db, 2000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=FULL");
-    Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+    if (out.verdict == Verdict::Usable) {
+      onDisk = true;
+      return;
+    }
+    Close();
+    if (out.verdict == Verdict::Foreign) {
+      log::Error("Preference store: " + file.string() + " is a database of another program (" + out.reason +
+                 "); left it untouched, values are kept in memory only");
+    } else {
+      log::Error("Preference store: cannot open " + file.string() + ": " + out.reason +
+                 "; values are kept in memory only");
+    }
+    OpenMemory();
+  }
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    get.reset();
+    put.reset();
+    del.reset();
+    delAll.reset();
+    if (db) sqlite3_close(db);
+    db = nullptr;
+  }
+
+  // A new store file starts readable by the user only; SQLite gives its side files the same mode.
+  static void CreateUserOnly(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+
+  void OpenMemory() {
+    Close();
+    sqlite3_open(":memory:", &db);
+    Exec(kCreateTable);
+    Prepare();
+  }
+
+  Outcome TryOpen(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      return {Verdict::CannotOpen, db ? sqlite3_errmsg(db) : "out of memory"};
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    std::string err;
+    // Reading the schema is the first access: a file that is no database fails here.
+    auto check = QueryText(db, "PRAGMA quick_check", err);
+    if (!check) return {ErrorVerdict(), err};
+    if (*check != "ok") return {Verdict::Unusable, "damaged: " + *check};
+
+    // Whose file it is, before anything is written to it.
+    auto prefsSql = QueryText(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", err);
+    if (!prefsSql) return {ErrorVerdict(), err};
+    if (prefsSql->empty()) {
+      auto others = QueryText(db, "SELECT name FROM sqlite_schema WHERE type = 'table' LIMIT 1", err);
+      if (!others) return {ErrorVerdict(), err};
+      if (!others->empty()) return {Verdict::Foreign, "no prefs table, but a table \"" + *others + "\""};
+    } else if (std::string shape = Shape(); shape != "key:1,kind:0,value:0") {
+      return {Verdict::Unusable, "its prefs table has the columns " + shape};
+    }
+    if (auto rc = SwitchToWal(err); rc != SQLITE_OK) return {rc == SQLITE_BUSY ? Verdict::CannotOpen : ErrorVerdict(), err};
+    // Committed sets reach the log before they return; the log is synced at checkpoints.
+    if (!Exec("PRAGMA synchronous=NORMAL", &err)) return {ErrorVerdict(), err};
+    if (prefsSql->empty() && !Exec(kCreateTable, &err)) return {ErrorVerdict(), err};
+    if (!Prepare()) return {Verdict::Unusable, std::string("cannot prepare its statements: ") + sqlite3_errmsg(db)};
+    return {};
+  }
+
+  // A failure on a file that opened: damage means unusable, anything else (locks, I/O) is not
+  // the file's fault.
+  Verdict ErrorVerdict() const {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Verdict::Unusable : Verdict::CannotOpen;
+  }
+
+  // Switching to WAL takes an exclusive lock that the busy handler does not wait for when another
+  // process opens the same new file at the same moment; retry within the busy timeout.
+  int SwitchToWal(std::string& err) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      auto mode = QueryText(db, "PRAGMA journal_mode=WAL", err);
+      if (mode && *mode == "wal") return SQLITE_OK;
+      const int code = sqlite3_errcode(db) & 0xff;
+      const bool busy = !mode ? (code == SQLITE_BUSY || code == SQLITE_LOCKED) : true;
+      if (!busy || std::chrono::steady_clock::now() >= deadline) {
+        if (mode) err = "journal mode stays " + *mode;
+        return mode ? SQLITE_BUSY : code;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  // "name:pk,..." of the prefs table's columns.
+  std::string Shape() {
+    Stmt s(db, "PRAGMA table_info(prefs)");
+    std::string shape;
+    while (s.Ok() && sqlite3_step(s.Get()) == SQLITE_ROW) {
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 1));
+      if (!shape.empty()) shape += ',';
+      shape += std::string(name ? name : "") + ":" + std::to_string(sqlite3_column_int(s.Get(), 5));
+    }
+    return shape;
+  }
+
+  bool Prepare() {
     get = std::make_unique<Stmt>(db, "SELECT kind, value FROM prefs WHERE key = ?1");
     put = std::make_unique<Stmt>(db, "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
                                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
     del = std::make_unique<Stmt>(db, "DELETE FROM prefs WHERE key = ?1");
     delAll = std::make_unique<Stmt>(db, "DELETE FROM prefs");
+    return get->Ok() && put->Ok() && del->Ok() && delAll->Ok();
   }
 
-  ~Impl() {
-    get.reset();
-    put.reset();
-    del.reset();
-    delAll.reset();
-    sqlite3_close(db);
-  }
-
-  void Exec(const char* sql) {
+  bool Exec(const char* sql, std::string* errOut = nullptr) {
     char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      log::Error(std::string("Preference store: ") + (err ? err : "error") + " in " + sql);
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK;
+    if (!ok) {
+      const std::string text = err ? err : "error";
+      if (errOut) *errOut = text;
+      else log::Error("Preference store: " + text + " in " + sql);
     }
     sqlite3_free(err);
+    return ok;
   }
 
-  void Step(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_DONE) log::Error(std::string("Preference store: write failed: ") + sqlite3_errmsg(db));
+  void Step(sqlite3_stmt* s, std::string_view key) {
+    if (sqlite3_step(s) != SQLITE_DONE) {
+      log::Error("Preference store: write of \"" + std::string(key) + "\" failed: " + sqlite3_errmsg(db));
+    }
   }
 
   // Calls `read(kind, stmt)` when the key exists.
   template <class F>
   bool Read(std::string_view key, F&& read) const {
     std::lock_guard lock(mutex);
-    sqlite3_stmt* s = get->Get();
+    sqlite3_stmt* s = get ? get->Get() : nullptr;
     if (!s) return false;
     Reset r{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s) != SQLITE_ROW) return false;
-    read(sqlite3_column_int(s, 0), s);
-    return true;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      read(sqlite3_column_int(s, 0), s);
+      return true;
+    }
+    if (rc != SQLITE_DONE) {
+      log::Error("Preference store: read of \"" + std::string(key) + "\" failed: " + sqlite3_errmsg(db));
+    }
+    return false;
   }
 
   template <class Bind>
   void Write(std::string_view key, int kind, Bind&& bind) {
     std::lock_guard lock(mutex);
-    sqlite3_stmt* s = put->Get();
+    sqlite3_stmt* s = put ? put->Get() : nullptr;
     if (!s) return;
     Reset r{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s, 2, kind);
     bind(s);
-    Step(s);
+    Step(s, key);
   }
 };
 
-PrefStore::PrefStore(const std::filesystem::path& file) : file_(file), impl_(std::make_unique<Impl>(file)) {}
+PrefStore::PrefStore(const std::filesystem::path& file) : file_(file) { impl_ = std::make_unique<Impl>(file, aside_); }
 PrefStore::~PrefStore() = default;
+
+bool PrefStore::OnDisk() const { return impl_->onDisk; }
 
 int PrefStore::GetInt(std::string_view key, int fallback) const {
   int out = fallback;
@@ -160,24 +332,29 @@ bool PrefStore::HasKey(std::string_view key) const {
 
 void PrefStore::DeleteKey(std::string_view key) {
   std::lock_guard lock(impl_->mutex);
-  sqlite3_stmt* s = impl_->del->Get();
+  sqlite3_stmt* s = impl_->del ? impl_->del->Get() : nullptr;
   if (!s) return;
   Reset r{s};
   sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  impl_->Step(s);
+  impl_->Step(s, key);
 }
 
 void PrefStore::DeleteAll() {
   std::lock_guard lock(impl_->mutex);
-  sqlite3_stmt* s = impl_->delAll->Get();
+  sqlite3_stmt* s = impl_->delAll ? impl_->delAll->Get() : nullptr;
   if (!s) return;
   Reset r{s};
-  impl_->Step(s);
+  impl_->Step(s, "*");
 }
 
 void PrefStore::Flush() {
   std::lock_guard lock(impl_->mutex);
-  sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (!impl_->onDisk) return;
+  // A checkpoint syncs the log, copies it into the file and syncs that.
+  const int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+    log::Error("Preference store: flush of " + file_.string() + " failed: " + sqlite3_errmsg(impl_->db));
+  }
 }
 
 namespace {
@@ -211,5 +388,9 @@ PrefStore& Prefs::Store() {
 }
 
 void Prefs::Close() { Current().reset(); }
+
+void Prefs::FlushIfOpen() {
+  if (Current()) Current()->Flush();
+}
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 // The device's key-value preference store: ints, floats and text by key, on SQLite.
-// Every set is written through at once (WAL mode), so a crash loses nothing that was set.
+// Every set is committed before it returns (WAL mode), so a killed process loses nothing
+// that was set; the disk is synced fully at Flush (the game calls it at pause and quit).
+// The file and its side files are readable by the user only (the store holds the login).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,7 +13,11 @@ namespace engine {
 
 class PrefStore {
  public:
-  // Opens (creating) the store at `file`; on failure the store works in memory and logs an error.
+  // Opens (creating) the store at `file`. A file that is not a usable store (not a database,
+  // damaged, a "prefs" table of another shape) is moved aside to AsideFile() and a fresh store
+  // started, with one error naming both paths. A database of another program (tables, but no
+  // "prefs") is left untouched and refused; then, as on any other failure to open, the store
+  // works in memory and logs an error. Failed reads and writes are logged.
   explicit PrefStore(const std::filesystem::path& file);
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
@@ -26,14 +32,19 @@ class PrefStore {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
-  // Makes sure everything set so far is on disk (a WAL checkpoint).
+  // Makes sure everything set so far is on disk, synced (a full WAL checkpoint).
   void Flush();
 
   const std::filesystem::path& File() const { return file_; }
+  // False when the store works in memory only (its file could not be used).
+  bool OnDisk() const;
+  // Where an unusable file was moved; empty when none was.
+  const std::filesystem::path& AsideFile() const { return aside_; }
 
  private:
   struct Impl;
   std::filesystem::path file_;
+  std::filesystem::path aside_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -48,6 +59,8 @@ class Prefs {
   static PrefStore& Store();
   // Closes the current store (the next use reopens the default).
   static void Close();
+  // Flushes the current store when one is open (pause and quit); opens none.
+  static void FlushIfOpen();
 
   static int GetInt(std::string_view key, int fallback = 0) { return Store().GetInt(key, fallback); }
   static float GetFloat(std::string_view key, float fallback = 0.f) { return Store().GetFloat(key, fallback); }

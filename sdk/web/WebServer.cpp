@@ -87,7 +87,8 @@ std::string HideCredentials(std::string_view jsonText) {
   };
   Json j = Json::parse(jsonText.begin(), jsonText.end(), watch, false);
   if (tooDeep) return "(" + std::to_string(jsonText.size()) + " bytes nested too deeply to show)";
-  if (j.is_discarded()) return std::string(jsonText);
+  // Text that is not JSON cannot be searched for credential members: only its size is shown.
+  if (j.is_discarded()) return "(" + std::to_string(jsonText.size()) + " bytes that are not JSON, not shown)";
   HideIn(j);
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

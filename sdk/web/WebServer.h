@@ -86,8 +86,8 @@ class WebServer : public std::enable_shared_from_this<WebServer> {
 };
 
 // The text with the values of credential members ("access_token", "token", "password" and
-// the like) replaced by "***" at any depth, when it is JSON; otherwise unchanged. JSON nested
-// more than 64 levels is replaced by a note of its size.
+// the like) replaced by "***" at any depth. Text that is not JSON, and JSON nested more than
+// 64 levels, is replaced by a note of its size.
 std::string HideCredentials(std::string_view jsonText);
 // True for the names of parameters and members that carry credentials.
 bool IsCredentialName(std::string_view name);

@@ -102,12 +102,24 @@ TEST(GameCfgTest, ParsesNamesOrNumbersAndRejectsDataTheGameCannotRunWith) {
       {cfgText("1", noCount), false, "ZuvoDozaData: InitMapCount"},
       {cfgText("1", "{}"), false, "ZuvoDozaData"},
       {"{", false, "x.json: "},
+      // A bad record of the type that is not active is logged; the asset still serves.
+      {cfgText("0", noGap), true, ""},
+      {cfgText("\"RedeRuri\"", "{}"), true, ""},
+      {cfgText("7", noCount), true, ""},
   };
   for (const Case& c : cases) {
     std::string error;
+    engine::log::Capture log;
     const auto cfg = GameCfg::Parse(c.text, "x.json", &error);
     EXPECT_EQ(cfg.has_value(), c.ok) << c.text;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    const bool badOther = c.ok && c.text.find(R"("ZuvoDozaData":)" + data) == std::string::npos;
+    EXPECT_EQ(log.Count(engine::log::Level::Error), badOther ? 1u : 0u) << testing::PrintToString(log.Texts());
+    if (badOther) {
+      EXPECT_TRUE(log.Contains("GameCfg x.json: ZuvoDozaData: ")) << testing::PrintToString(log.Texts());
+      EXPECT_EQ(cfg->ZuvoDozaData, GameTypeData{});
+      EXPECT_EQ(cfg->RedeRuriData.MapFoldName, "Map/X");
+    }
   }
   const auto cfg = GameCfg::Parse(cfgText("\"ZuvoDoza\"", data), "x.json");
   EXPECT_EQ(cfg->gameType, GameType::ZuvoDoza);

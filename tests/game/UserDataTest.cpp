@@ -151,6 +151,29 @@ TEST(UserDataTest, NegativeStoredToolStocksStartAtZero) {
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"UserData: stored Tool_run -2 is below 0; the stock starts at 0"});
 }
 
+TEST(UserDataTest, StoredMaxLevelBelowOneStartsAtLevelOne) {
+  struct Case {
+    int stored;
+    int level;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {0, 1, {"UserData: stored MaxLevel 0 is below 1; play starts at level 1"}},
+      {-5, 1, {"UserData: stored MaxLevel -5 is below 1; play starts at level 1"}},
+      {1, 1, {}},
+      {12, 12, {}},
+      {400, 400, {}},  // past the last table level play goes on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    sftest::TempPrefs prefs;
+    Prefs::SetInt("MaxLevel", c.stored);
+    engine::log::Capture log;
+    EXPECT_EQ(Loaded().maxLevel, c.level);
+    EXPECT_EQ(log.Texts(), c.log);
+  }
+}
+
 TEST(UserDataTest, PassSpeedKeyCarriesTheLevelInDecimal) {
   EXPECT_EQ(PrefKeys::PassSpeed(7), "PassSpeed_7");
   EXPECT_EQ(PrefKeys::PassSpeed(120), "PassSpeed_120");

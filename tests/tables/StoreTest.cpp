@@ -73,15 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Damaged,
     ::testing::Values(
         DamageCase{"ShorterThanCount", B({0, 0}), {}, Level::Info,
-                   "table data ends at offset 2, 4 bytes wanted at offset 0"},
+                   "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 2, 4 bytes wanted at offset 0"},
         DamageCase{"TruncatedRow", Cat({Int(2), SlotRow(1, "10201"), Short(0), B({0, 0})}), {{1, "10201"}},
-                   Level::Info, "table data ends at offset 21, 4 bytes wanted at offset 19"},
+                   Level::Info, "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 21, 4 bytes wanted at offset 19"},
         // A string cut short reads as "" and the row stays.
         DamageCase{"TruncatedInString", Cat({Int(2), SlotRow(1, "10201"), Short(0), Int(2), B({0x00})}),
                    {{1, "10201"}, {2, ""}}, Level::Info,
                    "get string ecode error table data ends at offset 24, 2 bytes wanted at offset 23"},
         DamageCase{"CountPastData", Cat({Int(3), SlotRow(1, "a"), SlotRow(2, "b")}), {{1, "a"}, {2, "b"}},
-                   Level::Info, "table data ends at offset 22, 2 bytes wanted at offset 22"},
+                   Level::Info, "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 22, 2 bytes wanted at offset 22"},
         // The bad string reads as "" and the next row starts right after its length field.
         DamageCase{"BadStringLength", Cat({Int(2), Short(0), Int(1), Short(1), SlotRow(2, "abc")}),
                    {{1, ""}, {2, "abc"}}, Level::Info, "get string ecode error string length 1 below 2"}),

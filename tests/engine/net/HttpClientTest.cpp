@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,6 +51,24 @@ class LoopbackServer {
                          [this] { return release_; });
       res.set_content("slow done", "text/plain");
     });
+    // `n` bytes of text; the server compresses them when the client accepts it.
+    server_.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'a'), "text/plain");
+    });
+    server_.Get("/moved", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"), std::stoi(req.get_param_value("status")));
+    });
+    server_.Post("/moved", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("to"), std::stoi(req.get_param_value("status")));
+    });
+    server_.Get("/target", [this](const httplib::Request&, httplib::Response& res) {
+      ++targetHits;
+      res.set_content("target", "text/plain");
+    });
+    server_.Post("/target", [this](const httplib::Request&, httplib::Response& res) {
+      ++targetHits;
+      res.set_content("target", "text/plain");
+    });
     server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -64,6 +83,7 @@ class LoopbackServer {
     thread_.join();
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::atomic<int> targetHits{0};
 
  private:
   httplib::Server server_;
@@ -109,6 +129,14 @@ class HttpClientTest : public ::testing::Test {
     }
     return frames;
   }
+  // Steps frames until a request sent now has completed: by then the client has handled every
+  // transfer that ended before it, so a completion that was going to run again would have.
+  void WaitForLaterRequest() {
+    bool marker = false;
+    HttpClient::Instance().Get(server->Url("/echo?q=marker"), 5, [&](const HttpRequest&) { marker = true; });
+    StepUntil([&] { return marker; });
+    EXPECT_TRUE(marker);
+  }
   // Sends `send`'s request and steps frames until its completion has run.
   HttpResult Complete(const std::function<HttpRequestPtr(HttpRequest::Completion)>& send, int* calls = nullptr) {
     auto count = std::make_shared<int>(0);
@@ -118,7 +146,7 @@ class HttpClientTest : public ::testing::Test {
       *result = r.Result();
     });
     StepUntil([&] { return *count > 0; });
-    StepUntil([] { return false; }, 50ms);  // a completion must not run twice
+    WaitForLaterRequest();  // a completion must not run twice
     if (calls) *calls = *count;
     EXPECT_TRUE(request->IsDone());
     return *result;
@@ -258,7 +286,7 @@ TEST_F(HttpClientTest, AbortedRequestIsDoneWithoutItsCompletion) {
   EXPECT_TRUE(request->Result().transportError);
   EXPECT_EQ(request->Result().error, "Request aborted");
   EXPECT_EQ(HttpClient::Instance().InFlight(), 0u);
-  StepUntil([] { return false; }, 100ms);
+  WaitForLaterRequest();
   EXPECT_FALSE(completed);
 }
 
@@ -272,4 +300,78 @@ TEST_F(HttpClientTest, CompletionMayStartTheNextRequest) {
   EXPECT_EQ(second, "q=after-first;n=");
 }
 
+TEST_F(HttpClientTest, RepliesPastTheSizeLimitFailAfterDecompression) {
+  struct Case {
+    std::size_t bodyBytes;
+    std::size_t requestLimit;  // 0: the client's setting
+    std::size_t clientLimit;
+    bool fails;
+  };
+  const Case cases[] = {
+      {4096, 4096, 0, false},         // exactly at the limit
+      {4097, 4096, 0, true},          // one byte over
+      {4 << 20, 1 << 20, 0, true},    // compressed on the wire to a few kB, 4 MiB decoded
+      {4 << 20, 0, 1 << 20, true},    // the client-wide setting
+      {4 << 20, 0, 0, false},         // the generous default
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bodyBytes) + " bytes, limit " + std::to_string(c.requestLimit) + "/" +
+                 std::to_string(c.clientLimit));
+    HttpClient::Instance().SetMaxReplyBytes(c.clientLimit);
+    const HttpResult r = Complete([&](auto done) {
+      HttpRequestSpec spec;
+      spec.url = server->Url("/bytes?n=" + std::to_string(c.bodyBytes));
+      spec.timeoutSeconds = 5;
+      spec.maxReplyBytes = c.requestLimit;
+      return HttpClient::Instance().Send(spec, done);
+    });
+    EXPECT_EQ(r.transportError, c.fails);
+    if (c.fails) {
+      const std::size_t limit = c.requestLimit ? c.requestLimit : c.clientLimit;
+      EXPECT_EQ(r.error, "Reply larger than " + std::to_string(limit) + " bytes");
+      EXPECT_EQ(r.body, "");
+    } else {
+      EXPECT_EQ(r.body.size(), c.bodyBytes);
+    }
+  }
+  HttpClient::Instance().SetMaxReplyBytes(0);
+  EXPECT_EQ(HttpClient::Instance().MaxReplyBytes(), HttpClient::kDefaultMaxReplyBytes);
+}
+
+TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
+  struct Case {
+    HttpMethod method;
+    int status;
+    std::string to;
+  };
+  const std::string local = server->Url("/target");
+  const Case cases[] = {
+      {HttpMethod::Get, 302, local},
+      {HttpMethod::Get, 301, "http://203.0.113.7/elsewhere"},
+      {HttpMethod::Post, 303, local},  // would turn the POST into a GET
+      {HttpMethod::Post, 307, local},
+      {HttpMethod::Get, 308, local},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " to " + c.to);
+    FormFields query;
+    query.Add("to", c.to);
+    query.Add("status", std::to_string(c.status));
+    const HttpResult r = Complete([&](auto done) {
+      HttpRequestSpec spec;
+      spec.method = c.method;
+      spec.url = server->Url("/moved?" + query.Text());
+      spec.body = "secret=1";
+      spec.timeoutSeconds = 5;
+      return HttpClient::Instance().Send(spec, done);
+    });
+    EXPECT_FALSE(r.transportError);
+    EXPECT_TRUE(r.httpError);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.error.find("(redirect to " + c.to + " not followed)"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(server->targetHits.load(), 0);
+}
+
 }  // namespace
+

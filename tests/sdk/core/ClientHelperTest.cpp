@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <memory>
 #include <string>
 
@@ -212,12 +215,25 @@ TEST_F(JavaSide, UnusableDeviceIdAnswerGivesEmptyIdAndAsksAgain) {
   EXPECT_EQ(java->CallCount("GetUID"), 2u);
 }
 
+// Under UTC local time and UTC agree, so the check runs in zones with an offset of their own.
 TEST(LocalClock, CountsLocalTimeNotUtc) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const double seconds = ClientHelper::GetSeconds();
-  EXPECT_NEAR(seconds - static_cast<double>(now), static_cast<double>(local.tm_gmtoff), 2.0);
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  const struct {
+    const char* zone;
+    double offset;  // seconds east of UTC
+  } zones[] = {{"XST-5:30", 5.5 * 3600}, {"YST+8", -8 * 3600.0}, {"UTC0", 0}};
+  for (const auto& z : zones) {
+    SCOPED_TRACE(z.zone);
+    ::setenv("TZ", z.zone, 1);
+    ::tzset();
+    const double utc = static_cast<double>(std::time(nullptr));
+    const double seconds = ClientHelper::GetSeconds();
+    EXPECT_NEAR(seconds - utc, z.offset, 2.0);
+  }
+  if (saved) ::setenv("TZ", before.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

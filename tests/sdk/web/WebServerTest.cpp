@@ -390,7 +390,10 @@ TEST(WebText, ParamsAndDiagnosticText) {
 TEST(WebText, HideCredentialsAtAnyDepth) {
   EXPECT_EQ(HideCredentials(R"({"access_token":"t1","data":{"list":[{"token":"t2","name":"n"}]},"error":0})"),
             R"({"access_token":"***","data":{"list":[{"token":"***","name":"n"}]},"error":0})");
-  EXPECT_EQ(HideCredentials("plain text"), "plain text");
+  // Not JSON: nothing of it is shown, whatever it carries.
+  EXPECT_EQ(HideCredentials("plain text"), "(10 bytes that are not JSON, not shown)");
+  EXPECT_EQ(HideCredentials("access_token=T0k3n&x=1"), "(22 bytes that are not JSON, not shown)");
+  EXPECT_EQ(HideCredentials(R"({"token":"t3")"), "(13 bytes that are not JSON, not shown)");
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_EQ(HideCredentials(deep), "(200000 bytes nested too deeply to show)");
 }

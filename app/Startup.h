@@ -1,0 +1,26 @@
+#pragma once
+// What the program needs before it can start: its asset roots, found relative to the
+// executable so that an installed tree works wherever it is put.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stepfight {
+
+// The folder of the running executable (empty when it cannot be told).
+std::filesystem::path ExecutableDir();
+
+// Asset roots for a program in `exeDir`: "<exeDir>/../share/stepfight/assets" (as installed)
+// when that folder exists; else, for the program in its build folder, the build's assets then
+// the authored ones; else none.
+std::vector<std::filesystem::path> DefaultAssetRoots(const std::filesystem::path& exeDir);
+
+// Says in one line on stderr (and in the log) why the program cannot do its job, and returns
+// the exit code for that (1).
+int CannotStart(std::string_view reason);
+
+// The roots as one text for messages ("a:b", or "none").
+std::string ShowRoots(const std::vector<std::filesystem::path>& roots);
+
+}  // namespace stepfight
