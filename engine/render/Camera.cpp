@@ -8,6 +8,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Screen.h"
 
 namespace engine::render {
@@ -123,6 +124,7 @@ void RegisterRenderTypes() {
       .Field("orthographicSize", &Camera::orthographicSize)
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("depth", &Camera::depth);
+  RegisterMeshTypes();
 }
 
 }  // namespace engine::render
