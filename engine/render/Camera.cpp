@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Screen.h"
 
 namespace engine::render {
@@ -115,6 +115,7 @@ void RegisterRenderTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterMeshTypes();
   ComponentRegistry::Instance()
       .Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
@@ -124,7 +125,6 @@ void RegisterRenderTypes() {
       .Field("orthographicSize", &Camera::orthographicSize)
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("depth", &Camera::depth);
-  RegisterMeshTypes();
 }
 
 }  // namespace engine::render

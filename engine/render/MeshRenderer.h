@@ -1,64 +1,74 @@
 #pragma once
-// What the 3D scene draws: renderers with a material, the primitive mesh renderer, the
-// directional light and the scene-wide lighting and fog. The front end's renderer reads these
-// (and the camera); game code sets materials and colours on them.
+// What the front end draws of a 3D node: a primitive mesh with a material (its colour), the
+// directional light, and the scene-wide ambient light and fog. A skinned renderer is a mesh bent
+// by a figure's animation; the game treats the two kinds differently when it recolours a scene.
+//
+// Prefab form: {"type": "MeshRenderer", "mesh": "cube", "material": "Materials/m_0"}
+//              {"type": "SkinnedMeshRenderer", "mesh": "capsule", "material": "Materials/c_0"}
+//              {"type": "MeshRenderer", "mesh": "sphere", "color": [1, 0, 0]}  (an own material)
+// A material path that does not load is a load error naming the field.
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include <glm/glm.hpp>
+
 #include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Material.h"
-
-namespace engine {
-
-// Anything drawn with a material. Without a material it draws in plain white.
-class Renderer : public Component {
- public:
-  const char* TypeName() const override { return "Renderer"; }
-  // The material as assigned; shared with every renderer given the same one.
-  const std::shared_ptr<Material>& SharedMaterial() const { return material_; }
-  void SetSharedMaterial(std::shared_ptr<Material> material);
-  // This renderer's own material: the first call copies the shared one, so changes made
-  // through it reach this renderer only.
-  Material& OwnMaterial();
-  // Colour to draw with (white without a material).
-  glm::vec4 DrawColor() const { return material_ ? material_->Color() : glm::vec4(1.f); }
-  // Authored fields: an authored colour wins over the authored material's, in any field order.
-  void AuthorMaterial(std::shared_ptr<Material> material);
-  void AuthorColor(const glm::vec4& color);
-
- private:
-  std::shared_ptr<Material> material_;
-  bool own_ = false;
-  std::optional<glm::vec4> authoredColor_;
-};
-
-}  // namespace engine
 
 namespace engine::render {
 
-enum class MeshKind { Cube = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Quad = 4, Plane = 5 };
+// Unit primitives centred on the node, scaled by its transform: cube 1×1×1, capsule and
+// cylinder 1 wide and 2 tall along y, sphere 1 across, quad 1×1 facing -z, plane 10×10 facing +y.
+enum class MeshKind { Cube = 0, Capsule = 1, Cylinder = 2, Sphere = 3, Quad = 4, Plane = 5 };
 
-// Name as authored ("Cube") and back; none for an unknown name.
-std::string_view MeshKindName(MeshKind kind);
-std::optional<MeshKind> MeshKindFromName(std::string_view name);
+// "cube", "capsule", "cylinder", "sphere", "quad", "plane"; "" for any other value.
+const char* MeshKindName(MeshKind kind);
+// Reads those names in any letter case; false for any other name.
+bool MeshKindFromName(std::string_view name, MeshKind& out);
 
-// A primitive mesh of unit size centred on the node (cube 1×1×1, sphere diameter 1, capsule and
-// cylinder 1 wide and 2 tall along y, quad 1×1 facing -z, plane 10×10 facing +y), scaled by the
-// node's transform.
+class Renderer : public Component {
+ public:
+  const char* TypeName() const override { return "Renderer"; }
+  virtual bool IsSkinned() const { return false; }
+
+  // The material drawn with; shared with every renderer that loaded the same path.
+  const std::shared_ptr<Material>& GetMaterial() const { return material; }
+  void SetMaterial(std::shared_ptr<Material> m) { material = std::move(m); }
+  // Colour to draw with (white without a material).
+  glm::vec4 DrawColor() const { return material ? material->Color() : glm::vec4(1.f); }
+
+  // Authored "color": the renderer gets an own copy of its material in that colour (whatever
+  // the order of the "material" and "color" fields).
+  void AuthorColor(const glm::vec4& color);
+  void AuthorMaterial(std::shared_ptr<Material> m);
+
+  std::shared_ptr<Material> material;
+
+ private:
+  std::optional<glm::vec4> authoredColor_;
+};
+
 class MeshRenderer : public Renderer {
  public:
   const char* TypeName() const override { return "MeshRenderer"; }
   void OnEnable() override;
   void OnDisable() override;
-  // Visible mesh renderers, in the order they were enabled.
+  // Enabled mesh renderers on active nodes, in the order they were enabled.
   static std::vector<MeshRenderer*> All();
   MeshKind mesh = MeshKind::Cube;
 };
 
-// A directional light along the node's +z. The renderer uses the first enabled one.
+class SkinnedMeshRenderer : public MeshRenderer {
+ public:
+  const char* TypeName() const override { return "SkinnedMeshRenderer"; }
+  bool IsSkinned() const override { return true; }
+};
+
+// A directional light shining along its node's +z. The renderer uses the first enabled one.
 class Light : public Component {
  public:
   const char* TypeName() const override { return "Light"; }
@@ -71,33 +81,46 @@ class Light : public Component {
   float intensity = 1.f;
 };
 
-// Scene-wide lighting and fog (linear, by distance from the camera).
+// Scene-wide drawing settings the game switches: linear fog by distance from the camera, and
+// the ambient light added to the directional one.
 struct RenderSettings {
+  static inline bool fog = true;
+  static inline glm::vec4 fogColor{0.41f, 0.49f, 1.f, 1.f};
+  static inline float fogStart = 15.f;
+  static inline float fogEnd = 45.f;
   static inline glm::vec4 ambientLight{0.45f, 0.45f, 0.5f, 1.f};
-  static inline bool fog = false;
-  static inline glm::vec4 fogColor{0.5f, 0.5f, 0.5f, 1.f};
-  static inline float fogStartDistance = 0.f;
-  static inline float fogEndDistance = 300.f;
-  // Back to the values above (tests, scene reloads).
+  // Back to the values above.
   static void Reset();
 };
 
-// Authors RenderSettings in a scene: applies its fields whenever it is enabled.
+// Authors the scene-wide settings in a scene or prefab: applies its fields when enabled.
 class Environment : public Component {
  public:
   const char* TypeName() const override { return "Environment"; }
   void OnEnable() override;
+  bool fog = true;
+  glm::vec4 fogColor{0.41f, 0.49f, 1.f, 1.f};
+  float fogStart = 15.f;
+  float fogEnd = 45.f;
   glm::vec4 ambientLight{0.45f, 0.45f, 0.5f, 1.f};
-  bool fog = false;
-  glm::vec4 fogColor{0.5f, 0.5f, 0.5f, 1.f};
-  float fogStartDistance = 0.f;
-  float fogEndDistance = 300.f;
 };
 
-// Registers MeshRenderer (fields: enabled, mesh (a name or number), material (a resource path),
-// color (gives the renderer its own material of that colour)), Light (color, intensity) and
-// Environment (ambientLight, fog, fogColor, fogStartDistance, fogEndDistance). Called by
-// RegisterRenderTypes.
+// Registers Renderer (fields: material, color), MeshRenderer (those and mesh),
+// SkinnedMeshRenderer, Light (color, intensity) and Environment (fog, fogColor, fogStart,
+// fogEnd, ambientLight). Idempotent; RegisterRenderTypes calls it.
 void RegisterMeshTypes();
 
 }  // namespace engine::render
+
+namespace engine {
+// Material fields: the asset path (no extension), loaded at once; null for none.
+template <>
+struct FieldCodec<std::shared_ptr<Material>, void> {
+  static void Read(const nlohmann::json& j, std::shared_ptr<Material>& out, RefResolver& r, const std::string& f);
+};
+// Mesh kinds by name ("cube").
+template <>
+struct FieldCodec<render::MeshKind, void> {
+  static void Read(const nlohmann::json& j, render::MeshKind& out, RefResolver& r, const std::string& f);
+};
+}  // namespace engine

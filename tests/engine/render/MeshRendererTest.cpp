@@ -45,10 +45,11 @@ TEST_F(MeshRendererTest, AuthoredMeshKindsMaterialsAndColours) {
   };
   const Case cases[] = {
       {R"({"type": "MeshRenderer"})", MeshKind::Cube, {1, 1, 1, 1}},
-      {R"({"type": "MeshRenderer", "mesh": "Capsule", "material": "Materials/Red"})", MeshKind::Capsule, {1, 0, 0, 1}},
-      {R"({"type": "MeshRenderer", "mesh": 1, "color": [0, 0, 1]})", MeshKind::Sphere, {0, 0, 1, 1}},
-      {R"({"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Red", "color": "#00FF00"})", MeshKind::Quad,
-       {0, 1, 0, 1}},
+      {R"({"type": "MeshRenderer", "mesh": "capsule", "material": "Materials/Red"})", MeshKind::Capsule, {1, 0, 0, 1}},
+      {R"({"type": "MeshRenderer", "mesh": "Sphere", "color": [0, 0, 1]})", MeshKind::Sphere, {0, 0, 1, 1}},
+      {R"({"type": "SkinnedMeshRenderer", "mesh": "quad", "material": "Materials/Red", "color": "#00FF00"})",
+       MeshKind::Quad, {0, 1, 0, 1}},
+      {R"({"type": "MeshRenderer", "mesh": "plane", "material": null})", MeshKind::Plane, {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -66,7 +67,7 @@ TEST_F(MeshRendererTest, AuthoredMeshKindsMaterialsAndColours) {
 }
 
 TEST_F(MeshRendererTest, BadMeshNamesAreLoadErrorsNamingTheFile) {
-  for (const char* mesh : {R"("Teapot")", "9", "-1", "true"}) {
+  for (const char* mesh : {R"("teapot")", R"("")", "1", "true"}) {
     SCOPED_TRACE(mesh);
     EXPECT_FALSE(Load(std::string(R"({"type": "MeshRenderer", "mesh": )") + mesh + "}"));
     EXPECT_NE(engine::Resources::LastError().find("P.json"), std::string::npos) << engine::Resources::LastError();
@@ -74,32 +75,12 @@ TEST_F(MeshRendererTest, BadMeshNamesAreLoadErrorsNamingTheFile) {
   }
 }
 
-TEST_F(MeshRendererTest, MissingMaterialIsLoggedAndDrawsWhite) {
-  auto prefab = Load(R"({"type": "MeshRenderer", "material": "Materials/Nope"})");
-  ASSERT_TRUE(prefab);
-  auto* r = engine::Instantiate(prefab)->GetComponent<MeshRenderer>();
-  EXPECT_EQ(r->SharedMaterial(), nullptr);
-  EXPECT_EQ(r->DrawColor(), glm::vec4(1.f));
-  EXPECT_TRUE(logs.Contains("Materials/Nope"));
-}
-
-TEST_F(MeshRendererTest, OwnMaterialLeavesTheSharedOneAndOtherRenderersAlone) {
-  auto shared = engine::Resources::Load<engine::Material>("Materials/Red");
-  engine::Scene& scene = app.GetScene();
-  auto& a = scene.CreateNode("A").AddComponent<MeshRenderer>();
-  auto& b = scene.CreateNode("B").AddComponent<MeshRenderer>();
-  a.SetSharedMaterial(shared);
-  b.SetSharedMaterial(shared);
-  a.OwnMaterial().SetColor({0, 1, 0, 1});
-  a.OwnMaterial().SetShader("Unlit");  // the second call keeps the same copy
-  EXPECT_EQ(a.DrawColor(), glm::vec4(0, 1, 0, 1));
-  EXPECT_EQ(a.SharedMaterial()->Shader(), "Unlit");
-  EXPECT_EQ(b.DrawColor(), glm::vec4(1, 0, 0, 1));
-  EXPECT_EQ(shared->Color(), glm::vec4(1, 0, 0, 1));
-  // Assigning a shared material again drops the copy: the next change copies anew.
-  a.SetSharedMaterial(shared);
-  a.OwnMaterial().SetColor({0, 0, 1, 1});
-  EXPECT_EQ(shared->Color(), glm::vec4(1, 0, 0, 1));
+TEST_F(MeshRendererTest, BadMaterialsAreLoadErrorsNamingTheField) {
+  for (const char* material : {R"("Materials/Nope")", "3"}) {
+    SCOPED_TRACE(material);
+    EXPECT_FALSE(Load(std::string(R"({"type": "MeshRenderer", "material": )") + material + "}"));
+    EXPECT_NE(engine::Resources::LastError().find("material"), std::string::npos) << engine::Resources::LastError();
+  }
 }
 
 TEST_F(MeshRendererTest, OnlyEnabledRenderersOnActiveNodesDraw) {
@@ -121,15 +102,16 @@ TEST_F(MeshRendererTest, OnlyEnabledRenderersOnActiveNodesDraw) {
 
 TEST_F(MeshRendererTest, EnvironmentAppliesFogAndAmbientWhenEnabled) {
   auto prefab = Load(R"({"type": "Environment", "fog": true, "fogColor": [0.2, 0.3, 0.4],
-                         "fogStartDistance": 5, "fogEndDistance": 40, "ambientLight": [0.1, 0.1, 0.1]},
+                         "fogStart": 5, "fogEnd": 40, "ambientLight": [0.1, 0.1, 0.1]},
                         {"type": "Light", "intensity": 0.5})");
   ASSERT_TRUE(prefab) << engine::Resources::LastError();
-  engine::Node* n = engine::Instantiate(prefab);
   using engine::render::RenderSettings;
+  RenderSettings::fog = false;
+  engine::Node* n = engine::Instantiate(prefab);
   EXPECT_TRUE(RenderSettings::fog);
   EXPECT_EQ(RenderSettings::fogColor, glm::vec4(0.2f, 0.3f, 0.4f, 1.f));
-  EXPECT_EQ(RenderSettings::fogStartDistance, 5.f);
-  EXPECT_EQ(RenderSettings::fogEndDistance, 40.f);
+  EXPECT_EQ(RenderSettings::fogStart, 5.f);
+  EXPECT_EQ(RenderSettings::fogEnd, 40.f);
   EXPECT_EQ(RenderSettings::ambientLight, glm::vec4(0.1f, 0.1f, 0.1f, 1.f));
   ASSERT_EQ(engine::render::Light::Main(), n->GetComponent<engine::render::Light>());
   EXPECT_EQ(engine::render::Light::Main()->intensity, 0.5f);
