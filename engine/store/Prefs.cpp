@@ -51,6 +51,7 @@ enum class Verdict { Usable, Unusable, Foreign, CannotOpen };
 struct Outcome {
   Verdict verdict = Verdict::Usable;
   std::string reason;
+  bool transient = false;  // another connection held a lock: worth trying again
 };
 
 // Runs `sql` and returns its first column of the first row, or nullopt with `err` set.
@@ -96,7 +97,7 @@ struct PrefStore::Impl {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     CreateUserOnly(file);
-    Outcome out = TryOpen(file);
+    Outcome out = TryOpenWaiting(file);
     if (out.verdict == Verdict::Unusable) {
       Close();
       aside = FreeAsideName(file);
@@ -116,7 +117,7 @@ struct PrefStore::Impl {
       log::Error("Preference store: " + file.string() + " is not a usable store (" + out.reason + "); moved it to " +
                  aside.string() + " and started a fresh store");
       CreateUserOnly(file);
-      out = TryOpen(file);
+      out = TryOpenWaiting(file);
     }
     if (out.verdict == Verdict::Usable) {
       onDisk = true;
@@ -165,32 +166,64 @@ struct PrefStore::Impl {
     std::string err;
     // Reading the schema is the first access: a file that is no database fails here.
     auto check = QueryText(db, "PRAGMA quick_check", err);
-    if (!check) return {ErrorVerdict(), err};
+    if (!check) return Failed(err);
     if (*check != "ok") return {Verdict::Unusable, "damaged: " + *check};
 
-    // Whose file it is, before anything is written to it.
-    auto prefsSql = QueryText(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", err);
-    if (!prefsSql) return {ErrorVerdict(), err};
-    if (prefsSql->empty()) {
-      auto others = QueryText(db, "SELECT name FROM sqlite_schema WHERE type = 'table' LIMIT 1", err);
-      if (!others) return {ErrorVerdict(), err};
-      if (!others->empty()) return {Verdict::Foreign, "no prefs table, but a table \"" + *others + "\""};
-    } else if (std::string shape = Shape(); shape != "key:1,kind:0,value:0") {
-      return {Verdict::Unusable, "its prefs table has the columns " + shape};
+    // Whose file it is, before anything is written to it: its tables, read in one statement so
+    // that a store another process is creating at this moment reads whole.
+    bool hasPrefs = false;
+    std::string otherTable;
+    {
+      Stmt tables(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
+      if (!tables.Ok()) return Failed(sqlite3_errmsg(db));
+      int rc;
+      while ((rc = sqlite3_step(tables.Get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(tables.Get(), 0));
+        const std::string table = name ? name : "";
+        if (table == "prefs") hasPrefs = true;
+        else if (otherTable.empty()) otherTable = table;
+      }
+      if (rc != SQLITE_DONE) return Failed(sqlite3_errmsg(db));
     }
-    if (auto rc = SwitchToWal(err); rc != SQLITE_OK) return {rc == SQLITE_BUSY ? Verdict::CannotOpen : ErrorVerdict(), err};
+    if (!hasPrefs && !otherTable.empty()) {
+      return {Verdict::Foreign, "no prefs table, but a table \"" + otherTable + "\""};
+    }
+    if (hasPrefs) {
+      const std::optional<std::string> shape = Shape();
+      if (!shape) return Failed(sqlite3_errmsg(db));
+      if (*shape != "key:1,kind:0,value:0") return {Verdict::Unusable, "its prefs table has the columns " + *shape};
+    }
+    if (SwitchToWal(err) != SQLITE_OK) return Failed(err);
     // Committed sets reach the log before they return; the log is synced at checkpoints.
-    if (!Exec("PRAGMA synchronous=NORMAL", &err)) return {ErrorVerdict(), err};
-    if (prefsSql->empty() && !Exec(kCreateTable, &err)) return {ErrorVerdict(), err};
-    if (!Prepare()) return {Verdict::Unusable, std::string("cannot prepare its statements: ") + sqlite3_errmsg(db)};
+    if (!Exec("PRAGMA synchronous=NORMAL", &err)) return Failed(err);
+    if (!hasPrefs && !Exec(kCreateTable, &err)) return Failed(err);
+    if (!Prepare()) {
+      Outcome out = Failed(std::string("cannot prepare its statements: ") + sqlite3_errmsg(db));
+      if (!out.transient) out.verdict = Verdict::Unusable;
+      return out;
+    }
     return {};
   }
 
   // A failure on a file that opened: damage means unusable, anything else (locks, I/O) is not
-  // the file's fault.
-  Verdict ErrorVerdict() const {
+  // the file's fault; a lock held by another connection passes.
+  Outcome Failed(std::string reason) const {
     const int code = sqlite3_errcode(db) & 0xff;
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Verdict::Unusable : Verdict::CannotOpen;
+    Outcome out{code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? Verdict::Unusable : Verdict::CannotOpen,
+                std::move(reason)};
+    out.transient = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return out;
+  }
+
+  // TryOpen, again while another connection (a process opening the same new file) holds a lock.
+  Outcome TryOpenWaiting(const std::filesystem::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      Outcome out = TryOpen(file);
+      if (!out.transient || std::chrono::steady_clock::now() >= deadline) return out;
+      Close();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   // Switching to WAL takes an exclusive lock that the busy handler does not wait for when another
@@ -210,15 +243,18 @@ struct PrefStore::Impl {
     }
   }
 
-  // "name:pk,..." of the prefs table's columns.
-  std::string Shape() {
+  // "name:pk,..." of the prefs table's columns; none when it cannot be read.
+  std::optional<std::string> Shape() {
     Stmt s(db, "PRAGMA table_info(prefs)");
+    if (!s.Ok()) return std::nullopt;
     std::string shape;
-    while (s.Ok() && sqlite3_step(s.Get()) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(s.Get())) == SQLITE_ROW) {
       const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 1));
       if (!shape.empty()) shape += ',';
       shape += std::string(name ? name : "") + ":" + std::to_string(sqlite3_column_int(s.Get(), 5));
     }
+    if (rc != SQLITE_DONE) return std::nullopt;
     return shape;
   }
 
