@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/autoplay/Autoplay.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
 #include "engine/device/DesktopRuntime.h"
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
   cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
   cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
+  // Headless autoplay of the real game (JSON lines on stdout).
+  stepfight::AutoplayOptions autoplay;
+  bool headless = false;
+  cli.add_flag("--headless", headless, "play the game headless with the autoplay bot");
+  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the bot plays")->check(CLI::PositiveNumber);
+  cli.add_option("--reaction", autoplay.reaction, "bot reaction time in seconds")->check(CLI::NonNegativeNumber);
   CLI11_PARSE(cli, argc, argv);
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
@@ -46,5 +54,9 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  if (headless || runsOpt->count() > 0) {
+    autoplay.dt = dt;
+    return stepfight::RunAutoplay(autoplay, std::cout);
+  }
   return stepfight::RunHeadlessDemo(frames, dt);
 }
