@@ -40,6 +40,7 @@ bool GameHost::Boot() {
   engine::Scene::SetCurrent(&_app.GetScene());
   if (!engine::SceneManager::LoadNow(_app.GetScene(), "Level")) return false;
   _loads = 1;
+  _bootNode = _app.GetScene().Find("Game");
   return true;
 }
 
@@ -48,11 +49,13 @@ void GameHost::Step() {
     engine::Input::FeedPointerUp(_pressAt);
     _releasePending = false;
   }
-  const std::string before = engine::SceneManager::ActiveSceneName();
-  const bool pending = engine::SceneManager::LoadPending();
   _app.Step(_dt);
-  if (pending && !engine::SceneManager::LoadPending()) ++_loads;
-  (void)before;
+  // A load rebuilds every root: a new boot node means the scene was loaded again.
+  engine::Node* boot = _app.GetScene().Find("Game");
+  if (boot != _bootNode.Get()) {
+    _bootNode = boot;
+    if (boot != nullptr) ++_loads;
+  }
 }
 
 void GameHost::StepSeconds(float seconds) {

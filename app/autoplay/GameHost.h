@@ -9,6 +9,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/Node.h"
+#include "engine/core/Ref.h"
 
 class GameVIew;
 class MainView;
@@ -66,7 +67,7 @@ class GameHost {
   bool _releasePending = false;
   glm::vec2 _pressAt{0.f};
   int _loads = 0;
-  const void* _lastMainView = nullptr;
+  engine::Ref<engine::Node> _bootNode;
 };
 
 }  // namespace stepfight

@@ -45,6 +45,8 @@ class GameFlowTest : public ::testing::Test {
     engine::Tweens::KillAll();
     engine::audio::AudioDevice::ClearHistory();
     engine::VibrationLog::Clear();
+    DataMgr::Instance();        // made once per process, perhaps on this store
+    engine::Prefs::DeleteAll();  // a first launch
     Restart();
   }
   void TearDown() override {
@@ -96,6 +98,8 @@ class GameFlowTest : public ::testing::Test {
     engine::ui::Button* b = jump ? View().btn_jump.Get() : View().btn_fight.Get();
     return *b->GetNode().Find(jump ? "jumpicon" : "fighticon");
   }
+  // The button the track does not want next: a miss.
+  engine::Node& WrongIcon() { return Icon(Player().CalCurInputType() != PlayerCtrl::InputType::Jump); }
   // Plays the level with the autoplay bot's presses to its settlement.
   void PlayToSettlement(float reaction = 0.1f) {
     stepfight::AutoplayOptions options;
@@ -191,7 +195,7 @@ TEST_F(GameFlowTest, AFailedRunOffersTheReviveOnceAndAGoldReviveContinuesWithFiv
   EXPECT_TRUE(View().btn_fight->GetNode().ActiveSelf());
   // The next death fails the run without a second offer.
   Frames(30);
-  Press(Icon(!(Player().CalCurInputType() == PlayerCtrl::InputType::Jump)));
+  Press(WrongIcon());
   ASSERT_TRUE(Until([&] { return host->Settlement() != nullptr; }, 3.f));
   EXPECT_EQ(data.gameResult, GameResult::Fail);
   EXPECT_EQ(data.userData.maxLevel, 2);
@@ -270,6 +274,8 @@ TEST_F(GameFlowTest, FromLevelSixTheShopOpensFirstAndOnlyItsStartCommits) {
 }
 
 TEST_F(GameFlowTest, SoundAndVibrationSwitchesAreObeyedAndPersist) {
+  engine::Prefs::SetInt("NewUser_Fight", 1);  // no guide holding the presses
+  engine::Prefs::SetInt("NewUser_Jump", 1);
   MainView* menu = host->Menu();
   Press(menu->btnSetting.Get());
   Settings_View* settings = host->Settings();
@@ -306,7 +312,7 @@ TEST_F(GameFlowTest, SoundAndVibrationSwitchesAreObeyedAndPersist) {
     EXPECT_EQ(SoundMgr::Instance()->asourcebg->Volume(), 0.f);
     Press(Icon(false));
     Frames(30);
-    Press(Icon(true));  // a miss
+    Press(WrongIcon());
     Frames(10);
     for (const auto& r : engine::audio::AudioDevice::History()) {
       EXPECT_TRUE(r.clip == "Sound/Bg_music" && r.volume == 0.f) << r.clip;
@@ -328,9 +334,10 @@ TEST_F(GameFlowTest, SoundAndVibrationSwitchesAreObeyedAndPersist) {
   engine::VibrationLog::Clear();
   Press(Icon(false));
   Frames(30);
-  Press(Icon(true));
+  EXPECT_EQ(engine::VibrationLog::Recent(), std::vector<std::int64_t>{20});  // a step
+  Press(WrongIcon());
   Frames(5);
-  EXPECT_EQ(engine::VibrationLog::Recent().back(), 100);
+  EXPECT_EQ(engine::VibrationLog::Recent().back(), 100);  // a miss
 }
 
 TEST_F(GameFlowTest, ThePrivacyPageOpensThroughTheBrowserWithTheConfiguredAddress) {

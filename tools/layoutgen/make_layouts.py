@@ -513,8 +513,8 @@ def level_scene():
             {"type": "CanvasScaler", "uiScaleMode": 1, "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0},
             {"type": "UIMgr", "root": ref("Canvas/Screens"), "LabelFps": ref("Canvas/Fps", "Label")},
         ], [
-            node("Screens", FULL),
             menu(),
+            node("Screens", FULL),  # over the menu: settings open from it
             node("Fps", rect(12, 12, 240, 40, anchor=(0, 0), pivot=(0, 0)),
                  [label("", 24, [0, 0, 0, 0.35], alignment=6)]),
         ]),
