@@ -33,18 +33,16 @@ void Preview(engine::Scene& scene) {
     cube.SetLocalPosition({0.f, -0.5f, static_cast<float>(i) * 1.5f});
     colour(cube.AddComponent<MeshRenderer>(), {0.95f, 0.95f, 1.f, 1.f});
   }
-  engine::Node& figure = scene.CreateNode("Figure");
-  figure.SetLocalPosition({0.f, 0.5f, 0.f});
-  figure.SetLocalScale({0.4f, 0.5f, 0.4f});
-  auto& body = figure.AddComponent<MeshRenderer>();
-  body.mesh = MeshKind::Capsule;
-  colour(body, {0.1f, 0.1f, 0.12f, 1.f});
-  engine::Node& enemy = scene.CreateNode("Enemy");
-  enemy.SetLocalPosition({0.f, 0.5f, 1.5f});
-  enemy.SetLocalScale({0.4f, 0.5f, 0.4f});
-  auto& foe = enemy.AddComponent<MeshRenderer>();
-  foe.mesh = MeshKind::Capsule;
-  colour(foe, {0.9f, 0.2f, 0.2f, 1.f});
+  auto figure = [&](const char* name, float z, glm::vec4 c) {
+    engine::Node& n = scene.CreateNode(name);
+    n.SetLocalPosition({0.f, 0.5f, z});
+    n.SetLocalScale({0.4f, 0.5f, 0.4f});
+    auto& body = n.AddComponent<MeshRenderer>();
+    body.mesh = MeshKind::Capsule;
+    colour(body, c);
+  };
+  figure("Figure", 0.f, {0.1f, 0.1f, 0.12f, 1.f});
+  figure("Enemy", 1.5f, {0.9f, 0.2f, 0.2f, 1.f});
   Orvex::Config::UiCfg::Load();
   if (engine::Node* root = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Prefabs/UI/UIRoot"))) {
     auto& ui = Orvex::Manager::UI::UIManager::Ins();
