@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +115,7 @@ void RegisterRenderTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterMeshTypes();
   ComponentRegistry::Instance()
       .Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)
