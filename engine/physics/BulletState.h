@@ -58,6 +58,25 @@ struct BodyState {
   std::uint32_t generation = 0; // bumps whenever the body frame or shape is rebuilt
 };
 
+struct JointState {
+  std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
+  Rigidbody* own = nullptr;   // the bodies the constraint links now
+  Rigidbody* conn = nullptr;
+  std::uint32_t ownGeneration = 0;
+  std::uint32_t connGeneration = 0;
+  bool registered = false;
+  bool rebuild = true;        // frames or linked bodies changed
+  bool paramsDirty = true;    // limits, drives or target changed
+  bool finiteForce = false;   // a drive has a finite maximum force (capped every step)
+  // The frames taken when the joint was first set up: in the own node's frame, and in the
+  // connected node's frame (in world space when unconnected).
+  bool captured = false;
+  Rigidbody* capturedConn = nullptr;
+  btTransform ownLocal = btTransform::getIdentity();
+  btTransform connLocal = btTransform::getIdentity();
+  btVector3 equilibrium{0, 0, 0};
+};
+
 }  // namespace detail
 
 struct PhysicsWorld::Impl {
@@ -82,6 +101,16 @@ struct PhysicsWorld::Impl {
   void SyncIn();
   void SyncOut();
 
+  void AddJoint(ConfigurableJoint& j);
+  void RemoveJoint(ConfigurableJoint& j);
+  // Drops the constraints that hold on to `rb` (before it leaves the world).
+  void ReleaseJointsOf(Rigidbody& rb);
+  void DropConstraint(ConfigurableJoint& j);
+  // Creates, rebuilds or updates each joint's constraint as its bodies and settings require.
+  void UpdateJoints();
+  void BuildConstraint(ConfigurableJoint& j);
+  void ApplyJointParams(ConfigurableJoint& j);
+
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -90,6 +119,7 @@ struct PhysicsWorld::Impl {
 
   std::vector<Rigidbody*> bodies;     // enabled bodies, parents before children after EnsureTopology
   std::vector<Collider*> colliders;   // enabled colliders
+  std::vector<ConfigurableJoint*> joints;  // enabled joints
   bool topologyDirty = false;
   bool orderDirty = false;
   std::uint64_t nanResets = 0;

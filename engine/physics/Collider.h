@@ -45,7 +45,6 @@ class Collider : public Component {
   void Changed();
 
  private:
-  friend class PhysicsWorld;
   std::unique_ptr<detail::ColliderState> state_;
   glm::vec3 center_{0.f};
   float friction_ = 0.6f;

@@ -8,6 +8,7 @@
 #include "engine/core/Node.h"
 #include "engine/physics/BulletState.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine::physics {
@@ -73,6 +74,7 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
+  for (ConfigurableJoint* j : joints) DropConstraint(*j);
   for (Rigidbody* rb : bodies) {
     if (rb->State()->inDynamicsWorld) world.removeRigidBody(rb->State()->body.get());
     rb->State()->inDynamicsWorld = false;
@@ -111,6 +113,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   auto& s = *rb.State();
   if (!s.registered) return;
   s.registered = false;
+  ReleaseJointsOf(rb);
   WithdrawBody(rb);
   bodies.erase(std::remove(bodies.begin(), bodies.end(), &rb), bodies.end());
   for (Collider* c : colliders) {
@@ -248,6 +251,7 @@ void PhysicsWorld::Impl::EnsureTopology() {
   for (Rigidbody* rb : bodies) {
     if (rb->State()->shapeDirty) RebuildBody(*rb);
   }
+  UpdateJoints();
   if (orderDirty) {
     orderDirty = false;
     for (Rigidbody* rb : bodies) rb->State()->depth = DepthOf(rb->GetNode());
@@ -428,6 +432,7 @@ void PhysicsWorld::Step(float dt) {
   if (!(dt > 0.f) || !std::isfinite(dt)) return;
   impl_->EnsureTopology();
   impl_->SyncIn();
+  impl_->UpdateJoints();
   impl_->world.stepSimulation(dt, 0, dt);
   impl_->SyncOut();
   ++steps_;

@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine::physics {
 
@@ -66,7 +67,7 @@ class Rigidbody : public Component {
   detail::BodyState* State() const { return state_.get(); }
 
  private:
-  friend class PhysicsWorld;
+  friend struct PhysicsWorld::Impl;
   void ApplyMaterial();
   std::unique_ptr<detail::BodyState> state_;
   float mass_ = 1.f;
