@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/StartScene.h"
 #include "app/autoplay/Autoplay.h"
+#include "app/autoplay/GameHost.h"
+#include "app/desktop/DesktopRun.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
 #include "engine/device/DesktopRuntime.h"
@@ -27,12 +30,19 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
   cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
   cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
-  // Headless autoplay of the real game (JSON lines on stdout).
-  stepfight::AutoplayOptions autoplay;
+  // The window (when a display is there): see README "Playing in a window".
   bool headless = false;
-  cli.add_flag("--headless", headless, "play the game headless with the autoplay bot");
-  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the bot plays")->check(CLI::PositiveNumber);
-  cli.add_option("--reaction", autoplay.reaction, "bot reaction time in seconds")->check(CLI::NonNegativeNumber);
+  stepfight::desktop::RunOptions window;
+  std::string size;
+  cli.add_flag("--headless", headless, "run without a window even when a display is there");
+  cli.add_flag("--fullscreen", window.window.fullscreen, "open the window fullscreen (F11 switches)");
+  cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
+      ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
+  cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  // Headless: the autoplay bot plays the real game (JSON lines on stdout; README "Headless autoplay").
+  stepfight::AutoplayOptions autoplay;
+  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
+  cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
   CLI11_PARSE(cli, argc, argv);
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
@@ -49,12 +59,21 @@ int main(int argc, char** argv) {
   }
   // Layouts and scenes name these component types, so they are known before anything loads.
   RegisterScreenTypes();
+  stepfight::RegisterGameTypes();  // the gameplay types the scene names, too
   // The desktop stands in for the phone's runtime and the maker's helper classes.
   using com::qarn::sdk::Encrypter;
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
-  if (headless || runsOpt->count() > 0) {
+  if (!headless) {
+    if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
+    if (cli.count("--frames")) window.frames = frames;
+    std::string whyNot;
+    if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) return *code;
+    engine::log::Info("no window (" + whyNot + "); running headless");
+  }
+  // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
+  if (runsOpt->count() > 0 || !cli.count("--frames")) {
     autoplay.dt = dt;
     return stepfight::RunAutoplay(autoplay, std::cout);
   }
