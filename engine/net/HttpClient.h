@@ -29,6 +29,9 @@ struct HttpRequestSpec {
   // Largest reply body accepted, in bytes after decompression; 0 means the client's
   // default (HttpClient::SetMaxReplyBytes).
   std::size_t maxReplyBytes = 0;
+  // A PEM file of the certificate authorities to trust instead of the system's (a local
+  // server's own authority); empty: the system's. Peers are verified either way.
+  std::string caFile;
 };
 
 struct HttpResult {
