@@ -33,6 +33,24 @@ std::vector<std::filesystem::path> DefaultAssetRoots(const std::filesystem::path
   return {};
 }
 
+int CheckGameAssets() {
+  const auto& roots = engine::Resources::Roots();
+  bool anyRoot = false;
+  std::error_code ec;
+  for (const auto& root : roots) anyRoot = anyRoot || std::filesystem::is_directory(root, ec);
+  if (!anyRoot) return CannotStart("no asset root (looked in " + ShowRoots(roots) + "; set --assets or SF_ASSETS)");
+  // Both game types read this table; the level tables are made with it.
+  if (!engine::Resources::Resolve("Pack/ExcelData/Mat_Map", {".bytes"})) {
+    return CannotStart("no level tables under the asset roots " + ShowRoots(roots) +
+                       " (Pack/ExcelData/*.bytes are made by building the sf_table_files target)");
+  }
+  if (!engine::Resources::Resolve("Prefabs/UI/UIRoot", {".json"})) {
+    return CannotStart("the root layout Prefabs/UI/UIRoot does not load: not found under the asset roots " +
+                       ShowRoots(roots));
+  }
+  return 0;
+}
+
 int CannotStart(std::string_view reason) {
   const std::string line = "cannot start: " + std::string(reason);
   engine::log::SetConsoleEnabled(false);

@@ -20,6 +20,10 @@ std::vector<std::filesystem::path> DefaultAssetRoots(const std::filesystem::path
 // the exit code for that (1).
 int CannotStart(std::string_view reason);
 
+// Before the game starts (window, autoplay or demo): an asset root that exists, the built level
+// tables and the root layout below it. Returns 0, or CannotStart's code after its line.
+int CheckGameAssets();
+
 // The roots as one text for messages ("a:b", or "none").
 std::string ShowRoots(const std::vector<std::filesystem::path>& roots);
 

@@ -132,11 +132,11 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
 }
 
 HttpRequestPtr HttpClient::Get(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
-  return Send({HttpMethod::Get, std::move(url), {}, {}, timeoutSeconds, {}}, std::move(completion));
+  return Send({HttpMethod::Get, std::move(url), {}, {}, timeoutSeconds, {}, {}}, std::move(completion));
 }
 
 HttpRequestPtr HttpClient::Delete(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
-  return Send({HttpMethod::Delete, std::move(url), {}, {}, timeoutSeconds, {}}, std::move(completion));
+  return Send({HttpMethod::Delete, std::move(url), {}, {}, timeoutSeconds, {}, {}}, std::move(completion));
 }
 
 HttpRequestPtr HttpClient::PostForm(std::string url, std::string formBody, int timeoutSeconds,
