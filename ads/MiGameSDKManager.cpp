@@ -1,8 +1,29 @@
 #include "ads/MiGameSDKManager.h"
 
+#include "ads/MiGameSDK.h"
+
 MiGameSDKManager& MiGameSDKManager::Instance() {
-  static MiGameSDKManager instance;
-  return instance;
+  static MiGameSDKManager* instance = new MiGameSDKManager();
+  return *instance;
 }
 
+MiGameSDK& MiGameSDKManager::GetMiGameSDK() {
+  if (m_MiGameSDK == nullptr) m_MiGameSDK = &MiGameSDK::Instance();
+  return *m_MiGameSDK;
+}
+
+void MiGameSDKManager::Init(std::function<void()> onInitBack) {
+  m_OnInitBack = std::move(onInitBack);
+  if (m_OnInitBack) m_OnInitBack();
+}
+
+bool MiGameSDKManager::IsVideoAdReady(AdTrigger) { return false; }
+void MiGameSDKManager::ShowVideoAd(AdTrigger, std::function<void()>) {}
+bool MiGameSDKManager::IsInterAdReady() { return false; }
+void MiGameSDKManager::ShowInterAd(AdTrigger, std::function<void()>) {}
+void MiGameSDKManager::LoadInterAd() {}
+void MiGameSDKManager::LoadBanner(int) {}
+void MiGameSDKManager::ShowBanner() {}
+void MiGameSDKManager::HideBanner() {}
+void MiGameSDKManager::DestoryBanner() {}
 void MiGameSDKManager::LogEvent(const std::string&, const std::string&, int) {}

@@ -3,6 +3,9 @@
 // and the colour theme. One instance, created on first use and kept for the process.
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -54,6 +57,27 @@ class DataMgr {
   void AddTool_shield(float a);
   void ResetTool_run();
   void ResetTool_shield();
+
+  // Track and colour themes.
+  // The level's segment ids: one random member of each group of its Level_Map row (row 1 for a
+  // level without a row; empty when that is missing too). Groups without a row add nothing.
+  std::vector<std::string> GetMaps(int lvl);
+  // The next segment id of an infinite run, cycling through the Level_Inf rows. A group without
+  // a row or without members, an empty table, or a table whose first row names no group (logged
+  // once per call as an error) gives an id from MapConfig::levels_Infinite[1].
+  std::string GetInfiniteRandMap();
+  // The colour band for a combo count: the last row, walking from the first, whose hit is at
+  // most hitNum; none below the first row's hit or without rows.
+  const LocalModels::Bean::Mat_Map* GetHitMap(int hitNum) const;
+  // A random theme of the current band; none without a band, without members or for a missing row.
+  const LocalModels::Bean::Mat_Item* GetHitMat() const;
+  // Switches the theme when the combo count enters another band, and applies it to the player.
+  void CheckMat(int hitNum);
+  // Back to the authored materials, applied to the player.
+  void ResetMat();
+  // "RRGGBB" or "RRGGBBAA" as a colour with channels 0..1; (0, 0, 0, 0) for any other length
+  // or a character that is not a hex digit.
+  static glm::vec4 ConvertHexToRGB(const std::string& strHex);
 
   int totalLevelCount = 0;  // rows of Level_Map
   UserData userData;

@@ -6,11 +6,11 @@
 #include "engine/core/Material.h"
 #include "engine/core/Ref.h"
 
-namespace engine {
+namespace engine::render {
 class Renderer;
 }
 
 struct MatColorInfo {
   std::shared_ptr<engine::Material> oldMat;  // the material as built
-  engine::Ref<engine::Renderer> target;      // the renderer, not owned
+  engine::Ref<engine::render::Renderer> target;      // the renderer, not owned
 };

@@ -1,6 +1,19 @@
 #include "haptics/VibMgr.h"
 
-// The pulse through the bridge's vibrator is filled in with the game's vibration.
+#include "engine/device/DesktopRuntime.h"
+#include "engine/device/JavaBridge.h"
+#include "game/DataMgr.h"
+
 void VibMgr::vibrate() { vib(20); }
 void VibMgr::vibrateLong() { vib(100); }
-void VibMgr::vib(std::int64_t) {}
+
+void VibMgr::vib(std::int64_t time) {
+  if (!DataMgr::Instance().userData.vib) return;
+  using engine::JavaBridge;
+  engine::JavaObjectPtr activity = JavaBridge::AsObject(JavaBridge::GetStatic(engine::kPlayerClassName, "currentActivity"));
+  std::optional<std::string> service = JavaBridge::AsString(JavaBridge::GetStatic("android.app.Service", "VIBRATOR_SERVICE"));
+  if (!activity || !service) return;
+  engine::JavaObjectPtr vibrator = JavaBridge::AsObject(JavaBridge::Call(activity, "getSystemService", {*service}));
+  if (!vibrator) return;
+  JavaBridge::Call(vibrator, "vibrate", {time});
+}

@@ -1,5 +1,8 @@
 #pragma once
-// Vibration pulses through the phone's vibrator, obeying the game's vibration switch.
+// Vibration pulses through the phone's vibrator service, reached through the Java bridge
+// (the desktop records them in engine::VibrationLog). Obeys the game's vibration switch
+// (UserData::vib): with it off no bridge call is made. Every call looks the activity and the
+// service up anew. A failing bridge call is logged by the bridge; nothing else happens.
 #include <cstdint>
 
 class VibMgr {

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/HttpClient.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ void App::Step(float dt) {
     int steps = 0;
     while (fixed > 0.f && fixedAccumulator_ >= fixed && steps < kMaxFixedStepsPerFrame) {
       scene_->RunFixedUpdate();
+      physics::PhysicsWorld::Instance().Step(fixed);
       RunHooks(physics_, "physics");
       fixedAccumulator_ -= fixed;
       ++steps;

@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 #include "engine/core/EngineState.h"
+#include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ void RegisterRenderTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterMeshTypes();
   ComponentRegistry::Instance()
       .Register<Camera>("Camera")
       .Field("fieldOfView", &Camera::fieldOfView)

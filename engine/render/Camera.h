@@ -49,7 +49,8 @@ class Camera : public Component {
 };
 
 // Registers Camera for prefabs and scenes (fields: enabled, fieldOfView, nearClipPlane,
-// farClipPlane, orthographic, orthographicSize, backgroundColor, depth). Idempotent.
+// farClipPlane, orthographic, orthographicSize, backgroundColor, depth) and the mesh renderer,
+// light and environment types (engine/render/MeshRenderer.h). Idempotent.
 void RegisterRenderTypes();
 
 }  // namespace engine::render

@@ -9,6 +9,8 @@
 
 namespace com::qarn::sdk {
 
+class UserManager;
+
 class QarnSDK : public engine::Component {
  public:
   static constexpr const char* TAG = "QarnSDK";
@@ -19,6 +21,8 @@ class QarnSDK : public engine::Component {
 
   // The live host, or nullptr.
   static QarnSDK* Instance();
+  // The account manager, created on first use (also before any host exists).
+  static UserManager& User();
 
   // The configuration: the one set on the host, else the asset "QarnSDK-Config" loaded
   // once (a default configuration, with an error log, when the asset cannot be read).

@@ -1,0 +1,373 @@
+#include "app/desktop/DesktopWindow.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/desktop/SceneRenderer.h"
+#include "app/desktop/SdlAudio.h"
+#include "app/desktop/UiRenderer.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/App.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Screen.h"
+
+namespace stepfight::desktop {
+
+namespace {
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  // An explicit driver (e.g. "offscreen", "kmsdrm") is left to SDL to judge.
+  return (x && *x) || (w && *w) || (driver && *driver);
+}
+
+GLuint MakeRenderbuffer(GLenum format, int samples, glm::ivec2 size) {
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  if (samples > 1) {
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+  }
+  return rb;
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options, std::string* error) {
+  auto fail = [&](std::string why) -> std::unique_ptr<DesktopWindow> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  if (!HasDisplay()) return fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // mouse clicks are not touches; touches are
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("video: ") + SDL_GetError());
+  std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to our own targets
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(options.width, 1), std::max(options.height, 1), flags);
+  if (!w->window_) return fail(std::string("window: ") + SDL_GetError());
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) return fail(std::string("OpenGL 3.3 core context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(w->window_, w->context_);
+  if (options.vsync && SDL_GL_SetSwapInterval(1) != 0) {
+    engine::log::Info("window: the driver refuses vsync; frames are paced by the target frame rate");
+  } else if (!options.vsync) {
+    SDL_GL_SetSwapInterval(0);
+  }
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  w->wantSamples_ = options.msaa > 1 ? std::min(options.msaa, static_cast<int>(maxSamples)) : 0;
+  try {
+    w->scene_ = std::make_unique<SceneRenderer>();
+    w->ui_ = std::make_unique<UiRenderer>();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  w->ResizeTargets();
+  if (options.audio) {
+    w->audio_ = SdlAudio::Open(options.dummyAudio);
+    if (w->audio_) {
+      // The engine keeps the back end; the window keeps a view of it for its owner.
+      struct Forward : engine::audio::AudioBackend {
+        SdlAudio* a;
+        explicit Forward(SdlAudio* s) : a(s) {}
+        void Start(std::uint64_t v, const std::shared_ptr<const engine::AudioClip>& c, float vol, bool loop) override {
+          a->Start(v, c, vol, loop);
+        }
+        void Stop(std::uint64_t v) override { a->Stop(v); }
+        void SetVolume(std::uint64_t v, float vol) override { a->SetVolume(v, vol); }
+        void SetLoop(std::uint64_t v, bool loop) override { a->SetLoop(v, loop); }
+      };
+      engine::audio::AudioDevice::SetBackend(std::make_unique<Forward>(w->audio_.get()));
+    }
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  engine::log::Info(std::string("window: ") + (driver ? driver : "?") + ", " +
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+                    std::to_string(w->DrawableSize().x) + "x" + std::to_string(w->DrawableSize().y) + ", MSAA " +
+                    std::to_string(w->samples_));
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (audio_) engine::audio::AudioDevice::SetBackend(nullptr);
+  audio_.reset();
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    ui_.reset();
+    scene_.reset();
+    GLuint fbos[2] = {msFbo_, fbo_};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
+    glDeleteRenderbuffers(4, rbs);
+    SDL_GL_DeleteContext(context_);
+  }
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO);
+}
+
+glm::ivec2 DesktopWindow::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+glm::ivec2 DesktopWindow::WindowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+void DesktopWindow::SetWindowSize(int width, int height) {
+  SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+  ResizeTargets();
+}
+
+bool DesktopWindow::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void DesktopWindow::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    engine::log::Warning(std::string("window: fullscreen switch refused: ") + SDL_GetError());
+  ResizeTargets();
+}
+
+void DesktopWindow::ResizeTargets() {
+  const glm::ivec2 size = DrawableSize();
+  engine::Screen::SetSize(size.x, size.y);
+  if (size == targetSize_ && fbo_) return;
+  targetSize_ = size;
+  GLuint fbos[2] = {msFbo_, fbo_};
+  glDeleteFramebuffers(2, fbos);
+  GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
+  glDeleteRenderbuffers(4, rbs);
+  msFbo_ = msColor_ = msDepth_ = 0;
+  // The resolved frame.
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  color_ = MakeRenderbuffer(GL_RGBA8, 0, size);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  depth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, 0, size);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  samples_ = 0;
+  if (wantSamples_ > 1) {
+    glGenFramebuffers(1, &msFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    msColor_ = MakeRenderbuffer(GL_RGBA8, wantSamples_, size);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor_);
+    msDepth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, wantSamples_, size);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+      samples_ = wantSamples_;
+    } else {
+      engine::log::Info("window: no multisampled target; drawing without MSAA");
+      wantSamples_ = 0;
+      glDeleteFramebuffers(1, &msFbo_);
+      GLuint ms[2] = {msColor_, msDepth_};
+      glDeleteRenderbuffers(2, ms);
+      msFbo_ = msColor_ = msDepth_ = 0;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+glm::vec2 DesktopWindow::ToScreen(float x, float y) const {
+  const glm::ivec2 win = WindowSize();
+  const glm::ivec2 px = DrawableSize();
+  const float sx = static_cast<float>(px.x) / static_cast<float>(win.x);
+  const float sy = static_cast<float>(px.y) / static_cast<float>(win.y);
+  return {x * sx, static_cast<float>(px.y) - y * sy};
+}
+
+void DesktopWindow::Render() {
+  ResizeTargets();
+  glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
+  if (samples_ > 1) glEnable(GL_MULTISAMPLE);
+  sceneCalls_ = scene_->Draw(targetSize_.x, targetSize_.y, ShakeOffset());
+  uiCalls_ = ui_->Draw(targetSize_.x, targetSize_.y);
+  if (msFbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, targetSize_.x, targetSize_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void DesktopWindow::Present() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const glm::ivec2 out = DrawableSize();
+  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, out.x, out.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  SDL_GL_SwapWindow(window_);
+}
+
+std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) const {
+  const int w = targetSize_.x, h = targetSize_.y;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows run bottom to top.
+  std::vector<std::uint8_t> out(rows.size());
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(h - 1 - y) * stride),
+                static_cast<std::ptrdiff_t>(stride), out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
+  }
+  // The frame is opaque; keep the file so even where blending left alpha below 1.
+  for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+  if (width) *width = w;
+  if (height) *height = h;
+  return out;
+}
+
+bool DesktopWindow::SaveScreenshot(const std::string& file) const {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> px = ReadPixels(&w, &h);
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4)) {
+    engine::log::Error("screenshot: cannot write " + file);
+    return false;
+  }
+  engine::log::Info("screenshot: " + file + " (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+  return true;
+}
+
+void DesktopWindow::Shake(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  const float ms = static_cast<float>(std::min<std::int64_t>(milliseconds, 2000));
+  shakeLength_ = std::clamp(ms / 1000.f, 0.08f, 0.5f);
+  shakeLeft_ = shakeLength_;
+  shakeAmplitude_ = std::clamp(0.04f + ms / 1000.f * 0.4f, 0.04f, 0.25f);
+}
+
+void DesktopWindow::AdvanceShake(float seconds) {
+  shakeTime_ += seconds;
+  shakeLeft_ = std::max(0.f, shakeLeft_ - seconds);
+}
+
+glm::vec3 DesktopWindow::ShakeOffset() const {
+  if (shakeLeft_ <= 0.f || shakeLength_ <= 0.f) return glm::vec3(0.f);
+  const float fade = shakeLeft_ / shakeLength_;
+  const float a = shakeAmplitude_ * fade;
+  return {a * std::sin(shakeTime_ * 83.f), a * std::sin(shakeTime_ * 61.f + 1.3f), 0.f};
+}
+
+void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
+  using engine::Key;
+  Key k;
+  switch (key.keysym.sym) {
+    case SDLK_LEFT: k = Key::Left; break;
+    case SDLK_RIGHT: k = Key::Right; break;
+    case SDLK_UP: k = Key::Up; break;
+    case SDLK_DOWN: k = Key::Down; break;
+    case SDLK_SPACE: k = Key::Space; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: k = Key::Enter; break;
+    case SDLK_ESCAPE: k = Key::Escape; break;
+    case SDLK_F11:
+      if (down && !key.repeat) SetFullscreen(!Fullscreen());
+      return;
+    case SDLK_F12:
+      if (down && !key.repeat) {
+        std::string file;
+        do {
+          file = screenshotFolder_ + "/stepfight-" + std::to_string(++screenshots_) + ".png";
+        } while (std::filesystem::exists(file));
+        SaveScreenshot(file);
+      }
+      return;
+    default: return;
+  }
+  if (key.repeat) return;
+  if (down) engine::Input::FeedKeyDown(k); else engine::Input::FeedKeyUp(k);
+}
+
+bool DesktopWindow::PumpEvents(engine::App* app) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED: ResizeTargets(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!paused_) {
+              paused_ = true;
+              if (app) app->Pause(true);
+            }
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (paused_) {
+              paused_ = false;
+              if (app) app->Pause(false);
+            }
+            break;
+          case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          const glm::vec2 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+          if (down) engine::Input::FeedPointerDown(p); else engine::Input::FeedPointerUp(p);
+          // A mouse stands in for the first finger, unless real touches drive the pointer.
+          if (e.button.which != SDL_TOUCH_MOUSEID) {
+            mouseHeld_ = down;
+            engine::Input::FeedTouch(0, down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, p);
+          }
+        }
+        break;
+      case SDL_MOUSEMOTION: {
+        const glm::vec2 p = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        engine::Input::FeedPointerMove(p);
+        if (mouseHeld_ && e.motion.which != SDL_TOUCH_MOUSEID) engine::Input::FeedTouch(0, engine::TouchPhase::Moved, p);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const glm::ivec2 win = WindowSize();
+        const glm::vec2 p = ToScreen(e.tfinger.x * static_cast<float>(win.x), e.tfinger.y * static_cast<float>(win.y));
+        const engine::TouchPhase phase = e.type == SDL_FINGERDOWN   ? engine::TouchPhase::Began
+                                         : e.type == SDL_FINGERUP ? engine::TouchPhase::Ended
+                                                                  : engine::TouchPhase::Moved;
+        engine::Input::FeedTouch(static_cast<int>(e.tfinger.fingerId & 0x7fffffff), phase, p);
+        break;
+      }
+      case SDL_KEYDOWN: HandleKey(e.key, true); break;
+      case SDL_KEYUP: HandleKey(e.key, false); break;
+      default: break;
+    }
+  }
+  return !quit_;
+}
+
+}  // namespace stepfight::desktop

@@ -1,0 +1,112 @@
+#pragma once
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context, the scene and UI
+// renderers drawing into a multisampled frame, the SDL audio back end, and SDL's mouse, touch
+// and keyboard events fed to the engine's input. Screen sizes and pointer positions are the
+// drawable's pixels (bottom-left origin), the same the UI raycast uses.
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include <glm/glm.hpp>
+
+#include "app/desktop/Gl.h"
+
+namespace engine {
+class App;
+}
+
+namespace stepfight::desktop {
+
+class SceneRenderer;
+class UiRenderer;
+class SdlAudio;
+
+struct WindowOptions {
+  int width = 540;   // window size in screen points (portrait by default)
+  int height = 960;
+  bool fullscreen = false;
+  bool hidden = false;
+  int msaa = 4;      // samples; 0 or 1 = none
+  bool vsync = true;
+  bool audio = true;
+  bool dummyAudio = false;  // the dummy audio driver even when a device exists
+  std::string title = "Stepfight";
+};
+
+class DesktopWindow {
+ public:
+  // Starts SDL video and opens the window; nullptr with `error` set when there is no display,
+  // the video driver does not start or no GL 3.3 core context can be made.
+  static std::unique_ptr<DesktopWindow> Open(const WindowOptions& options, std::string* error);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Takes the queued SDL events: input goes to the engine, window events resize, pause and
+  // resume `app` (focus), and F11/F12 toggle fullscreen and save a screenshot. Returns false
+  // once the window was asked to close.
+  bool PumpEvents(engine::App* app);
+  // Draws the scene and the UI; the frame stays readable until the next Render.
+  void Render();
+  // Shows the last rendered frame.
+  void Present();
+
+  // The last rendered frame: RGBA, rows top to bottom.
+  std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
+  // Writes the last rendered frame as PNG; false (logged) when it cannot.
+  bool SaveScreenshot(const std::string& file) const;
+
+  // Draw calls of the last Render (scene and UI).
+  int DrawCalls() const { return sceneCalls_ + uiCalls_; }
+  int SceneDrawCalls() const { return sceneCalls_; }
+  int UiDrawCalls() const { return uiCalls_; }
+  int Samples() const { return samples_; }
+  glm::ivec2 DrawableSize() const;
+  glm::ivec2 WindowSize() const;
+  void SetWindowSize(int width, int height);
+  bool Fullscreen() const;
+  void SetFullscreen(bool on);
+  // Focus lost (and not yet regained): the game is paused.
+  bool Paused() const { return paused_; }
+  SdlAudio* Audio() const { return audio_.get(); }
+  SDL_Window* Handle() const { return window_; }
+  // Folder F12 screenshots go to (default: the working folder).
+  void SetScreenshotFolder(std::string folder) { screenshotFolder_ = std::move(folder); }
+
+  // A camera shake for a vibration pulse of `milliseconds`: longer pulses shake longer and
+  // harder. AdvanceShake moves it on by real seconds; ShakeOffset is the current camera offset.
+  void Shake(std::int64_t milliseconds);
+  void AdvanceShake(float seconds);
+  glm::vec3 ShakeOffset() const;
+
+  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left).
+  glm::vec2 ToScreen(float x, float y) const;
+
+ private:
+  DesktopWindow() = default;
+  void ResizeTargets();
+  void HandleKey(const SDL_KeyboardEvent& key, bool down);
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<SceneRenderer> scene_;
+  std::unique_ptr<UiRenderer> ui_;
+  std::unique_ptr<SdlAudio> audio_;
+  // Multisampled target and its resolved copy (what Present and ReadPixels use).
+  GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
+  int samples_ = 0, wantSamples_ = 0;
+  glm::ivec2 targetSize_{0};
+  int sceneCalls_ = 0, uiCalls_ = 0;
+  bool paused_ = false;
+  bool quit_ = false;
+  std::string screenshotFolder_ = ".";
+  int screenshots_ = 0;
+  // Shake state.
+  float shakeLeft_ = 0.f, shakeLength_ = 0.f, shakeAmplitude_ = 0.f, shakeTime_ = 0.f;
+  // Mouse button held (drives the simulated touch 0).
+  bool mouseHeld_ = false;
+};
+
+}  // namespace stepfight::desktop

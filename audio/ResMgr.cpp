@@ -1,0 +1,27 @@
+#include "audio/ResMgr.h"
+
+#include "engine/core/AudioClip.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+
+void ResMgr::Awake() {
+  if (_instance && _instance.Get() != this) {
+    engine::Destroy(GetNode());
+    return;
+  }
+  _instance = this;
+  GetNode().SetKeepOnLoad(true);
+}
+
+void ResMgr::Start() {
+  if (_instance.Get() == this) StartRoutine(StartLoad(), "StartLoad");
+}
+
+engine::Routine ResMgr::StartLoad() {
+  // One name after the other; the loaded clip stays in the loader's cache only.
+  while (index < static_cast<int>(sounds.size())) {
+    auto request = engine::Resources::LoadAsync<engine::AudioClip>("Sound/" + sounds[index]);
+    co_await request;
+    index += 1;
+  }
+}

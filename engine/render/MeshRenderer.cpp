@@ -1,0 +1,149 @@
+#include "engine/render/MeshRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Resources.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr std::array<const char*, 6> kMeshNames = {"cube", "capsule", "cylinder", "sphere", "quad", "plane"};
+
+template <class T>
+std::vector<Ref<T>>& EnabledList() {
+  static std::vector<Ref<T>> list;
+  return list;
+}
+
+template <class T>
+void Add(T* c) {
+  auto& list = EnabledList<T>();
+  std::erase_if(list, [](const Ref<T>& r) { return !r; });
+  list.emplace_back(c);
+}
+
+template <class T>
+void Remove(T* c) {
+  std::erase_if(EnabledList<T>(), [c](const Ref<T>& r) { return !r || r.Get() == c; });
+}
+
+}  // namespace
+
+const char* MeshKindName(MeshKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < kMeshNames.size() ? kMeshNames[i] : "";
+}
+
+bool MeshKindFromName(std::string_view name, MeshKind& out) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < kMeshNames.size(); ++i) {
+    if (lower == kMeshNames[i]) {
+      out = static_cast<MeshKind>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Renderer::AuthorColor(const glm::vec4& color) {
+  authoredColor_ = color;
+  material = material ? std::make_shared<Material>(*material) : std::make_shared<Material>();
+  material->SetColor(color);
+}
+
+void Renderer::AuthorMaterial(std::shared_ptr<Material> m) {
+  material = std::move(m);
+  if (authoredColor_) AuthorColor(*authoredColor_);
+}
+
+void MeshRenderer::OnEnable() { Add(this); }
+void MeshRenderer::OnDisable() { Remove(this); }
+
+std::vector<MeshRenderer*> MeshRenderer::All() {
+  auto& list = EnabledList<MeshRenderer>();
+  std::erase_if(list, [](const Ref<MeshRenderer>& r) { return !r; });
+  std::vector<MeshRenderer*> out;
+  out.reserve(list.size());
+  for (const Ref<MeshRenderer>& r : list) {
+    if (r->IsActiveAndEnabled() && !r->GetNode().IsDestroying()) out.push_back(r.Get());
+  }
+  return out;
+}
+
+void Light::OnEnable() { Add(this); }
+void Light::OnDisable() { Remove(this); }
+
+Light* Light::Main() {
+  for (const Ref<Light>& l : EnabledList<Light>()) {
+    if (l && l->IsActiveAndEnabled()) return l.Get();
+  }
+  return nullptr;
+}
+
+glm::vec3 Light::Direction() const { return GetNode().Forward(); }
+
+void RenderSettings::Reset() {
+  fog = true;
+  fogColor = {0.41f, 0.49f, 1.f, 1.f};
+  fogStart = 15.f;
+  fogEnd = 45.f;
+  ambientLight = {0.45f, 0.45f, 0.5f, 1.f};
+}
+
+void Environment::OnEnable() {
+  RenderSettings::fog = fog;
+  RenderSettings::fogColor = fogColor;
+  RenderSettings::fogStart = fogStart;
+  RenderSettings::fogEnd = fogEnd;
+  RenderSettings::ambientLight = ambientLight;
+}
+
+void RegisterMeshTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& registry = ComponentRegistry::Instance();
+  registry.Register<Renderer>("Renderer")
+      .Setter<std::shared_ptr<Material>>("material", [](Renderer& r, const std::shared_ptr<Material>& m) { r.AuthorMaterial(m); })
+      .Setter<glm::vec4>("color", [](Renderer& r, const glm::vec4& c) { r.AuthorColor(c); });
+  registry.Register<MeshRenderer>("MeshRenderer").Base("Renderer").Field("mesh", &MeshRenderer::mesh);
+  registry.Register<SkinnedMeshRenderer>("SkinnedMeshRenderer").Base("MeshRenderer");
+  registry.Register<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
+  registry.Register<Environment>("Environment")
+      .Field("fog", &Environment::fog)
+      .Field("fogColor", &Environment::fogColor)
+      .Field("fogStart", &Environment::fogStart)
+      .Field("fogEnd", &Environment::fogEnd)
+      .Field("ambientLight", &Environment::ambientLight);
+}
+
+}  // namespace engine::render
+
+namespace engine {
+
+void FieldCodec<std::shared_ptr<Material>, void>::Read(const nlohmann::json& j, std::shared_ptr<Material>& out,
+                                                      RefResolver& r, const std::string& f) {
+  if (j.is_null()) {
+    out.reset();
+    return;
+  }
+  if (!j.is_string()) throw LoadError(r.Where(f) + ": expected a material path");
+  const std::string path = j.get<std::string>();
+  auto m = Resources::Load<Material>(path);
+  if (!m) throw LoadError(r.Where(f) + ": no material \"" + path + "\"");
+  out = std::move(m);
+}
+
+void FieldCodec<render::MeshKind, void>::Read(const nlohmann::json& j, render::MeshKind& out, RefResolver& r,
+                                             const std::string& f) {
+  if (!j.is_string() || !render::MeshKindFromName(j.get<std::string>(), out))
+    throw LoadError(r.Where(f) + ": expected one of cube, capsule, cylinder, sphere, quad, plane");
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Small null-tolerant widget helpers shared by the screens: a widget the layout left out is
+// skipped.
+#include <string>
+
+#include <glm/vec4.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Graphic.h"
+
+namespace screens {
+
+inline void SetActive(const engine::Ref<engine::Node>& node, bool active) {
+  if (engine::Node* n = node.Get()) n->SetActive(active);
+}
+template <class C>
+void SetActive(const engine::Ref<C>& component, bool active) {
+  if (C* c = component.Get()) c->GetNode().SetActive(active);
+}
+template <class C>
+bool IsShown(const engine::Ref<C>& component) {
+  if (C* c = component.Get()) return c->GetNode().ActiveSelf();
+  return false;
+}
+inline bool IsShown(const engine::Ref<engine::Node>& node) { return node && node->ActiveSelf(); }
+// Hides and shows the node again, so that its own animation plays from its start.
+inline void Restart(const engine::Ref<engine::Node>& node) {
+  if (engine::Node* n = node.Get()) {
+    n->SetActive(false);
+    n->SetActive(true);
+  }
+}
+inline void SetText(const engine::Ref<engine::ui::Label>& label, std::string text) {
+  if (engine::ui::Label* l = label.Get()) l->SetText(std::move(text));
+}
+template <class G>
+void SetColor(const engine::Ref<G>& graphic, const glm::vec4& color) {
+  if (G* g = graphic.Get()) g->SetColor(color);
+}
+// The parent node of a component's node (nullptr when none).
+template <class C>
+engine::Node* ParentOf(const engine::Ref<C>& component) {
+  C* c = component.Get();
+  return c ? c->GetNode().Parent() : nullptr;
+}
+
+inline constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
+inline constexpr glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
+inline constexpr glm::vec4 kBlack{0.f, 0.f, 0.f, 1.f};
+
+}  // namespace screens
