@@ -300,3 +300,38 @@ TEST_F(RagdollFixture, RandomTargetsAndPushesNeverBlowItUp) {
 }
 
 }  // namespace
+
+#include "engine/render/MeshRenderer.h"
+#include "game/ragdoll/RagdollPlayer.h"
+
+namespace {
+
+TEST_F(RagdollFixture, TheSettingBuildsThePlayerAsTheRagdollAndItsDeathThrowsIt) {
+  EXPECT_FALSE(RagdollPlayer::Enabled()) << "off as shipped";
+  Floor();
+  engine::Node& body = scene.CreateNode("Body");
+  engine::Node& torso = scene.CreateNode("Torso", &body);
+  auto& mesh = torso.AddComponent<engine::render::MeshRenderer>();
+  EXPECT_EQ(RagdollPlayer::Build(body), nullptr);
+  EXPECT_TRUE(mesh.Enabled());
+  EXPECT_FALSE(RagdollPlayer::PushOver(body, {0, 100, -100})) << "no ragdoll: the caller pushes";
+
+  RagdollPlayer::SetEnabled(true);
+  RagdollConfig* rc = RagdollPlayer::Build(body);
+  RagdollPlayer::SetEnabled(false);
+  ASSERT_NE(rc, nullptr);
+  config = rc;
+  EXPECT_FALSE(mesh.Enabled()) << "the ragdoll draws the figure";
+  EXPECT_TRUE(Part(Parts::UpperLeftArm).GetComponentInChildren<engine::render::MeshRenderer>()->Enabled());
+  EXPECT_EQ(rc->GetPhyJoins(Parts::Body)->AngularXDrive(),
+            PlayerCfg::Ince()->StandPartSpring.DictPartJoinDrive()->at(Parts::Body));
+  Seconds(1.f);
+  const float standing = Part(Parts::Head).Position().y;
+  EXPECT_GT(standing, 1.4f);
+  EXPECT_TRUE(RagdollPlayer::PushOver(body, 100.f * (glm::vec3(0, 1, 0) - body.Forward())));
+  EXPECT_FALSE(rc->GetPhyJoins(Parts::Root)->Enabled());
+  Seconds(5.f);
+  EXPECT_LT(Part(Parts::Head).Position().y, 0.6f) << "thrown down";
+}
+
+}  // namespace
