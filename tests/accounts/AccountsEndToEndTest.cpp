@@ -55,6 +55,10 @@ class DevServer {
     caFile_ = j.at("ca_file").get<std::string>();
   }
 
+  // Its orderly stop waits for the clients' idle connections to time out; nothing of its
+  // state is needed after the test.
+  ~DevServer() { process_->Kill(); }
+
   std::string Ums() const { return https_ + "/ums/"; }
   const std::string& Https() const { return https_; }
   const std::string& CaFile() const { return caFile_; }
