@@ -475,7 +475,8 @@ TEST_F(AccountConsole, RegisterThenARestartRestoresTheLoginByToken) {
     auto sent = Event(*p, "send_verify");
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["success"], true);
-    EXPECT_EQ((*sent)["remain_seconds"], 180);
+    // The real clock: a second may have begun since the countdown started.
+    EXPECT_THAT((*sent)["remain_seconds"].get<int>(), testing::AnyOf(179, 180));
     const std::string code = server.CodeFor(email);
     secrets.Add(code);
     p->WriteLine("verify email " + code);
