@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/sim/SimCli.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
 #include "engine/device/DesktopRuntime.h"
@@ -25,7 +26,14 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
   cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
   cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
-  CLI11_PARSE(cli, argc, argv);
+  stepfight::sim::CliArgs simArgs;
+  CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (simCmd->parsed() && e.get_exit_code() != 0) return stepfight::sim::BadArguments(e.what());
+    return cli.exit(e);
+  }
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
   if (!assetRoots.empty()) {
@@ -46,5 +54,6 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   return stepfight::RunHeadlessDemo(frames, dt);
 }
