@@ -11,6 +11,7 @@ find_package(CLI11 REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(sf_asio INTERFACE)

@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/HttpClient.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenSystem.h"
 
 namespace engine {
@@ -37,6 +38,7 @@ void App::Step(float dt) {
   int steps = 0;
   while (fixed > 0.f && fixedAccumulator_ >= fixed && steps < kMaxFixedStepsPerFrame) {
     scene_->RunFixedUpdate();
+    physics::PhysicsWorld::Instance().Step(fixed);
     for (auto& h : physics_) h();
     fixedAccumulator_ -= fixed;
     ++steps;

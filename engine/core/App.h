@@ -25,7 +25,7 @@ class App {
   // Hooks a front end or subsystem adds to the frame.
   using Hook = std::function<void()>;
   void OnFrameStart(Hook hook) { frameStart_.push_back(std::move(hook)); }   // after input, before Start
-  void OnPhysicsStep(Hook hook) { physics_.push_back(std::move(hook)); }     // after each fixed step
+  void OnPhysicsStep(Hook hook) { physics_.push_back(std::move(hook)); }     // after each fixed step and its physics
   void OnRender(Hook hook) { render_.push_back(std::move(hook)); }           // after LateUpdate
 
   void Pause(bool paused);
