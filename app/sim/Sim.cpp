@@ -137,6 +137,8 @@ RunSession::RunSession(const Options& options, int run) : options_(options) {
   DataMgr& data = DataMgr::Instance();
   data.isInf = options.inf;
   data.userData.maxLevel = options.level;
+  // Headless: no vibration pulses to send.
+  data.userData.vib = false;
   result_.type = options.type;
   result_.level = options.inf ? -1 : options.level;
   maxFrames_ = static_cast<std::int64_t>(options.maxSeconds / options.dt) + 1;
