@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/HeadlessDemo.h"
+#include "app/StartScene.h"
+#include "app/desktop/DesktopRun.h"
 #include "app/sim/SimCli.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
@@ -26,6 +28,15 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
   cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
   cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
+  // The window (when a display is there): see README "Playing in a window".
+  bool headless = false;
+  stepfight::desktop::RunOptions window;
+  std::string size;
+  cli.add_flag("--headless", headless, "run without a window even when a display is there");
+  cli.add_flag("--fullscreen", window.window.fullscreen, "open the window fullscreen (F11 switches)");
+  cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
+      ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
+  cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   try {
@@ -55,5 +66,12 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
+  if (!headless) {
+    if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
+    if (cli.count("--frames")) window.frames = frames;
+    std::string whyNot;
+    if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) return *code;
+    engine::log::Info("no window (" + whyNot + "); running headless");
+  }
   return stepfight::RunHeadlessDemo(frames, dt);
 }

@@ -74,6 +74,7 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.caFile.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(0, s.timeoutSeconds)));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
@@ -113,11 +114,11 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
 }
 
 HttpRequestPtr HttpClient::Get(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
-  return Send({HttpMethod::Get, std::move(url), {}, {}, timeoutSeconds}, std::move(completion));
+  return Send({HttpMethod::Get, std::move(url), {}, {}, timeoutSeconds, {}}, std::move(completion));
 }
 
 HttpRequestPtr HttpClient::Delete(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
-  return Send({HttpMethod::Delete, std::move(url), {}, {}, timeoutSeconds}, std::move(completion));
+  return Send({HttpMethod::Delete, std::move(url), {}, {}, timeoutSeconds, {}}, std::move(completion));
 }
 
 HttpRequestPtr HttpClient::PostForm(std::string url, std::string formBody, int timeoutSeconds,

@@ -24,6 +24,9 @@ struct HttpRequestSpec {
   std::string contentType = "application/x-www-form-urlencoded";
   // Whole-request limit in seconds; 0 means none.
   int timeoutSeconds = 0;
+  // A PEM file of the certificate authorities to trust instead of the system's (a local
+  // server's own authority); empty: the system's. Peers are verified either way.
+  std::string caFile;
 };
 
 struct HttpResult {

@@ -36,6 +36,14 @@ class QarnConfig {
   std::string AdjustAppToken_iOS;
   // Absolute address of the geolocation service.
   std::string LocationUrl = DEFAULT_LOCATION_URL;
+  // A PEM file of certificate authorities the SDK's requests trust instead of the system's
+  // (a local dev server's own authority); empty: the system's. TLS is verified either way.
+  std::string CaFile;
+  // Where the desktop partner clients post what they would hand to the vendors' libraries
+  // (a dev server's collectors); empty: that partner is not available on the desktop.
+  std::string FirebaseCollectorUrl;
+  std::string AdjustCollectorUrl;
+  std::string FacebookCollectorUrl;
   // Region list, sorted by name; replaced at run time from the init reply.
   std::optional<std::vector<RegionInfo>> RegionInfos;
 
@@ -76,6 +84,10 @@ class QarnConfig {
     visit("AdjustAppToken_Android", self.AdjustAppToken_Android);
     visit("AdjustAppToken_iOS", self.AdjustAppToken_iOS);
     visit("LocationUrl", self.LocationUrl);
+    visit("CaFile", self.CaFile);
+    visit("FirebaseCollectorUrl", self.FirebaseCollectorUrl);
+    visit("AdjustCollectorUrl", self.AdjustCollectorUrl);
+    visit("FacebookCollectorUrl", self.FacebookCollectorUrl);
     visit("RegionInfos", self.RegionInfos);
     visit("language", self._language);
     visit("region_code", self._region_code);

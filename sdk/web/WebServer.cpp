@@ -190,6 +190,7 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
     ++attempt;
     engine::HttpRequestSpec spec;
     spec.timeoutSeconds = config->Timeout;
+    spec.caFile = config->CaFile;
     const bool post = self->verb == HttpVerb::POST;
     auto [fields, shown] = EncodeFields(self->param, post);
     if (post) {

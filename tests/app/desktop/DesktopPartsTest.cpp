@@ -1,0 +1,122 @@
+// Pieces of the desktop front end that need no window: size flags, radial fill cuts, UTF-8
+// decoding for labels, and the primitive meshes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/desktop/DesktopRun.h"
+#include "app/desktop/Meshes.h"
+#include "app/desktop/TextAtlas.h"
+#include "app/desktop/UiRenderer.h"
+#include "engine/ui/Graphic.h"
+
+namespace {
+
+using stepfight::desktop::InsideRadialCut;
+using stepfight::desktop::RadialCut;
+using FM = engine::ui::Image::FillMethod;
+
+TEST(DesktopParts, SizeFlags) {
+  struct Case {
+    const char* text;
+    std::optional<glm::ivec2> size;
+  };
+  const Case cases[] = {
+      {"540x960", glm::ivec2(540, 960)}, {"1080X1920", glm::ivec2(1080, 1920)}, {"1x1", glm::ivec2(1, 1)},
+      {"540", std::nullopt},             {"x960", std::nullopt},               {"540x", std::nullopt},
+      {"0x960", std::nullopt},           {"-5x960", std::nullopt},             {"540x960x2", std::nullopt},
+      {"20000x100", std::nullopt},       {" 540x960", std::nullopt},           {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stepfight::desktop::ParseSize(c.text), c.size) << c.text;
+  }
+}
+
+TEST(DesktopParts, RadialFillCuts) {
+  struct Probe {
+    glm::vec2 at;
+    bool inside;
+  };
+  struct Case {
+    const char* what;
+    FM method;
+    int origin;
+    bool clockwise;
+    float amount;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"360 from the top, clockwise, a quarter", FM::Radial360, 2, true, 0.25f,
+       {{{0.8f, 0.8f}, true}, {{0.2f, 0.8f}, false}, {{0.8f, 0.2f}, false}}},
+      {"360 from the left, anticlockwise, a half", FM::Radial360, 3, false, 0.5f,
+       {{{0.2f, 0.2f}, true}, {{0.8f, 0.2f}, true}, {{0.5f, 0.9f}, false}}},
+      {"180 on the bottom edge, clockwise, a half", FM::Radial180, 0, true, 0.5f,
+       {{{0.2f, 0.3f}, true}, {{0.8f, 0.3f}, false}}},
+      {"180 on the bottom edge, anticlockwise, a half", FM::Radial180, 0, false, 0.5f,
+       {{{0.8f, 0.3f}, true}, {{0.2f, 0.3f}, false}}},
+      {"90 from the bottom-left, clockwise, a half", FM::Radial90, 0, true, 0.5f,
+       {{{0.3f, 0.8f}, true}, {{0.8f, 0.3f}, false}}},
+      {"90 from the top-right, anticlockwise, a half", FM::Radial90, 2, false, 0.5f,
+       {{{0.2f, 0.7f}, true}, {{0.7f, 0.2f}, false}}},  // from the top edge's direction towards the right edge's
+      {"nothing at 0", FM::Radial360, 0, true, 0.f, {{{0.5f, 0.1f}, false}, {{0.9f, 0.9f}, false}}},
+      {"everything at 1", FM::Radial360, 1, false, 1.f, {{{0.1f, 0.1f}, true}, {{0.9f, 0.5f}, true}, {{0.5f, 0.9f}, true}}},
+      {"horizontal fills are no radial cut", FM::Horizontal, 0, true, 0.1f, {{{0.9f, 0.9f}, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::vec4 cut = RadialCut(static_cast<int>(c.method), c.origin, c.clockwise, c.amount);
+    for (const Probe& p : c.probes) EXPECT_EQ(InsideRadialCut(cut, p.at), p.inside) << p.at.x << ", " << p.at.y;
+  }
+}
+
+TEST(DesktopParts, Utf8ForLabels) {
+  struct Case {
+    std::string text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"Level 1", U"Level 1"},
+      {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x99\x82", U"\U0001F642"},
+      {"a\xFFz", U"a\uFFFDz"},                // not a lead byte
+      {"\xE2\x82", U"\uFFFD\uFFFD"},          // cut short
+      {"\xC3(", U"\uFFFD("},                  // bad continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(stepfight::desktop::DecodeUtf8(c.text), c.expected) << c.text;
+}
+
+TEST(DesktopParts, PrimitiveMeshesHaveTheirSizesAndSoundTriangles) {
+  using engine::render::MeshKind;
+  struct Case {
+    MeshKind kind;
+    glm::vec3 min, max;
+  };
+  const Case cases[] = {
+      {MeshKind::Cube, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {MeshKind::Capsule, {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
+      {MeshKind::Cylinder, {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
+      {MeshKind::Quad, {-0.5f, -0.5f, 0.f}, {0.5f, 0.5f, 0.f}},
+      {MeshKind::Plane, {-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(engine::render::MeshKindName(c.kind));
+    const stepfight::desktop::MeshData m = stepfight::desktop::BuildMesh(c.kind);
+    ASSERT_FALSE(m.indices.empty());
+    EXPECT_EQ(m.indices.size() % 3, 0u);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& v : m.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1.f, 1e-4f);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(lo[axis], c.min[axis], 1e-3f);
+      EXPECT_NEAR(hi[axis], c.max[axis], 1e-3f);
+    }
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+  }
+}
+
+}  // namespace
