@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AccountConsole.h"
 #include "app/HeadlessDemo.h"
 #include "app/StartScene.h"
 #include "app/desktop/DesktopRun.h"
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assetRoots, "asset roots, ':'-separated (default: $SF_ASSETS or the built-in ones)");
   cli.add_option("--frames", frames, "frames to run headless")->check(CLI::PositiveNumber);
   cli.add_option("--dt", dt, "seconds per headless frame")->check(CLI::PositiveNumber);
+  stepfight::AccountConsoleOptions account;
+  CLI::App* accountCommand = cli.add_subcommand("account", "try the account system against an account server")
+                                 ->footer(stepfight::AccountConsoleUsage());
+  accountCommand->add_option("--server", account.server, "account server base address (https://127.0.0.1:8443/ums/)");
+  accountCommand->add_option("--ca-file", account.caFile, "certificate authorities to trust (the dev server's ca.pem)");
+  accountCommand->add_flag("--verbose", account.verbose, "the SDK's verbose log lines");
+  accountCommand->prefix_command();
   // The window (when a display is there): see README "Playing in a window".
   bool headless = false;
   stepfight::desktop::RunOptions window;
@@ -66,6 +74,10 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
+  if (*accountCommand) {
+    account.command = accountCommand->remaining();
+    return stepfight::RunAccountConsole(account);
+  }
   if (!headless) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;

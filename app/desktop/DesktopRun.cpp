@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -24,6 +25,11 @@ std::optional<glm::ivec2> ParseSize(const std::string& text) {
   return glm::ivec2(w, h);
 }
 
+void AttachWindow(engine::App& app, DesktopWindow& window) {
+  app.OnFrameStart(ApplyShortcuts);
+  app.OnRender([w = &window] { w->Render(); });
+}
+
 std::optional<int> RunInWindow(const RunOptions& options, const std::function<void(engine::App&)>& setUp,
                                std::string* whyNot) {
   std::string error;
@@ -37,7 +43,7 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
   {
     engine::App app;
     if (setUp) setUp(app);
-    app.OnRender([w = window.get()] { w->Render(); });
+    AttachWindow(app, *window);
     const bool fixed = options.frames > 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const double tick = static_cast<double>(SDL_GetPerformanceFrequency());

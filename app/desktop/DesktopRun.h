@@ -28,6 +28,9 @@ struct RunOptions {
 std::optional<int> RunInWindow(const RunOptions& options, const std::function<void(engine::App&)>& setUp,
                                std::string* whyNot);
 
+// Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate.
+void AttachWindow(engine::App& app, DesktopWindow& window);
+
 // "540x960" → (540, 960); none for anything else (sizes 1 to 16384).
 std::optional<glm::ivec2> ParseSize(const std::string& text);
 

@@ -15,6 +15,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
 
 namespace stepfight::desktop {
@@ -370,7 +371,11 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         engine::Input::FeedTouch(static_cast<int>(e.tfinger.fingerId & 0x7fffffff), phase, p);
         break;
       }
-      case SDL_KEYDOWN: HandleKey(e.key, true); break;
+      case SDL_TEXTINPUT: engine::ui::EventSystem::FeedText(e.text.text); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) engine::ui::EventSystem::FeedBackspace();
+        HandleKey(e.key, true);
+        break;
       case SDL_KEYUP: HandleKey(e.key, false); break;
       default: break;
     }

@@ -6,6 +6,8 @@
 
 #include "app/desktop/DesktopRun.h"
 #include "app/desktop/Meshes.h"
+#include "app/desktop/Pose.h"
+#include "engine/core/Scene.h"
 #include "app/desktop/TextAtlas.h"
 #include "app/desktop/UiRenderer.h"
 #include "engine/ui/Graphic.h"
@@ -117,6 +119,61 @@ TEST(DesktopParts, PrimitiveMeshesHaveTheirSizesAndSoundTriangles) {
     }
     for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopParts, FiguresArePosedFromTheirAnimatorState) {
+  using stepfight::desktop::Limb;
+  struct Name {
+    const char* name;
+    Limb limb;
+  };
+  for (Name n : {Name{"ArmL", Limb::ArmL}, Name{"ArmR", Limb::ArmR}, Name{"LegL", Limb::LegL}, Name{"LegR", Limb::LegR},
+                 Name{"Torso", Limb::None}, Name{"Head", Limb::None}, Name{"ArmRL", Limb::ArmL}, Name{"", Limb::None}}) {
+    EXPECT_EQ(stepfight::desktop::LimbOf(n.name), n.limb) << n.name;
+  }
+  // A figure standing at the origin, its right arm hanging from a shoulder at y = 1.3.
+  engine::Scene scene;
+  engine::Node& body = scene.CreateNode("Body");
+  engine::Node& limb = scene.CreateNode("ArmR", &body);
+  limb.SetLocalPosition({0.3f, 1.f, 0.f});
+  limb.SetLocalScale({0.1f, 0.3f, 0.1f});
+  auto hand = [&](const stepfight::desktop::PoseAngles& p) {
+    return glm::vec3(stepfight::desktop::PosedMatrix(limb, body, p) * glm::vec4(0, -1, 0, 1));
+  };
+  struct Case {
+    const char* state;
+    float time, length;
+    glm::vec3 hand;  // where the arm's lower end is drawn
+  };
+  const Case cases[] = {
+      {"Idle", 0.f, 1.f, {0.3f, 0.7f, 0.f}},          // hangs down
+      // Punches forward at the height of the shoulder, leaning 8 degrees into it.
+      {"Atk1", 0.175f, 0.35f,
+       {0.3f, 1.3f * std::cos(glm::radians(8.f)) - 0.6f * std::sin(glm::radians(8.f)),
+        1.3f * std::sin(glm::radians(8.f)) + 0.6f * std::cos(glm::radians(8.f))}},
+      {"Atk1", 0.35f, 0.35f, {0.3f, 0.7f, 0.f}},      // and back by the end
+      {"Jump", 0.225f, 0.45f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(c.time));
+    const glm::vec3 h = hand(stepfight::desktop::PoseFor(c.state, c.time, c.length));
+    if (std::string(c.state) == "Jump") {
+      EXPECT_GT(h.y, 0.7f + 0.5f) << "lifted";
+      EXPECT_LT(h.z, 0.f) << "arms swung back";
+      continue;
+    }
+    EXPECT_NEAR(h.x, c.hand.x, 1e-3f);
+    EXPECT_NEAR(h.y, c.hand.y, 1e-3f);
+    EXPECT_NEAR(h.z, c.hand.z, 1e-3f);
+  }
+  // Falling over at death: the figure's top ends near the ground.
+  const glm::vec3 shoulder =
+      glm::vec3(stepfight::desktop::PosedMatrix(limb, body, stepfight::desktop::PoseFor("Die", 1.2f, 1.2f)) * glm::vec4(0, 1, 0, 1));
+  EXPECT_LT(shoulder.y, 0.3f);
 }
 
 }  // namespace

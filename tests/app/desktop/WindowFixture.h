@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/DesktopRun.h"
 #include "app/desktop/DesktopWindow.h"
 #include "engine/core/App.h"
 #include "engine/core/Input.h"
@@ -84,7 +85,7 @@ class WindowTest : public ::testing::Test {
     window = stepfight::desktop::DesktopWindow::Open(options, &error);
     ASSERT_TRUE(window) << error;
     app = std::make_unique<engine::App>();
-    app->OnRender([w = window.get()] { w->Render(); });
+    stepfight::desktop::AttachWindow(*app, *window);
   }
   void TearDown() override {
     app.reset();
