@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/AccountConsole.h"
 #include "app/HeadlessDemo.h"
 #include "app/StartScene.h"
+#include "app/autoplay/Autoplay.h"
+#include "app/autoplay/GameHost.h"
 #include "app/desktop/DesktopRun.h"
 #include "app/sim/SimCli.h"
 #include "engine/core/Log.h"
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
       ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  // Headless: the autoplay bot plays the real game (JSON lines on stdout; README "Headless autoplay").
+  stepfight::AutoplayOptions autoplay;
+  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
+  cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   try {
@@ -68,6 +75,7 @@ int main(int argc, char** argv) {
   }
   // Layouts and scenes name these component types, so they are known before anything loads.
   RegisterScreenTypes();
+  stepfight::RegisterGameTypes();  // the gameplay types the scene names, too
   // The desktop stands in for the phone's runtime and the maker's helper classes.
   using com::qarn::sdk::Encrypter;
   engine::RegisterDesktopRuntime();
@@ -84,6 +92,11 @@ int main(int argc, char** argv) {
     std::string whyNot;
     if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) return *code;
     engine::log::Info("no window (" + whyNot + "); running headless");
+  }
+  // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
+  if (runsOpt->count() > 0 || !cli.count("--frames")) {
+    autoplay.dt = dt;
+    return stepfight::RunAutoplay(autoplay, std::cout);
   }
   return stepfight::RunHeadlessDemo(frames, dt);
 }
