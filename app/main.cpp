@@ -62,18 +62,19 @@ int main(int argc, char** argv) {
   stepfight::AutoplayOptions autoplay;
   auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
   cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
-<<<<<<< HEAD
-  if (const int code = stepfight::ParseCommandLine(cli, argc, argv); code >= 0) return code;
-=======
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (simCmd->parsed() && e.get_exit_code() != 0) return stepfight::sim::BadArguments(e.what());
-    return cli.exit(e);
+    if (e.get_exit_code() == 0) return cli.exit(e);  // --help and the like
+    std::cerr << "stepfight: " << e.what() << std::endl;
+    return 2;
+  } catch (const stepfight::FlagError& e) {
+    std::cerr << "stepfight: " << e.what() << std::endl;
+    return 2;
   }
->>>>>>> main
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
   // Asset roots: the flag, else $SF_ASSETS, else found from where the program is.
