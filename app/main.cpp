@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
   } else if (const char* env = std::getenv("SF_ASSETS"); !env || !*env) {
     engine::Resources::SetRoots(stepfight::DefaultAssetRoots(stepfight::ExecutableDir()));
   }
-  engine::log::Info("assets: " + stepfight::ShowRoots(engine::Resources::Roots()));
   // Layouts and scenes name these component types, so they are known before anything loads.
   RegisterScreenTypes();
   stepfight::RegisterGameTypes();  // the gameplay types the scene names, too

@@ -23,7 +23,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SF_ASSETS --unset=SF_PRE
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "installed program failed (${rc}):\n${out}\n${err}")
 endif()
-foreach(expected "assets: ${WORK_DIR}/moved/share/stepfight/assets" " levels, player at level " "demo done: 30 frames")
+foreach(expected " levels, player at level " "demo done: 30 frames")
   string(FIND "${out}${err}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing \"${expected}\" in the output:\n${out}\n${err}")

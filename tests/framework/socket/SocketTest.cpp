@@ -3,11 +3,9 @@
 #include <asio.hpp>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <any>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -52,14 +50,6 @@ bool Eventually(F condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// The most a TCP send buffer may grow to here (the last field of tcp_wmem; 4 MiB if unknown).
-std::size_t MaxSendBuffer() {
-  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
-  std::size_t low = 0, def = 0, max = 0;
-  if (in >> low >> def >> max && max > 0) return max;
-  return 4u << 20;
 }
 
 // A game client with a message layer of its own: the frames above in both directions.
@@ -246,15 +236,12 @@ TEST_F(SocketTest, BackToBackSendsArriveWholeAndInOrder) {
 }
 
 TEST_F(SocketTest, SendsStillQueuedAtCloseFailAndNeverGoOutOnTheNextConnection) {
-  acceptor.set_option(asio::socket_base::receive_buffer_size(4096));  // accepted sockets take it
   FramedSocket client("127.0.0.1", Port());
   client.SetDebug(false);
   client.Connect();
   Accept();
   // The server reads nothing: the first send fills the socket buffers, the others wait behind it.
-  // The server's receive buffer is made small and the send is larger than any send buffer the
-  // system may grow to, so this holds whatever the machine's defaults.
-  const Bytes big(std::max<std::size_t>(8u << 20, 2 * MaxSendBuffer()), 0xAB);
+  const Bytes big(8 * 1024 * 1024, 0xAB);
   client.Send(big, 0, static_cast<std::int32_t>(big.size()));
   constexpr std::size_t kQueued = 63;
   const Bytes small(1024, 0xCD);
