@@ -27,6 +27,7 @@
 #include "game/play/Effects.h"
 #include "game/play/MapItem.h"
 #include "game/play/PlayerAnimState.h"
+#include "game/ragdoll/RagdollPlayer.h"
 #include "haptics/VibMgr.h"
 #include "screens/GameVIew.h"
 #include "screens/Revive_View.h"
@@ -105,6 +106,7 @@ void PlayerCtrl::Update() {
 // ---- Run setup ----
 
 void PlayerCtrl::Init(bool demo) {
+  if (engine::Node* body = target.Get()) RagdollPlayer::Build(*body);  // when the game setting asks for the ragdoll figure
   DataMgr& data = DataMgr::Instance();
   isRevi = false;
   playing = demo;
@@ -470,7 +472,10 @@ void PlayerCtrl::ToDied() {
   PushOver();
 }
 
-void PlayerCtrl::PushOver() {}
+void PlayerCtrl::PushOver() {
+  engine::Node* body = target.Get();
+  if (body && RagdollPlayer::PushOver(*body, 100.f * (glm::vec3(0.f, 1.f, 0.f) - body->Forward()))) return;  // ragdoll figure
+}
 
 void PlayerCtrl::OnWin() {
   isStartGame = false;
