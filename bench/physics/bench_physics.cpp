@@ -4,13 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
+#include "engine/math/Rotation.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "game/ragdoll/AnimationToPhysic.h"
 #include "game/ragdoll/RagdollConfig.h"
@@ -50,14 +53,20 @@ struct Figure {
 void BM_EmptyWorldStep(benchmark::State& state) {
   engine::App app;
   auto& world = engine::physics::PhysicsWorld::Instance();
-  for (auto _ : state) world.Step(kStep);
-  state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  long steps = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    world.Step(kStep);
+    ++steps;
+  }
+  state.counters["us_per_step"] =
+      std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(steps) * 1e6;
 }
 BENCHMARK(BM_EmptyWorldStep);
 
-// The figure's physics step: the joints follow the skeleton, then the world steps.
-void BM_RagdollStep(benchmark::State& state) {
+// The figure's physics step: the joints follow the skeleton (its arms swinging, so that the body
+// is always moving), then the world steps.
+void RagdollStep(benchmark::State& state, bool swinging) {
   engine::log::SetConsoleEnabled(false);
   const double empty = EmptyStepSeconds();
   Figure figure;
@@ -66,9 +75,16 @@ void BM_RagdollStep(benchmark::State& state) {
     return;
   }
   auto& world = engine::physics::PhysicsWorld::Instance();
+  auto& bones = figure.follow->AniTrans;
   long steps = 0;
   const auto start = Clock::now();
   for (auto _ : state) {
+    if (swinging) {
+      const float s = std::sin(static_cast<float>(steps) * 0.06f);
+      bones[3]->SetLocalRotation(engine::Euler(-50.f * s, 0.f, 10.f));
+      bones[5]->SetLocalRotation(engine::Euler(50.f * s, 0.f, -10.f));
+      bones[4]->SetLocalRotation(engine::Euler(-40.f + 30.f * s, 0.f, 0.f));
+    }
     figure.follow->SyncPos();
     world.Step(kStep);
     ++steps;
@@ -77,11 +93,17 @@ void BM_RagdollStep(benchmark::State& state) {
   state.counters["us_per_step"] = per * 1e6;
   state.counters["empty_us_per_step"] = empty * 1e6;
   state.counters["x_empty"] = per / empty;
+  int asleep = 0;
+  for (auto& j : figure.follow->AllJoints) asleep += j->GetNode().GetComponent<engine::physics::Rigidbody>()->IsSleeping() ? 1 : 0;
+  state.counters["parts_asleep"] = asleep;
 }
-BENCHMARK(BM_RagdollStep);
+void BM_RagdollStepMoving(benchmark::State& state) { RagdollStep(state, true); }
+void BM_RagdollStepStill(benchmark::State& state) { RagdollStep(state, false); }
+BENCHMARK(BM_RagdollStepMoving);
+BENCHMARK(BM_RagdollStepStill);
 
-// A whole frame of the figure's scene at 60 frames per second, against game time: how many
-// times faster than real time it runs.
+// A whole frame of the figure's scene at 60 frames per second (standing still), against game
+// time: how many times faster than real time it runs.
 void BM_RagdollFrame(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
   Figure figure;

@@ -66,7 +66,8 @@ struct JointState {
   std::uint32_t connGeneration = 0;
   bool registered = false;
   bool rebuild = true;        // frames or linked bodies changed
-  bool paramsDirty = true;    // limits, drives or target changed
+  bool paramsDirty = true;    // limits or drives changed
+  bool targetDirty = true;    // only the target rotation changed
   bool finiteForce = false;   // a drive has a finite maximum force (capped every step)
   // The frames taken when the joint was first set up: in the own node's frame, and in the
   // connected node's frame (in world space when unconnected).
@@ -112,6 +113,7 @@ struct PhysicsWorld::Impl {
   void UpdateJoints(float dt);
   void BuildConstraint(ConfigurableJoint& j);
   void ApplyJointParams(ConfigurableJoint& j, float dt);
+  void ApplyJointTarget(ConfigurableJoint& j);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};

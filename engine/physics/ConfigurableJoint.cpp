@@ -69,6 +69,7 @@ void ConfigurableJoint::SetConnectedAnchor(const glm::vec3& anchor) {
     log::Warning("ConfigurableJoint: non-finite connected anchor ignored");
     return;
   }
+  if (anchor == connectedAnchor_) return;
   connectedAnchor_ = anchor;
   Changed(false);
 }
@@ -154,8 +155,10 @@ void ConfigurableJoint::SetTargetRotation(const glm::quat& rotation) {
     log::Warning("ConfigurableJoint: target rotation is not a rotation; ignored");
     return;
   }
-  targetRotation_ = rotation / len;
-  Changed(false);
+  const glm::quat q = rotation / len;
+  if (std::abs(glm::dot(q, targetRotation_)) >= 1.f - 1e-7f) return;  // the same turn: nothing to wake
+  targetRotation_ = q;
+  state_->targetDirty = true;
 }
 
 void ConfigurableJoint::SetEnableCollision(bool on) {
@@ -239,7 +242,11 @@ void PhysicsWorld::Impl::UpdateJoints(float dt) {
       s.conn = conn;
       BuildConstraint(*j);
     }
-    if (s.paramsDirty || s.capStep != dt) ApplyJointParams(*j, dt);
+    if (s.paramsDirty || s.capStep != dt) {
+      ApplyJointParams(*j, dt);
+    } else if (s.targetDirty) {
+      ApplyJointTarget(*j);
+    }
     if (s.finiteForce) {
       // Cap each drive's spring torque (stiffness × angle error) at its maximum force.
       auto& c = *s.constraint;
@@ -363,10 +370,6 @@ void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j, float dt) {
   c.setAngularUpperLimit(hi);
 
   // Drives: the joint turns toward the inverse of the target rotation.
-  const btMatrix3x3 goal(ToBt(glm::inverse(j.TargetRotation())));
-  btVector3 angles;
-  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(goal, angles);
-  s.equilibrium = angles;
   s.finiteForce = false;
   for (int i = 0; i < 3; ++i) {
     const JointDrive& d = i == 0 ? j.AngularXDrive() : j.AngularYZDrive();
@@ -375,10 +378,21 @@ void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j, float dt) {
     if (on) {
       c.setStiffness(3 + i, std::min(d.positionSpring, s.stiffnessCap[i]), false);
       c.setDamping(3 + i, d.positionDamper, true);
-      c.setEquilibriumPoint(3 + i, angles[i]);
       if (std::isfinite(d.maximumForce) && d.positionSpring > 0.f) s.finiteForce = true;
     }
   }
+  ApplyJointTarget(j);
+}
+
+void PhysicsWorld::Impl::ApplyJointTarget(ConfigurableJoint& j) {
+  auto& s = *j.State();
+  s.targetDirty = false;
+  auto& c = *s.constraint;
+  const btMatrix3x3 goal(ToBt(glm::inverse(j.TargetRotation())));
+  btVector3 angles;
+  btGeneric6DofSpring2Constraint::matrixToEulerXYZ(goal, angles);
+  s.equilibrium = angles;
+  for (int i = 0; i < 3; ++i) c.setEquilibriumPoint(3 + i, angles[i]);
   if (s.own) s.own->State()->body->activate(true);
   if (s.conn) s.conn->State()->body->activate(true);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
@@ -75,7 +76,11 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
-  for (ConfigurableJoint* j : joints) DropConstraint(*j);
+  // Components that outlive the world (an engine-state reset) find themselves out of it.
+  for (ConfigurableJoint* j : joints) {
+    DropConstraint(*j);
+    j->State()->registered = false;
+  }
   for (Rigidbody* rb : bodies) {
     if (rb->State()->inDynamicsWorld) world.removeRigidBody(rb->State()->body.get());
     rb->State()->inDynamicsWorld = false;
@@ -402,10 +407,7 @@ void PhysicsWorld::Impl::SyncOut() {
 
 // ---------------------------------------------------------------------------------------------
 
-PhysicsWorld& PhysicsWorld::Instance() {
-  static PhysicsWorld world;
-  return world;
-}
+PhysicsWorld& PhysicsWorld::Instance() { return EngineState::Part<PhysicsWorld>(); }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;

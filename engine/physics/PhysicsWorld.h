@@ -1,6 +1,7 @@
 #pragma once
 // The physics world: rigid bodies, colliders and joints on Bullet, stepped once per fixed step
-// by the frame loop. Process-wide engine state; Reset() returns it to its start state.
+// by the frame loop. A part of the engine state (EngineState::Reset makes a fresh world; bodies
+// still alive then leave it quietly); Reset() here only restores the settings.
 //
 // Syncing with the scene graph, at every step:
 //  - before simulating, kinematic bodies and static colliders take their node's world pose,

@@ -29,6 +29,7 @@
 #include "game/play/Effects.h"
 #include "game/play/MapItem.h"
 #include "game/play/PlayerAnimState.h"
+#include "game/ragdoll/RagdollPlayer.h"
 #include "haptics/VibMgr.h"
 #include "screens/GameVIew.h"
 #include "screens/Revive_View.h"
@@ -107,6 +108,7 @@ void PlayerCtrl::Update() {
 // ---- Run setup ----
 
 void PlayerCtrl::Init(bool demo) {
+  if (engine::Node* body = target.Get()) RagdollPlayer::Build(*body);  // when the game setting asks for the ragdoll figure
   DataMgr& data = DataMgr::Instance();
   isRevi = false;
   playing = demo;
@@ -475,6 +477,7 @@ void PlayerCtrl::ToDied() {
 void PlayerCtrl::PushOver() {
   engine::Node* body = target.Get();
   if (body == nullptr) return;
+  if (RagdollPlayer::PushOver(*body, 100.f * (glm::vec3(0.f, 1.f, 0.f) - body->Forward()))) return;  // ragdoll figure
   auto* rb = body->GetComponent<engine::physics::Rigidbody>();
   if (rb == nullptr) {
     // The figure's own shape, so that it tumbles as a body rather than a point.

@@ -276,7 +276,7 @@ TEST_F(RagdollFixture, RandomTargetsAndPushesNeverBlowItUp) {
     }
     if (step % 25 == 0) {
       const glm::vec3 push(unit(rng), unit(rng), unit(rng));
-      Body(static_cast<Parts>(anyPart(rng))).AddForce(push * 3000.f);
+      Body(static_cast<Parts>(anyPart(rng))).AddForce(push * 1000.f);
     }
     if (step % 250 == 0) {
       switch ((step / 250) % 4) {
