@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     account.command = accountCommand->remaining();
     return stepfight::RunAccountConsole(account);
   }
-  if (!headless) {
+  if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;
     std::string whyNot;
