@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     return stepfight::RunAccountConsole(account);
   }
   if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
-  if (!headless) {
+  if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;
     std::string whyNot;

@@ -204,6 +204,7 @@ glm::vec2 DesktopWindow::ToScreen(float x, float y) const {
 }
 
 void DesktopWindow::Render() {
+  if (!drawing_) return;
   DriverAllocations quiet;
   ResizeTargets();
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);

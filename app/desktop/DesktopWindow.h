@@ -52,6 +52,8 @@ class DesktopWindow {
   void Render();
   // Shows the last rendered frame.
   void Present();
+  // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
+  void SetDrawing(bool on) { drawing_ = on; }
 
   // The last rendered frame: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
@@ -100,6 +102,7 @@ class DesktopWindow {
   glm::ivec2 targetSize_{0};
   int sceneCalls_ = 0, uiCalls_ = 0;
   bool paused_ = false;
+  bool drawing_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";
   int screenshots_ = 0;

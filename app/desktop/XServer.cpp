@@ -1,6 +1,7 @@
 #include "app/desktop/XServer.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,13 @@ XServer::XServer() {
   if (pid == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    // The server's own chatter stays out of the caller's output.
-    if (FILE* null = std::fopen("/dev/null", "w")) dup2(fileno(null), STDERR_FILENO);
+    // The server's chatter stays out of the caller's output, and it holds none of the caller's
+    // pipes open; it ends with the caller, even when the caller dies.
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+      dup2(fileno(null), STDOUT_FILENO);
+      dup2(fileno(null), STDERR_FILENO);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);

@@ -574,6 +574,8 @@ void PlayerCtrl::CheckColor() {
   for (MatColorInfo& info : matInfos) {
     if (engine::render::Renderer* r = info.target.Get()) r->SetMaterial(theme ? (role ? role : r->GetMaterial()) : info.oldMat);
   }
+  // The scene's main camera when none was authored (the player prefab cannot name the scene's).
+  if (!mCamera) mCamera = engine::Ref<engine::render::Camera>(engine::render::Camera::Main());
   if (engine::render::Camera* cam = mCamera.Get())
     cam->backgroundColor = DataMgr::ConvertHexToRGB(theme ? theme->camera() : std::string("697CFF"));
   for (auto& [key, seg] : mapDic)

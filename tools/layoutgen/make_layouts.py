@@ -504,7 +504,7 @@ def level_scene():
         node("Main Camera", None, [
             {"type": "Camera", "fieldOfView": 55, "backgroundColor": [0.55, 0.75, 0.95, 1]},
             {"type": "CameraCtrl", "target": ref("Player"), "x": 2.6, "y": 4.2, "z": -5.2, "smoothtime": 0.25},
-        ], position=[2.6, 4.2, -5.2], rotation=[33, -24, 0]),
+        ], position=[2.6, 4.2, -5.2], rotation=[33, -24, 0], tag="MainCamera"),
         {"prefab": "Player/Player", "name": "Player"},
         {"prefab": "Prefabs/UI/UIRoot", "name": "UIRoot"},
         node("EventSystem", None, [{"type": "EventSystem"}]),

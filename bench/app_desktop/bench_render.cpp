@@ -1,0 +1,145 @@
+// A late level's run frame in the window under the software rasteriser (Mesa's llvmpipe on a
+// private X server), beside the headless frame of the same scene in the same run. The bot
+// plays the run so the frame holds what a player sees: the track, the figure, enemies, the HUD.
+//   BM_HeadlessRunFrame   a frame of the game without drawing (the baseline)
+//   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls per frame,
+//                         x_headless (its time over the baseline's, measured alongside)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/autoplay/Autoplay.h"
+#include "app/autoplay/GameHost.h"
+#include "app/desktop/DesktopWindow.h"
+#include "app/desktop/XServer.h"
+#include "engine/core/Log.h"
+#include "engine/store/Prefs.h"
+#include "game/DataMgr.h"
+#include "screens/MainView.h"
+#include "screens/Prop_View.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct World {
+  std::unique_ptr<stepfight::desktop::XServer> server;
+  std::unique_ptr<stepfight::desktop::DesktopWindow> window;
+  std::unique_ptr<stepfight::GameHost> host;
+  std::unique_ptr<stepfight::AutoplayBot> bot;
+  std::filesystem::path prefs;
+  bool draw = false;
+  bool ok = false;
+
+  World() {
+    engine::log::SetConsoleEnabled(false);
+    server = std::make_unique<stepfight::desktop::XServer>();
+    if (server->Display().empty()) {
+      std::fprintf(stderr, "bench_render: %s\n", server->Error().c_str());
+      return;
+    }
+    server->Export();
+    prefs = std::filesystem::temp_directory_path() / ("sf-bench-render-" + std::to_string(getpid()) + ".db");
+    engine::Prefs::Open(prefs);
+    DataMgr& data = DataMgr::Instance();
+    data.Init();
+    // A late level, guides seen.
+    engine::Prefs::SetInt("MaxLevel", std::max(1, data.totalLevelCount - 1));
+    engine::Prefs::SetInt("NewUser_Fight", 1);
+    engine::Prefs::SetInt("NewUser_Jump", 1);
+    engine::Prefs::SetInt("NewUser_Tools", 1);
+    data.Init();
+    stepfight::desktop::WindowOptions o;
+    o.vsync = false;
+    o.dummyAudio = true;
+    std::string error;
+    window = stepfight::desktop::DesktopWindow::Open(o, &error);
+    if (!window) {
+      std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+      return;
+    }
+    host = std::make_unique<stepfight::GameHost>();
+    if (!host->Boot()) return;
+    host->App().OnRender([this] {
+      if (draw) window->Render();
+    });
+    stepfight::AutoplayOptions options;
+    options.reaction = 0.1f;
+    bot = std::make_unique<stepfight::AutoplayBot>(*host, options);
+    // Into the run: the bot presses through the menu and the shop.
+    for (int i = 0; i < 1200 && host->Front() != "GameVIew"; ++i) Frame();
+    for (int i = 0; i < 120; ++i) Frame();
+    ok = host->Front() == "GameVIew";
+  }
+  ~World() {
+    bot.reset();
+    host.reset();
+    window.reset();
+    engine::Prefs::Close();
+    std::error_code ec;
+    std::filesystem::remove(prefs, ec);
+  }
+  void Frame() {
+    bot->Act();
+    host->Step();
+    if (draw) {
+      window->PumpEvents(&host->App());
+      window->Present();
+    }
+  }
+  double SecondsPerFrame(bool drawn, int frames) {
+    draw = drawn;
+    const auto start = Clock::now();
+    for (int i = 0; i < frames; ++i) Frame();
+    draw = false;
+    return std::chrono::duration<double>(Clock::now() - start).count() / frames;
+  }
+};
+
+World& TheWorld() {
+  static World w;
+  return w;
+}
+
+void BM_HeadlessRunFrame(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.ok) {
+    state.SkipWithError("no game window (see stderr)");
+    return;
+  }
+  w.draw = false;
+  for (auto _ : state) w.Frame();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessRunFrame)->Unit(benchmark::kMillisecond);
+
+void BM_WindowRunFrame(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.ok) {
+    state.SkipWithError("no game window (see stderr)");
+    return;
+  }
+  const double baseline = w.SecondsPerFrame(false, 60);
+  long calls = 0;
+  w.draw = true;
+  for (auto _ : state) {
+    w.Frame();
+    calls += w.window->DrawCalls();
+  }
+  w.draw = false;
+  const double drawn = w.SecondsPerFrame(true, 60);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["x_headless"] = drawn / baseline;
+  state.counters["width"] = w.window->DrawableSize().x;
+  state.counters["height"] = w.window->DrawableSize().y;
+}
+BENCHMARK(BM_WindowRunFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,335 @@
+// The real game in a real window: the menu and a run drawn with the theme's colours, the play
+// buttons' icons where the layout puts them, clicks as SDL events, theme switches, step sounds
+// through the SDL mixer. The frames are kept as build artefacts in <build>/screenshots/.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "WindowFixture.h"
+#include "app/autoplay/Autoplay.h"
+#include "app/autoplay/GameHost.h"
+#include "app/desktop/SdlAudio.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Sprite.h"
+#include "engine/device/DesktopRuntime.h"
+#include "engine/store/Prefs.h"
+#include "engine/tween/Tween.h"
+#include "game/DataMgr.h"
+#include "game/play/PlayerCtrl.h"
+#include "screens/GameVIew.h"
+#include "screens/MainView.h"
+#include "screens/Prop_View.h"
+#include "screens/Settlement_View.h"
+#include "tables/Bean/Beans.h"
+#include "tests/support/TempDir.h"
+
+namespace desktoptest {
+namespace {
+
+using stepfight::GameHost;
+
+// Share of each channel in the sum: the colour's hue and saturation without its brightness.
+glm::vec3 Chroma(const Rgb& c) {
+  const float sum = static_cast<float>(c.r + c.g + c.b) + 1e-3f;
+  return {static_cast<float>(c.r) / sum, static_cast<float>(c.g) / sum, static_cast<float>(c.b) / sum};
+}
+glm::vec3 Chroma(const glm::vec4& c) { return Chroma(ToRgb(c)); }
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Time::Reset();
+    engine::Input::Reset();
+    engine::Tweens::KillAll();
+    engine::audio::AudioDevice::ClearHistory();
+    stepfight::desktop::WindowOptions o;
+    o.dummyAudio = true;
+    std::string error;
+    window = stepfight::desktop::DesktopWindow::Open(o, &error);
+    ASSERT_TRUE(window) << error;
+    DataMgr::Instance();
+    engine::Prefs::DeleteAll();
+  }
+  void TearDown() override {
+    host.reset();
+    window.reset();
+    engine::Tweens::KillAll();
+    engine::Time::SetTimeScale(1.f);
+    engine::Input::Reset();
+    engine::Screen::SetSize(1080, 1920);
+  }
+  // A start of the program at `level` with the guides already seen.
+  void Start(int level, bool sound = true) {
+    engine::Prefs::SetInt("MaxLevel", level);
+    engine::Prefs::SetInt("NewUser_Fight", 1);
+    engine::Prefs::SetInt("NewUser_Jump", 1);
+    engine::Prefs::SetInt("NewUser_Tools", 1);
+    engine::Prefs::SetInt("Sound", sound ? 1 : 0);
+    DataMgr& data = DataMgr::Instance();
+    data.Init();
+    data.isShowMainView = true;
+    data.isInf = false;
+    data.gameResult = GameResult::Idle;
+    host = std::make_unique<GameHost>();
+    ASSERT_TRUE(host->Boot());
+    stepfight::desktop::AttachWindow(host->App(), *window);
+    Frames(3);
+  }
+  void Frame1() {
+    window->PumpEvents(&host->App());
+    host->Step();
+    window->Present();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame1();
+  }
+  // Steps (without drawing, to be quick) until `done` holds; false after `seconds` of game time.
+  bool Until(const std::function<bool()>& done, float seconds = 10.f) {
+    const double end = engine::Time::TimeSinceStart() + seconds;
+    window->SetDrawing(false);
+    bool ok = true;
+    while (ok && !done()) {
+      if (engine::Time::TimeSinceStart() > end) ok = false;
+      else Frame1();
+    }
+    window->SetDrawing(true);
+    Frame1();
+    return ok;
+  }
+  Frame Grab() const {
+    Frame f;
+    f.rgba = window->ReadPixels(&f.width, &f.height);
+    return f;
+  }
+  void Keep(const std::string& name) const { window->SaveScreenshot("screenshots/" + name + ".png"); }
+  // A left click as SDL delivers it, at a node's drawn centre.
+  void Click(const engine::Node& node) {
+    const glm::vec2 p = GameHost::ScreenCentre(node);
+    const int x = static_cast<int>(p.x), y = window->WindowSize().y - static_cast<int>(p.y);
+    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
+      SDL_Event e{};
+      e.type = type;
+      if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x, e.motion.y = y;
+      } else {
+        e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
+      }
+      SDL_PushEvent(&e);
+    }
+    Frame1();
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
+    SDL_PushEvent(&up);
+    Frame1();
+  }
+  void EnterRun() {
+    ASSERT_NE(host->Menu(), nullptr);
+    Click(host->Menu()->btnStart->GetNode());
+    ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f));
+    // Let the screen's entrance finish.
+    const double settled = engine::Time::TimeSinceStart() + 0.5;
+    ASSERT_TRUE(Until([&] { return engine::Time::TimeSinceStart() >= settled; }));
+  }
+  // Share of the frame near `colour`.
+  static float Share(const Frame& f, const Rgb& colour, int tolerance) {
+    int n = 0;
+    f.Centroid(colour, tolerance, &n);
+    return static_cast<float>(n) / static_cast<float>(f.width * f.height);
+  }
+  // Whether an image's picture is drawn in its rectangle: sampled opaque texels of the sprite,
+  // tinted, match the frame where the layout maps them.
+  static float SpriteMatch(const Frame& f, const engine::ui::Image& img) {
+    const engine::Sprite* s = img.Picture();
+    if (!s) return 0.f;
+    const engine::ui::Rect r = engine::ui::FrameOf(img.GetNode()).ScreenRect();
+    int tried = 0, matched = 0;
+    for (int sy = 2; sy < s->Height(); sy += std::max(1, s->Height() / 12)) {
+      for (int sx = 2; sx < s->Width(); sx += std::max(1, s->Width() / 12)) {
+        const glm::vec4 texel = s->Pixel(sx, sy);
+        if (texel.a < 0.99f) continue;
+        const glm::vec2 at{r.min.x + (static_cast<float>(sx) + 0.5f) / static_cast<float>(s->Width()) * r.Width(),
+                           r.max.y - (static_cast<float>(sy) + 0.5f) / static_cast<float>(s->Height()) * r.Height()};
+        if (at.x < 0 || at.y < 0 || at.x >= f.width || at.y >= f.height) continue;
+        ++tried;
+        if (Near(f.At(at), ToRgb(texel * img.DrawColor()), 40)) ++matched;
+      }
+    }
+    return tried ? static_cast<float>(matched) / static_cast<float>(tried) : 0.f;
+  }
+  // Pixels that change when `node` is hidden: where it is drawn. Colour of those pixels, averaged.
+  int DrawnPixels(engine::Node& node, Rgb* average) {
+    window->Render();
+    const Frame with = Grab();
+    node.SetActive(false);
+    window->Render();
+    const Frame without = Grab();
+    node.SetActive(true);
+    window->Render();
+    long r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < with.height; ++y) {
+      for (int x = 0; x < with.width; ++x) {
+        const Rgb a = with.At(x, y);
+        if (!Near(a, without.At(x, y), 6)) {
+          r += a.r, g += a.g, b += a.b;
+          ++n;
+        }
+      }
+    }
+    if (average && n) *average = {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+    return n;
+  }
+  // The scene's camera (the one the renderer clears with).
+  engine::render::Camera& Camera() {
+    std::vector<engine::render::Camera*> all = engine::render::Camera::AllCameras();
+    EXPECT_FALSE(all.empty());
+    return *all.front();
+  }
+
+  sftest::TempPrefs prefs;
+  std::unique_ptr<stepfight::desktop::DesktopWindow> window;
+  std::unique_ptr<GameHost> host;
+};
+
+TEST_F(GameWindowTest, MenuAtLevelOneShowsTheThemeBackgroundTheLevelAndTheStartButton) {
+  Start(1);
+  MainView* menu = host->Menu();
+  ASSERT_NE(menu, nullptr);
+  Until([] { return false; }, 0.3f);
+  Keep("menu");
+  const Frame f = Grab();
+  EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f) << "the theme's background shows";
+  // The level number is drawn: its label's rectangle holds pixels of the label's colour.
+  engine::ui::Label& level = *menu->lvlItems[0].tx_lvl;
+  EXPECT_EQ(level.Text(), "1");
+  const engine::ui::Rect r = engine::ui::FrameOf(level.GetNode()).ScreenRect();
+  int inked = 0;
+  for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y) {
+    for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x) {
+      if (x >= 0 && y >= 0 && x < f.width && y < f.height && Near(f.At(x, y), ToRgb(level.DrawColor()), 40)) ++inked;
+    }
+  }
+  EXPECT_GT(inked, 10) << "the level text is not blank";
+  auto* start = menu->btnStart->GetNode().GetComponent<engine::ui::Image>();
+  ASSERT_NE(start, nullptr);
+  EXPECT_GT(SpriteMatch(f, *start), 0.8f) << "the start button's picture where the layout puts it";
+}
+
+TEST_F(GameWindowTest, ARunShowsThePlayButtonsTheFigureAndAnEnemyInTheirColours) {
+  Start(1);
+  EnterRun();
+  GameVIew& view = *host->Game();
+  Keep("run");
+  const Frame f = Grab();
+  EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f);
+  for (engine::ui::Button* button : {view.btn_fight.Get(), view.btn_jump.Get()}) {
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->GetNode().Name());
+    auto* img = button->GetNode().GetComponent<engine::ui::Image>();
+    ASSERT_NE(img, nullptr);
+    ASSERT_TRUE(img->HasSprite());
+    EXPECT_GT(SpriteMatch(f, *img), 0.8f) << "the icon " << img->SpritePath() << " is drawn where the layout puts it";
+  }
+  // The fight button is on the right, the jump button on the left.
+  EXPECT_GT(GameHost::ScreenCentre(view.btn_fight->GetNode()).x, GameHost::ScreenCentre(view.btn_jump->GetNode()).x);
+  // The figure and an enemy: drawn, in the hue of their materials.
+  PlayerCtrl& player = *host->Player();
+  engine::Node* body = player.GetNode().Find("Body");
+  ASSERT_NE(body, nullptr);
+  Rgb seen;
+  EXPECT_GT(DrawnPixels(*body, &seen), 200) << "the figure is drawn";
+  const auto* torso = body->Find("Torso")->GetComponent<engine::render::MeshRenderer>();
+  EXPECT_LT(glm::distance(Chroma(seen), Chroma(torso->DrawColor())), 0.08f) << seen;
+  engine::render::MeshRenderer* enemy = nullptr;
+  for (engine::render::MeshRenderer* r : engine::render::MeshRenderer::All()) {
+    if (r->IsSkinned() && !r->GetNode().IsChildOf(player.GetNode())) {
+      enemy = r;
+      break;
+    }
+  }
+  ASSERT_NE(enemy, nullptr) << "an enemy on the track";
+  EXPECT_GT(DrawnPixels(enemy->GetNode(), &seen), 30) << "the enemy is drawn";
+  EXPECT_LT(glm::distance(Chroma(seen), Chroma(enemy->DrawColor())), 0.08f) << seen;
+}
+
+TEST_F(GameWindowTest, AThemeSwitchTurnsTheBackgroundToTheNextThemesColour) {
+  Start(1);
+  EnterRun();
+  const Rgb before = ToRgb(Camera().backgroundColor);
+  EXPECT_GT(Share(Grab(), before, 3), 0.05f);
+  DataMgr& data = DataMgr::Instance();
+  ASSERT_FALSE(data.allMats.empty());
+  data.CheckMat(100000);  // a combo deep in the last band
+  ASSERT_NE(data.curMatItem, nullptr);
+  Frames(2);
+  const Rgb after = ToRgb(DataMgr::ConvertHexToRGB(data.curMatItem->camera()));
+  EXPECT_FALSE(Near(before, after, 3));
+  Keep("run-theme");
+  const Frame f = Grab();
+  EXPECT_GT(Share(f, after, 3), 0.05f) << "the new theme's background";
+  EXPECT_LT(Share(f, before, 3), 0.01f) << "the old one is gone";
+}
+
+TEST_F(GameWindowTest, AClickOnTheDrawnFightButtonStartsTheStepWithItsSound) {
+  struct Case {
+    bool sound;
+  };
+  for (Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.sound ? "sound on" : "sound off");
+    host.reset();
+    engine::audio::AudioDevice::ClearHistory();
+    Start(1, c.sound);
+    EnterRun();
+    PlayerCtrl& player = *host->Player();
+    ASSERT_FALSE(player.isStartGame);
+    window->Audio()->ClearStats();
+    engine::Node& fight = *host->Game()->btn_fight->GetNode().Find("fighticon");
+    Click(fight);
+    EXPECT_TRUE(player.isStartGame) << "the click started the run";
+    Frames(10);
+    std::vector<stepfight::desktop::SdlAudio::Started> started = window->Audio()->StartedVoices();
+    float loudest = 0.f;
+    for (const auto& v : started) loudest = std::max(loudest, v.volume);
+    if (c.sound) {
+      EXPECT_GT(loudest, 0.f) << "the step's sound reached the mixer";
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (window->Audio()->PeakLevel() <= 0.f && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_GT(window->Audio()->PeakLevel(), 0.f) << "and was mixed into the stream";
+    } else {
+      EXPECT_EQ(loudest, 0.f) << "nothing audible with the switch off";
+      EXPECT_EQ(window->Audio()->PeakLevel(), 0.f);
+    }
+  }
+}
+
+TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
+  Start(6);
+  ASSERT_NE(host->Menu(), nullptr);
+  Click(host->Menu()->btnStart->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "the shop comes first from level 6";
+  Until([] { return false; }, 0.5f);
+  Keep("shop");
+  ASSERT_NE(host->Shop()->BtnStart.Get(), nullptr);
+  auto* start = host->Shop()->BtnStart->GetNode().GetComponent<engine::ui::Image>();
+  if (start) {
+    EXPECT_GT(SpriteMatch(Grab(), *start), 0.8f);
+  }
+  Click(host->Shop()->BtnStart->GetNode());
+  stepfight::AutoplayOptions options;
+  options.reaction = 0.05f;
+  stepfight::AutoplayBot bot(*host, options);
+  ASSERT_TRUE(Until(
+      [&] {
+        bot.Act();
+        return host->Settlement() != nullptr;
+      },
+      240.f));
+  Until([] { return false; }, 1.f);
+  Keep("settlement");
+  EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
+}
+
+}  // namespace
+}  // namespace desktoptest
