@@ -6,17 +6,10 @@
 #include "engine/ui/RectTransform.h"
 #include "game/DataMgr.h"
 #include "game/UserData.h"
+#include "game/GamePoints.h"
 #include "screens/ScreenUtil.h"
 
 using namespace screens;
-
-namespace {
-// Analytics points of the shop: the flash-run or the shield taken for the level.
-void ReportToolUse(bool run, int level) {
-  (void)run;
-  (void)level;
-}
-}  // namespace
 
 // ---- ToolItem
 
@@ -189,12 +182,12 @@ void Prop_View::OnStart() {
   if (curGold != data.userData.gold) data.ChangeGold(curGold - data.userData.gold);
   if (tool_run && tool_run->IsUse) {
     data.tool_run = true;
-    ReportToolUse(true, level);
+    game_points::DoToolRunUse(level);
     if (tool_run->costGold <= 0) data.ChangeTool_run(-1);
   }
   if (tool_shield && tool_shield->IsUse) {
     data.tool_shield = true;
-    ReportToolUse(false, level);
+    game_points::DoToolShieldUse(level);
     if (tool_shield->costGold <= 0) data.ChangeTool_shield(-1);
   }
   if (oncomplete) oncomplete();

@@ -7,7 +7,15 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Tweener.h"
 #include "framework/UI/UITypes.h"
+#include "framework/UI/UINodeRoot.h"
+#include "game/Game.h"
+#include "game/play/PlayerCtrl.h"
+#include "screens/GameVIew.h"
 #include "screens/HudView.h"
+#include "screens/MainView.h"
+#include "screens/Revive_View.h"
+#include "screens/Settings_View.h"
+#include "screens/Settlement_View.h"
 #include "screens/Prop_View.h"
 #include "screens/TweenHelpers.h"
 #include "screens/UIMgr.h"
@@ -73,4 +81,101 @@ void RegisterScreenTypes() {
       .Field("tx_tool_num_video", &Prop_View::tx_tool_num_video)
       .Field("anim_run", &Prop_View::anim_run)
       .Field("anim_shield", &Prop_View::anim_shield);
+
+  registry.Register<Settings_View>("Settings_View")
+      .Field("btnSound", &Settings_View::btnSound)
+      .Field("btnVib", &Settings_View::btnVib)
+      .Field("btnClose", &Settings_View::btnClose)
+      .Field("btnHome", &Settings_View::btnHome)
+      .Field("btnResume", &Settings_View::btnResume)
+      .Field("btnPrivacy", &Settings_View::btnPrivacy)
+      .Field("signSound", &Settings_View::signSound)
+      .Field("signVib", &Settings_View::signVib)
+      .Field("setting", &Settings_View::setting)
+      .Field("pause", &Settings_View::pause);
+  registry.Register<Revive_View>("Revive_View")
+      .Field("btnGold", &Revive_View::btnGold)
+      .Field("btnVideo", &Revive_View::btnVideo)
+      .Field("btnSkip", &Revive_View::btnSkip)
+      .Field("tx_totalGold", &Revive_View::tx_totalGold)
+      .Field("tx_gold", &Revive_View::tx_gold);
+  registry.Register<Settlement_View>("Settlement_View")
+      .Field("tx_score", &Settlement_View::tx_score)
+      .Field("home", &Settlement_View::home)
+      .Field("btn_next", &Settlement_View::btn_next)
+      .Field("tx_win", &Settlement_View::tx_win)
+      .Field("tx_fail", &Settlement_View::tx_fail)
+      .Field("winGo", &Settlement_View::winGo)
+      .Field("failGo", &Settlement_View::failGo)
+      .Field("effect", &Settlement_View::effect)
+      .Field("btnVideo", &Settlement_View::btnVideo)
+      .Field("tx_videoReward", &Settlement_View::tx_videoReward)
+      .Field("tx_goldReward", &Settlement_View::tx_goldReward)
+      .Field("effgold", &Settlement_View::effgold)
+      .Field("infGo", &Settlement_View::infGo)
+      .Field("tx_inf_score", &Settlement_View::tx_inf_score)
+      .Field("tx_inf_maxScore", &Settlement_View::tx_inf_maxScore)
+      .Field("tx_gold", &Settlement_View::tx_gold);
+  registry.Register<GameVIew>("GameVIew")
+      .Field("tx_score", &GameVIew::tx_score)
+      .Field("go_comb", &GameVIew::go_comb)
+      .Field("go_comboBg", &GameVIew::go_comboBg)
+      .Field("btnStart", &GameVIew::btnStart)
+      .Field("hurtEffect", &GameVIew::hurtEffect)
+      .Field("newUser", &GameVIew::newUser)
+      .Field("newUserBefore", &GameVIew::newUserBefore)
+      .Field("newUserAfter", &GameVIew::newUserAfter)
+      .Field("btnSkipNewUser", &GameVIew::btnSkipNewUser)
+      .Field("process", &GameVIew::process)
+      .Field("processT", &GameVIew::processT)
+      .Field("btnAtk", &GameVIew::btnAtk)
+      .Field("btnPause", &GameVIew::btnPause)
+      .Field("tx_gold", &GameVIew::tx_gold)
+      .Field("tx_level_title", &GameVIew::tx_level_title)
+      .Field("tx_level", &GameVIew::tx_level)
+      .Field("tool_shield", &GameVIew::tool_shield)
+      .Field("tool_run", &GameVIew::tool_run)
+      .Field("tool_shield_process", &GameVIew::tool_shield_process)
+      .Field("tool_run_process", &GameVIew::tool_run_process)
+      .Field("tool_shield_quan", &GameVIew::tool_shield_quan)
+      .Field("tool_run_quan", &GameVIew::tool_run_quan)
+      .Field("tool_shield_eff", &GameVIew::tool_shield_eff)
+      .Field("tool_run_eff", &GameVIew::tool_run_eff)
+      .Field("bloods", &GameVIew::bloods)
+      .Field("byHurt", &GameVIew::byHurt)
+      .Field("infGo", &GameVIew::infGo)
+      .Field("inf_tx_reward", &GameVIew::inf_tx_reward)
+      .Field("inf_tx_score", &GameVIew::inf_tx_score)
+      .Field("btn_fight", &GameVIew::btn_fight)
+      .Field("btn_jump", &GameVIew::btn_jump)
+      .Field("btn_newUser_fight", &GameVIew::btn_newUser_fight)
+      .Field("btn_newUser_jump", &GameVIew::btn_newUser_jump)
+      .Field("tx_time", &GameVIew::tx_time)
+      .Field("time_process", &GameVIew::time_process)
+      .Field("go_addTime", &GameVIew::go_addTime)
+      .Field("tx_addTime", &GameVIew::tx_addTime)
+      .Field("scaleP", &GameVIew::scaleP)
+      .Field("changeSmallTime", &GameVIew::changeSmallTime)
+      .Field("changeNormalTime", &GameVIew::changeNormalTime)
+      .Field("changeEase", &GameVIew::changeEase);
+  registry.Register<MainView>("MainView")
+      .Field("player", &MainView::player)
+      .Field("btnStart", &MainView::btnStart)
+      .Field("btnInf", &MainView::btnInf)
+      .Field("btnSetting", &MainView::btnSetting)
+      .Field("BtnCasualGameGo", &MainView::BtnCasualGameGo)
+      .Field("BtnCasualGame", &MainView::BtnCasualGame)
+      .Field("CasualGameGuidanceGo", &MainView::CasualGameGuidanceGo)
+      .Field("GuideHandGo", &MainView::GuideHandGo)
+      .Field("lvlItems", &MainView::lvlItems)
+      .Field("tx_gold", &MainView::tx_gold)
+      .Field("black", &MainView::black)
+      .Setter<std::string>("GameCfg", [](MainView& m, const std::string& path) { m.SetGameCfgPath(path); })
+      .Field("btnVib", &MainView::btnVib)
+      .Field("vibSign", &MainView::vibSign)
+      .Field("tool_shield", &MainView::tool_shield)
+      .Field("gold_total", &MainView::gold_total)
+      .Field("isCanClick_Shield", &MainView::isCanClick_Shield)
+      .Field("m_CasualGameName", &MainView::m_CasualGameName);
+  registry.Register<Game>("Game").Field("UIRoot", &Game::UIRoot);
 }

@@ -15,6 +15,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
 
 namespace stepfight::desktop {
@@ -44,6 +45,7 @@ GLuint MakeRenderbuffer(GLenum format, int samples, glm::ivec2 size) {
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options, std::string* error) {
+  DriverAllocations quiet;
   auto fail = [&](std::string why) -> std::unique_ptr<DesktopWindow> {
     if (error) *error = std::move(why);
     return nullptr;
@@ -108,6 +110,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
 }
 
 DesktopWindow::~DesktopWindow() {
+  DriverAllocations quiet;
   if (audio_) engine::audio::AudioDevice::SetBackend(nullptr);
   audio_.reset();
   if (context_) {
@@ -137,6 +140,7 @@ glm::ivec2 DesktopWindow::WindowSize() const {
 }
 
 void DesktopWindow::SetWindowSize(int width, int height) {
+  DriverAllocations quiet;
   SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
   ResizeTargets();
 }
@@ -146,6 +150,7 @@ bool DesktopWindow::Fullscreen() const {
 }
 
 void DesktopWindow::SetFullscreen(bool on) {
+  DriverAllocations quiet;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     engine::log::Warning(std::string("window: fullscreen switch refused: ") + SDL_GetError());
   ResizeTargets();
@@ -199,6 +204,7 @@ glm::vec2 DesktopWindow::ToScreen(float x, float y) const {
 }
 
 void DesktopWindow::Render() {
+  DriverAllocations quiet;
   ResizeTargets();
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
   if (samples_ > 1) glEnable(GL_MULTISAMPLE);
@@ -214,6 +220,7 @@ void DesktopWindow::Render() {
 }
 
 void DesktopWindow::Present() {
+  DriverAllocations quiet;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   const glm::ivec2 out = DrawableSize();
@@ -223,6 +230,7 @@ void DesktopWindow::Present() {
 }
 
 std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) const {
+  DriverAllocations quiet;
   const int w = targetSize_.x, h = targetSize_.y;
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
@@ -266,7 +274,6 @@ void DesktopWindow::Shake(std::int64_t milliseconds) {
 }
 
 void DesktopWindow::AdvanceShake(float seconds) {
-  shakeTime_ += seconds;
   shakeLeft_ = std::max(0.f, shakeLeft_ - seconds);
 }
 
@@ -274,7 +281,8 @@ glm::vec3 DesktopWindow::ShakeOffset() const {
   if (shakeLeft_ <= 0.f || shakeLength_ <= 0.f) return glm::vec3(0.f);
   const float fade = shakeLeft_ / shakeLength_;
   const float a = shakeAmplitude_ * fade;
-  return {a * std::sin(shakeTime_ * 83.f), a * std::sin(shakeTime_ * 61.f + 1.3f), 0.f};
+  const float t = shakeLength_ - shakeLeft_;  // time into this shake
+  return {a * std::sin(t * 83.f + 0.7f), a * std::sin(t * 61.f + 1.3f), 0.f};
 }
 
 void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
@@ -308,6 +316,7 @@ void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
 }
 
 bool DesktopWindow::PumpEvents(engine::App* app) {
+  DriverAllocations quiet;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -362,7 +371,11 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         engine::Input::FeedTouch(static_cast<int>(e.tfinger.fingerId & 0x7fffffff), phase, p);
         break;
       }
-      case SDL_KEYDOWN: HandleKey(e.key, true); break;
+      case SDL_TEXTINPUT: engine::ui::EventSystem::FeedText(e.text.text); break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) engine::ui::EventSystem::FeedBackspace();
+        HandleKey(e.key, true);
+        break;
       case SDL_KEYUP: HandleKey(e.key, false); break;
       default: break;
     }

@@ -104,7 +104,7 @@ class DesktopWindow {
   std::string screenshotFolder_ = ".";
   int screenshots_ = 0;
   // Shake state.
-  float shakeLeft_ = 0.f, shakeLength_ = 0.f, shakeAmplitude_ = 0.f, shakeTime_ = 0.f;
+  float shakeLeft_ = 0.f, shakeLength_ = 0.f, shakeAmplitude_ = 0.f;
   // Mouse button held (drives the simulated touch 0).
   bool mouseHeld_ = false;
 };

@@ -1,11 +1,14 @@
 #include "app/desktop/SceneRenderer.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/desktop/Meshes.h"
+#include "app/desktop/Pose.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 #include "engine/render/Camera.h"
 
@@ -124,10 +127,21 @@ int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset) {
   // Gather the renderers once for all cameras.
   for (auto& v : opaque_) v.clear();
   for (auto& v : clear_) v.clear();
+  // Figures with an animator are drawn in the pose of their current state.
+  std::map<const engine::Animator*, PoseAngles> poses;
   for (engine::render::MeshRenderer* r : engine::render::MeshRenderer::All()) {
     const auto k = static_cast<std::size_t>(r->mesh);
     if (k >= kKinds) continue;
     Instance in{r->GetNode().WorldMatrix(), r->DrawColor()};
+    const engine::Animator* animator = r->GetNode().GetComponentInParent<engine::Animator>();
+    if (animator && animator->Controller() && animator->IsActiveAndEnabled()) {
+      auto it = poses.find(animator);
+      if (it == poses.end()) {
+        it = poses.emplace(animator, PoseFor(animator->CurrentStateName(), animator->StateTime(),
+                                             animator->CurrentStateInfo().length)).first;
+      }
+      in.model = PosedMatrix(r->GetNode(), animator->GetNode(), it->second);
+    }
     (in.color.a < 0.999f ? clear_ : opaque_)[k].push_back(in);
   }
   std::size_t total = 0;

@@ -113,6 +113,11 @@ void SdlAudio::ClearStats() {
 }
 
 void SdlAudio::MixInto(float* out, int frames) {
+  Lock lock(device_);
+  Mix(out, frames);
+}
+
+void SdlAudio::Mix(float* out, int frames) {
   std::memset(out, 0, sizeof(float) * 2 * static_cast<std::size_t>(frames));
   for (auto it = voices_.begin(); it != voices_.end();) {
     Voice& v = it->second;
@@ -151,7 +156,8 @@ void SdlAudio::MixInto(float* out, int frames) {
 
 void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   auto* a = static_cast<SdlAudio*>(self);
-  a->MixInto(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
+  // SDL holds the device lock around the callback.
+  a->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
 }
 
 }  // namespace stepfight::desktop

@@ -52,6 +52,7 @@ class SdlAudio : public engine::audio::AudioBackend {
     bool loop = false;
   };
   static void Callback(void* self, Uint8* stream, int len);
+  void Mix(float* out, int frames);
 
   SDL_AudioDeviceID device_ = 0;
   std::string driver_;

@@ -69,7 +69,8 @@ def button(name, r, sprite, caption=None, icon=None, caption_size=52, caption_co
     """A pressable picture with an optional icon and caption; clicks play `sound`."""
     kids = []
     if icon:
-        kids.append(node("Icon", rect(0, 0, r["sizeDelta"][1] * 0.6, r["sizeDelta"][1] * 0.6), [image(icon)]))
+        side = r.get("sizeDelta", [200, 200])[1] * 0.6
+        kids.append(node("Icon", rect(0, 0, side, side), [image(icon)]))
     if caption is not None:
         kids.append(node("Text", FULL, [label(caption, caption_size, caption_color)]))
     kids.extend(children or [])
@@ -159,8 +160,374 @@ def prop_view():
     ])
 
 
+
+# ---------------------------------------------------------------- game screen
+
+def play_button(name, x, icon_child, sprite):
+    """A play button: its picture (set from the game type), a press catcher named for the
+    player controller's pointer-down test on top."""
+    return node(name, rect(x, 230, 300, 300, anchor=(0.5, 0)), [
+        image(sprite, raycast=True), {"type": "Button"}], [
+        node(icon_child, FULL, [image("white", [1, 1, 1, 0], raycast=True)]),
+    ])
+
+
+def guide(name, button_name, x, caption):
+    """A guide overlay for one play button: a dim backing, a button over the play button with
+    its caption, and an arrow pointing at it."""
+    return node(name, FULL, [image("white", [0, 0, 0, 0.45], raycast=True)], [
+        node(button_name, rect(x, 230, 300, 300, anchor=(0.5, 0)), [image("circle", [1, 1, 1, 0.25], raycast=True),
+                                                                   {"type": "Button"}], [
+            node("Caption", rect(0, 230, 600, 80), [label(caption, 44, WHITE)])]),
+        node("arrow", rect(x, 470, 120, 120, anchor=(0.5, 0)), [image("arrow", [1, 0.85, 0.2, 1])] + [
+            {"type": "TweenPosition", "from": [x, 470, 0], "to": [x, 520, 0], "duration": 0.4, "style": 2,
+             "ease": "InOutSine"}]),
+    ], active=False)
+
+
+def tool_gauge(name, x, icon):
+    return node(name, rect(x, -330, 130, 170, anchor=(0.5, 1)), children=[
+        node("Icon", rect(0, 20, 110, 110), [image(icon)]),
+        node("Gauge", rect(0, -65, 120, 22), [image("bar_bg")], [
+            node("Fill", FULL, [image("bar_fill", [0.35, 0.85, 1, 1], imageType=2, fillMethod=0, fillAmount=0)])]),
+        node("Quan", rect(0, 20, 140, 140), [image("ring", [1, 0.85, 0.2, 1])] + pulse(0.4), active=False),
+        node("Eff", rect(0, 20, 200, 200), [image("circle", [1, 1, 1, 0.6]),
+                                            {"type": "TweenScale", "from": [0.5, 0.5, 1], "to": [1.6, 1.6, 1],
+                                             "duration": 0.35, "triggerType": 4},
+                                            {"type": "TweenAlpha", "from": 0.8, "to": 0, "duration": 0.35,
+                                             "triggerType": 4}], active=False),
+    ], active=False)
+
+
+def game_view():
+    G = "GameVIew"
+    return node("Game_View", FULL, [
+        {"type": G,
+         "tx_score": ref("Combo/Score", "Label"),
+         "go_comb": ref("Combo/Comb"),
+         "go_comboBg": ref("Combo/Bg"),
+         "btnStart": ref("BtnStart", "Button"),
+         "hurtEffect": ref("HurtEffect"),
+         "newUser": ref("NewUser"),
+         "newUserBefore": ref("NewUser/Before"),
+         "newUserAfter": ref("NewUser/After"),
+         "btnSkipNewUser": ref("NewUser/BtnSkip", "Button"),
+         "process": ref("Progress/Fill", "Image"),
+         "processT": ref("Progress/Percent", "Label"),
+         "btnAtk": ref("BtnAtk", "Button"),
+         "btnPause": ref("Top/BtnPause", "Button"),
+         "tx_gold": ref("Top/Gold/Value", "Label"),
+         "tx_level_title": ref("Top/Level/Title", "Label"),
+         "tx_level": ref("Top/Level/Value", "Label"),
+         "tool_shield": ref("Tools/ToolShield"),
+         "tool_run": ref("Tools/ToolRun"),
+         "tool_shield_process": ref("Tools/ToolShield/Gauge/Fill", "Image"),
+         "tool_run_process": ref("Tools/ToolRun/Gauge/Fill", "Image"),
+         "tool_shield_quan": ref("Tools/ToolShield/Quan"),
+         "tool_run_quan": ref("Tools/ToolRun/Quan"),
+         "tool_shield_eff": ref("Tools/ToolShield/Eff"),
+         "tool_run_eff": ref("Tools/ToolRun/Eff"),
+         "bloods": [ref("Top/Bloods/Heart1"), ref("Top/Bloods/Heart2"), ref("Top/Bloods/Heart3")],
+         "byHurt": ref("ByHurt"),
+         "infGo": ref("Inf"),
+         "inf_tx_reward": ref("Inf/Badge/Value", "Label"),
+         "inf_tx_score": ref("Inf/Score", "Label"),
+         "btn_fight": ref("BtnFight", "Button"),
+         "btn_jump": ref("BtnJump", "Button"),
+         "btn_newUser_fight": ref("GuideFight/BtnNewUserFight", "Button"),
+         "btn_newUser_jump": ref("GuideJump/BtnNewUserJump", "Button"),
+         "tx_time": ref("Top/Time/Value", "Label"),
+         "time_process": ref("Top/Time/Ring", "Image"),
+         "go_addTime": ref("Top/Time/AddTime"),
+         "tx_addTime": ref("Top/Time/AddTime/Value", "Label"),
+         "scaleP": 0.8, "changeSmallTime": 0.05, "changeNormalTime": 0.08, "changeEase": "OutQuad"},
+    ], [
+        node("ByHurt", FULL, [image("hurt_flash", [1, 0.2, 0.2, 0.7]),
+                              {"type": "TweenAlpha", "from": 0.7, "to": 0, "duration": 0.35, "triggerType": 4}],
+             active=False),
+        node("HurtEffect", FULL, [image("hurt_flash", [1, 0.1, 0.1, 0.5]),
+                                  {"type": "TweenAlpha", "from": 0.5, "to": 0, "duration": 0.25, "triggerType": 4}],
+             active=False),
+        node("Top", rect(0, 0, 1080, 300, anchor=(0.5, 1), pivot=(0.5, 1)), children=[
+            node("Level", rect(-380, -90, 280, 120), children=[
+                node("Title", rect(0, 30, 280, 50), [label("LEVEL", 36, SOFT_INK)]),
+                node("Value", rect(0, -25, 280, 80), [label("1", 64, INK)])]),
+            node("Gold", rect(380, -90, 280, 90), [image("panel", [1, 1, 1, 0.85])], [
+                node("Coin", rect(-90, 0, 70, 70), [image("icon_gold")]),
+                node("Value", rect(30, 0, 180, 90), [label("0", 52, INK)])]),
+            node("Bloods", rect(0, -70, 300, 80), children=[
+                node("Heart1", rect(-90, 0, 72, 72), [image("icon_heart", [0.95, 0.3, 0.35, 1])]),
+                node("Heart2", rect(0, 0, 72, 72), [image("icon_heart", [0.95, 0.3, 0.35, 1])]),
+                node("Heart3", rect(90, 0, 72, 72), [image("icon_heart", [0.95, 0.3, 0.35, 1])])]),
+            node("Time", rect(0, -170, 200, 90), children=[
+                node("Ring", rect(-70, 0, 64, 64), [image("circle", WHITE, imageType=2, fillMethod=4, fillAmount=1)]),
+                node("Value", rect(30, 0, 140, 80), [label("60s", 48, WHITE)]),
+                node("AddTime", rect(0, -70, 160, 60), children=[node("Value", FULL, [label("+5s", 40, GOLD)])],
+                     active=False)]),
+            button("BtnPause", rect(470, -230, 100, 100), "button_grey", icon="icon_pause", active=False),
+        ]),
+        node("Progress", rect(0, -330, 700, 36, anchor=(0.5, 1)), [image("bar_bg")], [
+            node("Fill", FULL, [image("bar_fill", [0.4, 0.85, 0.45, 1], imageType=2, fillMethod=0, fillAmount=0)]),
+            node("Percent", rect(-350, 45, 140, 50), [label("", 36, INK)]),
+        ], active=False),
+        node("Tools", FULL, children=[tool_gauge("ToolShield", -430, "icon_shield"),
+                                     tool_gauge("ToolRun", 430, "icon_run")]),
+        node("Combo", rect(0, 420, 400, 260), children=[
+            node("Bg", rect(0, 0, 260, 260), [image("circle", [1, 0.85, 0.3, 0.35]),
+                                              {"type": "TweenScale", "from": [0.7, 0.7, 1], "to": [1, 1, 1],
+                                               "duration": 0.2, "ease": "OutBack"}]),
+            node("Score", rect(0, 15, 360, 160), [label("0", 120, [1, 0.55, 0.1, 1]),
+                                                  {"type": "TweenScale", "from": [1.4, 1.4, 1], "to": [1, 1, 1],
+                                                   "duration": 0.15, "ease": "OutQuad"}]),
+            node("Comb", rect(0, -90, 300, 60), [label("COMBO", 44, [1, 0.55, 0.1, 1]),
+                                                 {"type": "TweenAlpha", "from": 0.3, "to": 1, "duration": 0.2}]),
+        ], active=False),
+        node("Inf", rect(0, 520, 500, 200), children=[
+            node("Score", rect(0, 0, 500, 140), [label("0", 110, INK)]),
+            node("Badge", rect(170, 70, 120, 70), [image("button_orange")], [
+                node("Value", FULL, [label("x2", 44, WHITE)])], active=False),
+        ], active=False),
+        play_button("BtnJump", -300, "jumpicon", "icon_jump"),
+        play_button("BtnFight", 300, "fighticon", "icon_fight"),
+        button("BtnAtk", rect(0, 230, 200, 200, anchor=(0.5, 0)), "button_red", icon="icon_fight", active=False,
+               sound=None),
+        button("BtnStart", rect(0, 0, 480, 160), "button_green", "TAP TO GO", caption_size=56, active=False),
+        guide("GuideFight", "BtnNewUserFight", 300, "Tap to fight"),
+        guide("GuideJump", "BtnNewUserJump", -300, "Tap to jump"),
+        node("NewUser", FULL, [{"type": "CanvasGroup", "alpha": 0}, image("white", [0, 0, 0, 0.6], raycast=True)], [
+            node("Before", rect(0, 200, 900, 200), [label("the right button fights the enemy ahead", 44, WHITE)]),
+            node("After", rect(0, 200, 900, 200), [label("the left button jumps across a gap", 44, WHITE)]),
+            node("Hint", rect(0, 0, 300, 300), [image("icon_play", WHITE),
+                                                {"type": "TweenScale", "from": [1, 1, 1], "to": [1.15, 1.15, 1],
+                                                 "duration": 0.3, "style": 2, "enabled": False}]),
+            button("BtnSkip", rect(0, -300, 420, 140), "button_blue", "GOT IT"),
+        ], active=False),
+    ])
+
+
+# ---------------------------------------------------------------- settings and pause
+
+def toggle(name, x, icon, caption):
+    return button(name, rect(x, 80, 240, 240), "button_blue", icon=icon, children=[
+        node("Caption", rect(0, -170, 300, 60), [label(caption, 40, INK)]),
+        node("Off", rect(0, 0, 200, 200), [image("icon_close", [0.9, 0.2, 0.2, 0.9])], active=False),
+    ])
+
+
+def settings_view():
+    return node("Settings_View", FULL, [
+        {"type": "CanvasGroup"},
+        {"type": "Settings_View",
+         "btnSound": ref("window/Setting/BtnSound", "Button"),
+         "btnVib": ref("window/Setting/BtnVib", "Button"),
+         "btnPrivacy": ref("window/Setting/BtnPrivacy", "Button"),
+         "btnClose": ref("window/BtnClose", "Button"),
+         "signSound": ref("window/Setting/BtnSound/Off"),
+         "signVib": ref("window/Setting/BtnVib/Off"),
+         "btnHome": ref("window/Pause/BtnHome", "Button"),
+         "btnResume": ref("window/Pause/BtnResume", "Button"),
+         "setting": ref("window/Setting"),
+         "pause": ref("window/Pause")},
+    ], [
+        node("Mask", FULL, [image("white", [0, 0, 0, 0.55], raycast=True)]),
+        node("window", rect(0, 0, 860, 900), [image("panel", [0.96, 0.97, 1, 1])], [
+            node("Setting", FULL, children=[
+                node("Title", rect(0, 340, 700, 110), [label("SETTINGS", 76)]),
+                toggle("BtnSound", -170, "icon_sound_on", "sound"),
+                toggle("BtnVib", 170, "icon_vibrate", "vibration"),
+                button("BtnPrivacy", rect(0, -300, 460, 110), "button_grey", "privacy policy", caption_size=40),
+            ]),
+            node("Pause", FULL, children=[
+                node("Title", rect(0, 340, 700, 110), [label("PAUSED", 76)]),
+                button("BtnResume", rect(0, 60, 460, 150), "button_green", "RESUME", caption_size=56),
+                button("BtnHome", rect(0, -150, 460, 150), "button_orange", "HOME", caption_size=56),
+            ], active=False),
+            button("BtnClose", rect(400, 420, 110, 110), "button_red", icon="icon_close"),
+        ]),
+    ])
+
+
+# ---------------------------------------------------------------- settlement and revive
+
+def settlement_view():
+    return node("Settlement_View", FULL, [
+        {"type": "Settlement_View",
+         "tx_score": ref("Window/Score/Value", "Label"),
+         "home": ref("Window/BtnHome", "Button"),
+         "btn_next": ref("Window/BtnNext", "Button"),
+         "tx_win": ref("Window/WinText", "Label"),
+         "tx_fail": ref("Window/FailText", "Label"),
+         "winGo": ref("Window/Win"),
+         "failGo": ref("Window/Fail"),
+         "effect": ref("Window/Effect"),
+         "btnVideo": ref("Window/BtnVideo", "Button"),
+         "tx_videoReward": ref("Window/BtnVideo/Reward", "Label"),
+         "tx_goldReward": ref("Window/Reward", "Label"),
+         "effgold": ref("Window/EffGold"),
+         "infGo": ref("Window/Inf"),
+         "tx_inf_score": ref("Window/Inf/Score", "Label"),
+         "tx_inf_maxScore": ref("Window/Inf/Best", "Label"),
+         "tx_gold": ref("Window/Gold/Value", "Label")},
+    ], [
+        node("Mask", FULL, [image("white", [0, 0, 0, 0.55], raycast=True)]),
+        node("Window", rect(0, 0, 920, 1300), [image("panel", [0.96, 0.97, 1, 1])] + pop_tweens(), [
+            node("Win", rect(0, 470, 500, 300), [image("panel_light", [1, 0.85, 0.3, 1])], active=False),
+            node("Fail", rect(0, 470, 500, 300), [image("panel_light", [0.6, 0.65, 0.75, 1])], active=False),
+            node("WinText", rect(0, 470, 800, 120), [label("LEVEL COMPLETE", 72, INK)], active=False),
+            node("FailText", rect(0, 470, 800, 120), [label("TRY AGAIN", 72, INK)], active=False),
+            node("Score", rect(0, 250, 600, 200), children=[
+                node("Title", rect(0, 60, 600, 60), [label("BEST COMBO", 40, SOFT_INK)]),
+                node("Value", rect(0, -30, 600, 130), [label("0", 110, [1, 0.55, 0.1, 1])])]),
+            node("Reward", rect(0, 70, 700, 90), [label("COINS 0", 60, INK)]),
+            node("Gold", rect(0, -40, 400, 90), children=[
+                node("Coin", rect(-110, 0, 80, 80), [image("icon_gold")]),
+                node("Value", rect(40, 0, 220, 90), [label("0", 56, INK)])]),
+            node("Inf", rect(0, 160, 800, 120), children=[
+                node("Score", rect(-180, 0, 360, 110), [label("0", 64, INK)]),
+                node("Best", rect(180, 0, 360, 110), [label("0", 64, SOFT_INK)])], active=False),
+            button("BtnVideo", rect(0, -200, 520, 130), "button_orange", icon=None, children=[
+                node("Ad", rect(-190, 0, 90, 90), [image("icon_ad")]),
+                node("Reward", rect(40, 0, 340, 110), [label("+0", 56, WHITE)])]),
+            button("BtnNext", rect(130, -440, 440, 160), "button_green", "NEXT", caption_size=60),
+            button("BtnHome", rect(-260, -440, 160, 160), "button_blue", icon="icon_home"),
+            node("Effect", rect(0, 470, 700, 400), [image("ring", [1, 0.85, 0.2, 0.9]),
+                                                   {"type": "TweenScale", "from": [0.3, 0.3, 1], "to": [1.3, 1.3, 1],
+                                                    "duration": 0.6, "ease": "OutQuad", "triggerType": 4}],
+                 active=False),
+            node("EffGold", rect(0, -40, 300, 300), [image("icon_gold"),
+                                                    {"type": "TweenScale", "from": [0.2, 0.2, 1], "to": [1, 1, 1],
+                                                     "duration": 0.4, "ease": "OutBack", "triggerType": 4}],
+                 active=False),
+        ]),
+    ])
+
+
+def revive_view():
+    return node("Revive_View", FULL, [
+        {"type": "Revive_View",
+         "btnGold": ref("Window/BtnGold", "Button"),
+         "btnVideo": ref("Window/BtnVideo", "Button"),
+         "btnSkip": ref("Window/BtnSkip", "Button"),
+         "tx_totalGold": ref("Window/Gold/Value", "Label"),
+         "tx_gold": ref("Window/BtnGold/Price", "Label")},
+    ], [
+        node("Mask", FULL, [image("white", [0, 0, 0, 0.6], raycast=True)]),
+        node("Window", rect(0, 0, 880, 1000), [image("panel", [0.96, 0.97, 1, 1])] + pop_tweens(), [
+            node("Title", rect(0, 380, 760, 120), [label("CONTINUE?", 80)]),
+            node("Heart", rect(0, 200, 200, 200), [image("icon_heart", [0.95, 0.3, 0.35, 1])] + pulse(0.3)),
+            node("Gold", rect(0, 40, 400, 90), children=[
+                node("Coin", rect(-110, 0, 80, 80), [image("icon_gold")]),
+                node("Value", rect(40, 0, 220, 90), [label("0", 56, INK)])]),
+            button("BtnGold", rect(0, -120, 520, 150), "button_green", icon=None, sound="So_click", children=[
+                node("Coin", rect(-150, 0, 90, 90), [image("icon_gold")]),
+                node("Price", rect(40, 0, 260, 120), [label("300", 64, WHITE)])]),
+            button("BtnVideo", rect(0, -290, 520, 130), "button_orange", "FREE", caption_size=52, children=[
+                node("Ad", rect(-190, 0, 90, 90), [image("icon_ad")])]),
+            button("BtnSkip", rect(0, -430, 400, 100), "button_grey", "no thanks", caption_size=44),
+        ]),
+    ])
+
+
+# ---------------------------------------------------------------- the scene
+
+def strip_cell(i):
+    x = -360 + 180 * i
+    return node("Cell" + str(i + 1), rect(x, 0, 150, 150), children=[
+        node("Light", rect(0, 0, 150, 150), [image("level_dot_light")]),
+        node("Dot", rect(0, 0, 120, 120), [image("level_dot")]),
+        node("Num", FULL, [label(str(i + 1), 52, INK)]),
+    ])
+
+
+def menu():
+    cells = ["Menu/Strip/Cell" + str(i + 1) for i in range(5)]
+    return node("Menu", FULL, [
+        {"type": "MainView",
+         "player": ref("Player", "PlayerCtrl"),
+         "GameCfg": "Config/GameCfg",
+         "btnStart": ref("Canvas/Menu/BtnStart", "Button"),
+         "btnInf": ref("Canvas/Menu/Inf/BtnInf", "Button"),
+         "btnSetting": ref("Canvas/Menu/BtnSetting", "Button"),
+         "BtnCasualGameGo": ref("Canvas/Menu/Casual"),
+         "BtnCasualGame": ref("Canvas/Menu/Casual/Btn", "Button"),
+         "CasualGameGuidanceGo": ref("Canvas/Menu/Casual/Bubble"),
+         "GuideHandGo": ref("Canvas/Menu/Casual/Hand"),
+         "lvlItems": [{"tx_lvl": ref("Canvas/" + c + "/Num", "Label"),
+                       "im_light": ref("Canvas/" + c + "/Light", "Image")} for c in cells],
+         "tx_gold": ref("Canvas/Menu/Gold/Value", "Label"),
+         "black": ref("Canvas/Menu/Black")},
+    ], [
+        node("Title", rect(0, -260, 900, 180, anchor=(0.5, 1), pivot=(0.5, 1)), [label("STEPFIGHT", 120, INK)]),
+        node("Subtitle", rect(0, -440, 900, 80, anchor=(0.5, 1), pivot=(0.5, 1)),
+             [label("fight right, jump left", 48, SOFT_INK)]),
+        node("Gold", rect(-60, -80, 300, 100, anchor=(1, 1), pivot=(1, 1)), [image("panel", [1, 1, 1, 0.85])], [
+            node("Coin", rect(-95, 0, 76, 76), [image("icon_gold")]),
+            node("Value", rect(30, 0, 190, 100), [label("0", 56, INK)])]),
+        button("BtnSetting", rect(80, -80, 120, 120, anchor=(0, 1), pivot=(0, 1)), "button_grey", icon="icon_settings"),
+        node("Strip", rect(0, 40, 900, 180), [image("bar_bg", [1, 1, 1, 0.6])],
+             [strip_cell(i) for i in range(5)]),
+        button("BtnStart", rect(0, -360, 560, 190), "button_green", "PLAY", caption_size=80,
+               extra_components=pulse(1.2)),
+        node("Inf", rect(0, -560, 400, 130), children=[
+            button("BtnInf", FULL, "button_orange", "ENDLESS", caption_size=48)]),
+        node("Casual", rect(-60, -300, 200, 200, anchor=(1, 1), pivot=(1, 1)), children=[
+            button("Btn", FULL, "button_blue", icon="icon_play"),
+            node("Bubble", rect(-40, 140, 260, 90), [image("panel", WHITE)], [
+                node("Text", FULL, [label("new game!", 36, INK)])]),
+            node("Hand", rect(60, -80, 90, 90), [image("arrow", GOLD)] + pulse(0.5)),
+        ], active=False),
+        node("Black", FULL, [image("white", [0, 0, 0, 1], raycast=True),
+                             {"type": "TweenAlpha", "from": 0, "to": 1, "duration": 0.4, "triggerType": 4}],
+             active=False),
+    ])
+
+
+def level_scene():
+    return {"nodes": [
+        node("Game", None, [
+            {"type": "Game", "UIRoot": ref("UIRoot", "UINodeRoot")},
+            {"type": "TableManager", "AdCfg": "Config/AdCfg"},
+            {"type": "AdManager"},
+        ]),
+        node("SoundMgr", None, [
+            {"type": "SoundMgr", "asource": ref("SoundMgr/Effects", "AudioSource"),
+             "asourcebg": ref("SoundMgr/Music", "AudioSource")},
+        ], [
+            node("Effects", None, [{"type": "AudioSource"}]),
+            node("Music", None, [{"type": "AudioSource", "clip": "Sound/Bg_music", "loop": True}]),
+        ]),
+        node("ResMgr", None, [{"type": "ResMgr"}]),
+        node("Environment", None, [
+            {"type": "Light", "color": [1, 0.97, 0.92], "intensity": 1.0},
+            {"type": "Environment", "fog": True, "fogStart": 14, "fogEnd": 40},
+        ], rotation=[50, -30, 0]),
+        node("Main Camera", None, [
+            {"type": "Camera", "fieldOfView": 55, "backgroundColor": [0.55, 0.75, 0.95, 1]},
+            {"type": "CameraCtrl", "target": ref("Player"), "x": 2.6, "y": 4.2, "z": -5.2, "smoothtime": 0.25},
+        ], position=[2.6, 4.2, -5.2], rotation=[33, -24, 0]),
+        {"prefab": "Player/Player", "name": "Player"},
+        {"prefab": "Prefabs/UI/UIRoot", "name": "UIRoot"},
+        node("EventSystem", None, [{"type": "EventSystem"}]),
+        node("Canvas", FULL, [
+            {"type": "Canvas", "sortOrder": 0},
+            {"type": "CanvasScaler", "uiScaleMode": 1, "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0},
+            {"type": "UIMgr", "root": ref("Canvas/Screens"), "LabelFps": ref("Canvas/Fps", "Label")},
+        ], [
+            menu(),
+            node("Screens", FULL),  # over the menu: settings open from it
+            node("Fps", rect(12, 12, 240, 40, anchor=(0, 0), pivot=(0, 0)),
+                 [label("", 24, [0, 0, 0, 0.35], alignment=6)]),
+        ]),
+    ]}
+
+
 LAYOUTS = {
     "UI_View/Prop_View": prop_view,
+    "UI_View/Game_View": game_view,
+    "UI_View/Settings_View": settings_view,
+    "UI_View/Settlement_View": settlement_view,
+    "UI_View/Revive_View": revive_view,
+    "Scenes/Level": level_scene,
 }
 
 

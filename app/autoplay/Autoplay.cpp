@@ -1,0 +1,179 @@
+#include "app/autoplay/Autoplay.h"
+
+#include <ostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/autoplay/GameHost.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "game/DataMgr.h"
+#include "game/play/PlayerCtrl.h"
+#include "screens/GameVIew.h"
+#include "screens/MainView.h"
+#include "screens/Prop_View.h"
+#include "screens/Revive_View.h"
+#include "screens/Settlement_View.h"
+
+namespace stepfight {
+
+namespace {
+
+bool Visible(const engine::Ref<engine::Node>& n) { return n && n->ActiveInHierarchy(); }
+template <class C>
+bool Visible(const engine::Ref<C>& c) {
+  return c && c->GetNode().ActiveInHierarchy();
+}
+
+void Line(std::ostream& out, const nlohmann::ordered_json& j) { out << j.dump() << '\n' << std::flush; }
+
+}  // namespace
+
+bool AutoplayBot::Ready(const std::string& situation) {
+  const double now = engine::Time::TimeSinceStart();
+  if (situation != _situation) {
+    _situation = situation;
+    _since = now;
+  }
+  return now - _since + 1e-6 >= _options.reaction && !_host.Pressing();
+}
+
+void AutoplayBot::Act() {
+  if (_host.Pressing()) return;
+  if (Settlement_View* s = _host.Settlement()) {
+    if (Ready("settlement") && s->btn_next) _host.Press(s->btn_next->GetNode());
+    return;
+  }
+  if (Revive_View* r = _host.Revive()) {
+    const bool pay = _options.acceptRevive && DataMgr::Instance().userData.gold >= r->costGold();
+    engine::ui::Button* choice = pay ? r->btnGold.Get() : r->btnSkip.Get();
+    if (Ready(pay ? "revive-gold" : "revive-skip") && choice != nullptr) _host.Press(choice->GetNode());
+    return;
+  }
+  if (_host.Shop() != nullptr) return Shop();
+  if (_host.Game() != nullptr) return Play();
+  if (MainView* menu = _host.Menu()) {
+    if (Visible(menu->black)) return;  // on its way into the level
+    if (Ready("menu") && menu->btnStart) _host.Press(menu->btnStart->GetNode());
+    return;
+  }
+  _situation.clear();
+}
+
+void AutoplayBot::Shop() {
+  Prop_View* shop = _host.Shop();
+  // Take each shown tool that is free or affordable, one press per reaction time, then start.
+  for (ToolItem* cell : {static_cast<ToolItem*>(shop->tool_shield.Get()), static_cast<ToolItem*>(shop->tool_run.Get())}) {
+    if (cell == nullptr || !cell->GetNode().ActiveInHierarchy() || cell->IsUse || !cell->btn) continue;
+    const bool free = cell->GetNum() > 0;
+    const bool affordable = shop->CurGold() >= cell->GetPrice();
+    const bool mustTap = Visible(shop->newUser);  // the first-visit hint holds the start button
+    if ((_options.buyTools && (free || affordable)) || mustTap) {
+      if (Ready("shop-cell-" + std::string(cell->TypeName()) + (cell->IsUse ? "1" : "0"))) _host.Press(cell->btn->GetNode());
+      return;
+    }
+  }
+  if (Ready("shop-start") && shop->BtnStart) _host.Press(shop->BtnStart->GetNode());
+}
+
+void AutoplayBot::Play() {
+  GameVIew* view = _host.Game();
+  PlayerCtrl* player = _host.Player();
+  if (view == nullptr || player == nullptr) return;
+  // A guide overlay waits for its own button, which sits over the play button.
+  for (auto* guideButton : {view->btn_newUser_jump.Get(), view->btn_newUser_fight.Get()}) {
+    if (guideButton != nullptr && guideButton->GetNode().ActiveInHierarchy() && guideButton->GetNode().Parent() &&
+        guideButton->GetNode().Parent()->ActiveInHierarchy()) {
+      if (Ready(std::string("guide-") + guideButton->GetNode().Name())) _host.Press(guideButton->GetNode());
+      return;
+    }
+  }
+  const bool first = !view->isStartGame;
+  const bool canPress = first ? Visible(view->btn_fight) : (player->CanPlayGame() && !player->isHandlePlayer);
+  if (!canPress) {
+    _situation.clear();
+    return;
+  }
+  // The track ahead says which button: a cube with an enemy wants the fight button, a gap the
+  // jump button (in the two-kick game, the turn of the track picks the kick).
+  const bool jump = player->CalCurInputType() == PlayerCtrl::InputType::Jump;
+  engine::ui::Button* button = jump ? view->btn_jump.Get() : view->btn_fight.Get();
+  if (button == nullptr) return;
+  const std::string situation = "play-" + std::to_string(player->curCubeNum) + (jump ? "j" : "f");
+  if (!Ready(situation)) return;
+  // Press on the catcher the player controller tests for, so the press is taken at pointer-down.
+  engine::Node* icon = button->GetNode().Find(jump ? "jumpicon" : "fighticon");
+  _host.Press(icon != nullptr ? *icon : button->GetNode());
+}
+
+bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options, RunSummary& summary,
+                std::ostream* out, std::string& front) {
+  DataMgr& data = DataMgr::Instance();
+  summary = RunSummary{};
+  summary.levelBefore = data.userData.maxLevel;
+  summary.goldBefore = data.userData.gold;
+  const double start = engine::Time::TimeSinceStart();
+  while (engine::Time::TimeSinceStart() - start < options.maxRunSeconds) {
+    bot.Act();
+    host.Step();
+    const std::string now = host.Front();
+    if (now != front) {
+      if (out != nullptr && options.screenLines && !now.empty()) {
+        nlohmann::ordered_json j;
+        j["event"] = "screen";
+        j["from"] = front.empty() ? "none" : front;
+        j["to"] = now;
+        j["time"] = engine::Time::TimeSinceStart();
+        j["level"] = data.userData.maxLevel;
+        j["gold"] = data.userData.gold;
+        Line(*out, j);
+      }
+      if (!now.empty()) front = now;
+      if (now == "Settlement_View") {
+        Settlement_View* s = host.Settlement();
+        summary.levelAfter = data.userData.maxLevel;
+        summary.goldAfter = data.userData.gold;
+        summary.result = data.gameResult == GameResult::Win ? "win" : "fail";
+        summary.bestCombo = host.Game() != nullptr ? host.Game()->maxScore : (s ? s->goldNum : 0);
+        summary.seconds = engine::Time::TimeSinceStart() - start;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
+  GameHost host(options.dt);
+  if (!host.Boot()) {
+    engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+    return 1;
+  }
+  AutoplayBot bot(host, options);
+  std::string front;
+  for (int run = 1; run <= options.runs; ++run) {
+    RunSummary summary;
+    if (!PlayOneRun(host, bot, options, summary, &out, front)) {
+      engine::log::Error("autoplay: run " + std::to_string(run) + " did not reach a settlement within " +
+                         std::to_string(static_cast<int>(options.maxRunSeconds)) + " s");
+      return 1;
+    }
+    nlohmann::ordered_json j;
+    j["event"] = "run";
+    j["run"] = run;
+    j["result"] = summary.result;
+    j["levelBefore"] = summary.levelBefore;
+    j["levelAfter"] = summary.levelAfter;
+    j["goldBefore"] = summary.goldBefore;
+    j["goldAfter"] = summary.goldAfter;
+    j["bestCombo"] = summary.bestCombo;
+    j["time"] = summary.seconds;
+    Line(out, j);
+  }
+  // Leave the last settlement the way the player would: on to the next level or a retry,
+  // so that the reached level is what the next start plays.
+  return 0;
+}
+
+}  // namespace stepfight

@@ -1,0 +1,64 @@
+#pragma once
+// The headless autoplay: boots the scene and plays through the real screens by pointer presses
+// on their buttons. The bot reads the track ahead of the player, presses the right play button
+// `reaction` seconds after a press becomes possible, takes or declines revives, and buys tools
+// in the shop when it can afford them. It prints one JSON line per screen transition and one
+// per finished run:
+//   {"event":"screen","from":"MainView","to":"GameVIew","time":1.27,"level":1,"gold":0}
+//   {"event":"run","run":1,"result":"win","levelBefore":1,"levelAfter":2,"goldBefore":0,
+//    "goldAfter":37,"bestCombo":37,"time":41.5}
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace stepfight {
+
+class GameHost;
+
+struct AutoplayOptions {
+  int runs = 1;                // finished runs to play (each ends at a settlement)
+  float reaction = 0.15f;      // game seconds between a press becoming possible and the press
+  float dt = 1.f / 60.f;       // seconds per frame
+  bool acceptRevive = true;    // pay for a revive when the gold allows
+  bool buyTools = true;        // take tools in the shop (free from stock, else when affordable)
+  float maxRunSeconds = 900.f; // a run that lasts longer is reported as stuck
+  bool screenLines = true;     // print the screen-transition lines
+};
+
+struct RunSummary {
+  int levelBefore = 0, levelAfter = 0;
+  std::int64_t goldBefore = 0, goldAfter = 0;
+  std::string result;  // "win" or "fail"
+  int bestCombo = 0;
+  double seconds = 0.0;  // game time the run took
+};
+
+// The bot: one decision per frame, presses through the host.
+class AutoplayBot {
+ public:
+  AutoplayBot(GameHost& host, const AutoplayOptions& options) : _host(host), _options(options) {}
+  // Looks at the front screen and presses what the player would press, once the reaction time
+  // has passed since the situation arose.
+  void Act();
+
+ private:
+  bool Ready(const std::string& situation);
+  void Shop();
+  void Play();
+
+  GameHost& _host;
+  AutoplayOptions _options;
+  std::string _situation;
+  double _since = 0.0;
+};
+
+// Plays `options.runs` runs on the real scene, writing the JSON lines to `out`. Returns 0, or
+// 1 (with a line on the log) when the scene cannot be loaded or a run is stuck.
+int RunAutoplay(const AutoplayOptions& options, std::ostream& out);
+
+// Plays one run from wherever the game stands to its settlement (after pressing through the
+// menu or shop); none when it does not finish within the options' time limit.
+bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options, RunSummary& summary,
+                std::ostream* out, std::string& front);
+
+}  // namespace stepfight

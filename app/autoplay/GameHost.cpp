@@ -1,0 +1,113 @@
+#include "app/autoplay/GameHost.h"
+
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/device/Companions.h"
+#include "engine/device/DesktopRuntime.h"
+#include "engine/ui/RectTransform.h"
+#include "game/DataMgr.h"
+#include "game/play/PlayTypes.h"
+#include "game/play/PlayerCtrl.h"
+#include "screens/GameVIew.h"
+#include "screens/MainView.h"
+#include "screens/Prop_View.h"
+#include "screens/Revive_View.h"
+#include "screens/ScreenTypes.h"
+#include "screens/Settings_View.h"
+#include "screens/Settlement_View.h"
+#include "screens/UIMgr.h"
+#include "sdk/account/Encrypter.h"
+
+namespace stepfight {
+
+void RegisterGameTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterScreenTypes();
+  RegisterPlayTypes();
+  using com::qarn::sdk::Encrypter;
+  engine::RegisterDesktopRuntime();
+  engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
+                                    Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+}
+
+GameHost::GameHost(float dt) : _dt(dt) { RegisterGameTypes(); }
+
+bool GameHost::Boot() {
+  engine::Scene::SetCurrent(&_app.GetScene());
+  if (!engine::SceneManager::LoadNow(_app.GetScene(), "Level")) return false;
+  _loads = 1;
+  _bootNode = _app.GetScene().Find("Game");
+  return true;
+}
+
+void GameHost::Step() {
+  if (_releasePending) {
+    engine::Input::FeedPointerUp(_pressAt);
+    _releasePending = false;
+  }
+  _app.Step(_dt);
+  // A load rebuilds every root: a new boot node means the scene was loaded again.
+  engine::Node* boot = _app.GetScene().Find("Game");
+  if (boot != _bootNode.Get()) {
+    _bootNode = boot;
+    if (boot != nullptr) ++_loads;
+  }
+}
+
+void GameHost::StepSeconds(float seconds) {
+  const double end = engine::Time::TimeSinceStart() + seconds;
+  while (engine::Time::TimeSinceStart() + 1e-6 < end) Step();
+}
+
+glm::vec2 GameHost::ScreenCentre(const engine::Node& node) {
+  const engine::ui::Rect r = engine::ui::FrameOf(node).ScreenRect();
+  return (r.min + r.max) * 0.5f;
+}
+
+void GameHost::Press(const engine::Node& node) {
+  _pressAt = ScreenCentre(node);
+  engine::Input::FeedPointerDown(_pressAt);
+  _releasePending = true;
+}
+
+template <class T>
+T* GameHost::Screen() const {
+  UIMgr* ui = UIMgr::Instance();
+  if (ui == nullptr) return nullptr;
+  auto it = ui->viewDic.find(T::ClassName());
+  if (it == ui->viewDic.end()) return nullptr;
+  VIewBase* view = it->second.Get();
+  if (view == nullptr || view->IsClosed()) return nullptr;
+  return dynamic_cast<T*>(view);
+}
+
+MainView* GameHost::Menu() const {
+  engine::Node* menu = _app.GetScene().Find("Canvas/Menu");
+  // On the straight-into-play path the menu removes itself in its first frame.
+  if (menu == nullptr || menu->IsDestroying() || !menu->ActiveInHierarchy() || !DataMgr::Instance().isShowMainView)
+    return nullptr;
+  return menu->GetComponent<MainView>();
+}
+
+PlayerCtrl* GameHost::Player() const { return DataMgr::Instance().player.Get(); }
+GameVIew* GameHost::Game() const { return Screen<GameVIew>(); }
+Prop_View* GameHost::Shop() const { return Screen<Prop_View>(); }
+Revive_View* GameHost::Revive() const { return Screen<Revive_View>(); }
+Settlement_View* GameHost::Settlement() const { return Screen<Settlement_View>(); }
+Settings_View* GameHost::Settings() const { return Screen<Settings_View>(); }
+
+std::string GameHost::Front() const {
+  if (Settlement()) return "Settlement_View";
+  if (Revive()) return "Revive_View";
+  if (Settings()) return "Settings_View";
+  if (Shop()) return "Prop_View";
+  if (Game()) return "GameVIew";
+  if (Menu()) return "MainView";
+  return "";
+}
+
+}  // namespace stepfight

@@ -1,0 +1,73 @@
+#pragma once
+// The real game, headless: the scene "Level" booted from its asset and stepped frame by frame,
+// with presses fed through the pointer exactly as a player's finger would (the UI raycast and
+// the player controller's pointer-down test see them). Used by the autoplay bot, the
+// end-to-end tests and the screens benchmark.
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/App.h"
+#include "engine/core/Node.h"
+#include "engine/core/Ref.h"
+
+class GameVIew;
+class MainView;
+class PlayerCtrl;
+class Prop_View;
+class Revive_View;
+class Settings_View;
+class Settlement_View;
+
+namespace stepfight {
+
+// Registers every component type the scene names and the desktop stand-ins of the phone.
+// Idempotent.
+void RegisterGameTypes();
+
+class GameHost {
+ public:
+  explicit GameHost(float dt = 1.f / 60.f);
+
+  // Loads the scene "Level"; false (logged) when it cannot be loaded.
+  bool Boot();
+  // One frame; a press started in the previous frame is released first.
+  void Step();
+  // Steps until `seconds` of game time have passed.
+  void StepSeconds(float seconds);
+
+  // Pointer down at the centre of `node`'s rectangle this frame, up the next frame.
+  void Press(const engine::Node& node);
+  bool Pressing() const { return _releasePending; }
+  // Centre of a UI node's rectangle on the screen.
+  static glm::vec2 ScreenCentre(const engine::Node& node);
+
+  // What the scene shows, topmost first.
+  MainView* Menu() const;          // the main menu (none once a run is entered)
+  PlayerCtrl* Player() const;
+  GameVIew* Game() const;
+  Prop_View* Shop() const;
+  Revive_View* Revive() const;
+  Settlement_View* Settlement() const;
+  Settings_View* Settings() const;
+  // "Settlement_View", "Revive_View", "Settings_View", "Prop_View", "GameVIew", "MainView" or
+  // "" (nothing yet, or a reload under way).
+  std::string Front() const;
+
+  engine::App& App() { return _app; }
+  float Dt() const { return _dt; }
+  int SceneLoads() const { return _loads; }
+
+ private:
+  template <class T>
+  T* Screen() const;
+
+  mutable engine::App _app;
+  float _dt;
+  bool _releasePending = false;
+  glm::vec2 _pressAt{0.f};
+  int _loads = 0;
+  engine::Ref<engine::Node> _bootNode;
+};
+
+}  // namespace stepfight

@@ -1,0 +1,37 @@
+#pragma once
+// The desktop program's frame loop: opens the window, lets the caller build the scene, then
+// steps the engine once per frame with the window's input, renders, presents and paces to the
+// target frame rate. Vibration pulses shake the camera; losing focus pauses the game; closing
+// the window sends the quit notification and flushes the preference store.
+#include <functional>
+#include <optional>
+#include <string>
+#include "app/desktop/DesktopWindow.h"
+
+namespace engine {
+class App;
+}
+
+namespace stepfight::desktop {
+
+struct RunOptions {
+  WindowOptions window;
+  // More than 0: stop after this many frames, each 1/60 s of game time (repeatable runs).
+  int frames = 0;
+  // Written from the last frame before the program ends ("" = none).
+  std::string screenshot;
+};
+
+// Runs the game in a window until it is closed (or `frames` have run) and returns the exit
+// code; none, with `whyNot` set, when no window can open (no display, no video driver), so the
+// caller can run headless instead.
+std::optional<int> RunInWindow(const RunOptions& options, const std::function<void(engine::App&)>& setUp,
+                               std::string* whyNot);
+
+// Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate.
+void AttachWindow(engine::App& app, DesktopWindow& window);
+
+// "540x960" → (540, 960); none for anything else (sizes 1 to 16384).
+std::optional<glm::ivec2> ParseSize(const std::string& text);
+
+}  // namespace stepfight::desktop

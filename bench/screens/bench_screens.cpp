@@ -1,0 +1,145 @@
+// A full scripted level played through the real screens (scene boot, game screen, presses by
+// pointer through the UI raycast, settlement) against the same level played on the bare
+// player controller with no screens, measured in the same run. Both report game seconds per
+// wall second; "x_bare" is the screens' wall time per game second over the bare level's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/autoplay/Autoplay.h"
+#include "app/autoplay/GameHost.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Time.h"
+#include "engine/store/Prefs.h"
+#include "engine/tween/Tween.h"
+#include "game/DataMgr.h"
+#include "game/play/PlayerCtrl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLevel = 4;
+constexpr float kDt = 1.f / 60.f;
+constexpr float kReaction = 0.1f;
+
+void Prepare() {
+  static const bool once = [] {
+    engine::log::SetConsoleEnabled(false);
+    const auto file = std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()) + ".db");
+    engine::Prefs::Open(file);
+    stepfight::RegisterGameTypes();
+    if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
+    return true;
+  }();
+  (void)once;
+  engine::Time::Reset();
+  engine::Tweens::KillAll();
+  engine::Random::Seed(11);
+  DataMgr& data = DataMgr::Instance();
+  data.userData.maxLevel = kLevel;
+  data.isInf = false;
+  data.isShowMainView = false;
+  engine::Prefs::SetInt("NewUser_Fight", 1);
+  engine::Prefs::SetInt("NewUser_Jump", 1);
+}
+
+// The level on the controller alone: presses straight into CheckAtk/CheckJump after the
+// same reaction time. Returns game seconds played.
+double BareLevel() {
+  Prepare();
+  engine::App app;
+  engine::Scene::SetCurrent(&app.GetScene());
+  engine::Node* node = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Player/Player"));
+  PlayerCtrl* player = node ? node->GetComponent<PlayerCtrl>() : nullptr;
+  if (player == nullptr) return 0.0;
+  player->Init(false);
+  double readySince = -1.0;
+  while (!player->IsAtEnd() && engine::Time::TimeSinceStart() < 300.0) {
+    const bool canPress = !player->isStartGame || (player->CanPlayGame() && !player->isHandlePlayer);
+    if (canPress) {
+      if (readySince < 0.0) readySince = engine::Time::TimeSinceStart();
+      if (engine::Time::TimeSinceStart() - readySince + 1e-6 >= kReaction) {
+        readySince = -1.0;
+        const bool jump = player->CalCurInputType() == PlayerCtrl::InputType::Jump;
+        player->SetcanByHurt(true);
+        if (!player->isStartGame) {
+          jump ? player->StartGame_Jump() : player->StartGame();
+        } else {
+          jump ? player->CheckJump() : player->CheckAtk();
+        }
+      }
+    } else {
+      readySince = -1.0;
+    }
+    app.Step(kDt);
+  }
+  return engine::Time::TimeSinceStart();
+}
+
+// The same level booted from the scene and played by the bot to its settlement.
+double ScreensLevel() {
+  Prepare();
+  stepfight::GameHost host(kDt);
+  if (!host.Boot()) return 0.0;
+  stepfight::AutoplayOptions options;
+  options.reaction = kReaction;
+  options.screenLines = false;
+  stepfight::AutoplayBot bot(host, options);
+  stepfight::RunSummary summary;
+  std::string front;
+  if (!stepfight::PlayOneRun(host, bot, options, summary, nullptr, front)) return 0.0;
+  return engine::Time::TimeSinceStart();
+}
+
+// Wall seconds per game second of the bare level, measured once per run.
+double BareCost() {
+  static const double cost = [] {
+    double wall = 0.0, game = 0.0;
+    for (int i = 0; i < 5; ++i) {
+      const auto start = Clock::now();
+      game += BareLevel();
+      wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return game > 0.0 ? wall / game : 0.0;
+  }();
+  return cost;
+}
+
+void Report(benchmark::State& state, double wall, double game, bool withRatio) {
+  state.counters["game_s_per_wall_s"] = wall > 0.0 ? game / wall : 0.0;
+  if (withRatio && game > 0.0 && BareCost() > 0.0) state.counters["x_bare"] = (wall / game) / BareCost();
+}
+
+void BM_BaselineBareLevel(benchmark::State& state) {
+  double wall = 0.0, game = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    game += BareLevel();
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  Report(state, wall, game, false);
+}
+BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
+
+void BM_LevelThroughScreens(benchmark::State& state) {
+  BareCost();
+  double wall = 0.0, game = 0.0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    game += ScreensLevel();
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  Report(state, wall, game, true);
+}
+BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

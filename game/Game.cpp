@@ -1,0 +1,29 @@
+#include "game/Game.h"
+
+#include "ads/AdManager.h"
+#include "ads/TableManager.h"
+#include "framework/Config/UiCfg.h"
+#include "framework/Manager/ModelManager.h"
+#include "framework/Manager/NetManager.h"
+#include "framework/Manager/TimeManger.h"
+#include "framework/Manager/UI/UIManager.h"
+#include "framework/UI/UINodeRoot.h"
+#include "game/GamePoints.h"
+
+void Game::Start() {
+  _isRunLoop = false;
+  Orvex::Config::UiCfg::Load();
+  if (TableManager* tables = TableManager::Ince()) tables->Load();
+  Orvex::Manager::NetManager::Ince();
+  auto& ui = Orvex::Manager::UI::UIManager::Ins();
+  ui.BindRoot(UIRoot.Get());
+  Orvex::Manager::ModelManager::Init();
+  _isRunLoop = true;
+  game_points::Init();
+  if (AdManager* ads = AdManager::Ince()) ads->Init();
+  ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
+}
+
+void Game::Update() {
+  if (_isRunLoop) Orvex::Manager::TimeManger::Ins().Update();
+}

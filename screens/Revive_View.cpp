@@ -1,0 +1,50 @@
+#include "screens/Revive_View.h"
+
+#include <string>
+
+#include "ads/MiGameSDKManager.h"
+#include "game/DataMgr.h"
+#include "game/play/PlayerCtrl.h"
+#include "screens/ScreenUtil.h"
+
+using namespace screens;
+
+namespace {
+constexpr glm::vec4 kDim{38.f / 255.f, 38.f / 255.f, 38.f / 255.f, 168.f / 255.f};
+
+PlayerCtrl* Player() { return DataMgr::Instance().player.Get(); }
+}  // namespace
+
+void Revive_View::OnOpen() {
+  if (btnSkip) btnSkip->onClick.AddListener([this] { OnSkip(); });
+  const bool affordable = DataMgr::Instance().userData.gold >= costGold();
+  SetText(tx_gold, std::to_string(costGold()));
+  SetColor(tx_gold, affordable ? kWhite : kRed);
+  if (btnGold) {
+    if (auto* picture = btnGold->GetComponent<engine::ui::Image>()) picture->SetColor(affordable ? kWhite : kDim);
+    btnGold->onClick.AddListener([this] { OnGold(); });
+  }
+  if (btnVideo) {
+    btnVideo->onClick.AddListener([this] {
+      engine::Ref<Revive_View> self(this);
+      MiGameSDKManager::Instance().ShowVideoAd(MiGameSDKManager::AdTrigger::normal, [self] {
+        if (Revive_View* view = self.Get()) view->Close();
+        if (PlayerCtrl* player = Player()) player->ReviveGame();
+      });
+    });
+  }
+  SetText(tx_totalGold, std::to_string(DataMgr::Instance().userData.gold));
+}
+
+void Revive_View::OnGold() {
+  DataMgr& data = DataMgr::Instance();
+  if (data.userData.gold < costGold()) return;
+  Close();
+  data.ChangeGold(-costGold());
+  if (PlayerCtrl* player = Player()) player->ReviveGame();
+}
+
+void Revive_View::OnSkip() {
+  Close();
+  if (PlayerCtrl* player = Player()) player->ToDied();
+}

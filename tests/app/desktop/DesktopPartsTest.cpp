@@ -1,0 +1,179 @@
+// Pieces of the desktop front end that need no window: size flags, radial fill cuts, UTF-8
+// decoding for labels, and the primitive meshes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/desktop/DesktopRun.h"
+#include "app/desktop/Meshes.h"
+#include "app/desktop/Pose.h"
+#include "engine/core/Scene.h"
+#include "app/desktop/TextAtlas.h"
+#include "app/desktop/UiRenderer.h"
+#include "engine/ui/Graphic.h"
+
+namespace {
+
+using stepfight::desktop::InsideRadialCut;
+using stepfight::desktop::RadialCut;
+using FM = engine::ui::Image::FillMethod;
+
+TEST(DesktopParts, SizeFlags) {
+  struct Case {
+    const char* text;
+    std::optional<glm::ivec2> size;
+  };
+  const Case cases[] = {
+      {"540x960", glm::ivec2(540, 960)}, {"1080X1920", glm::ivec2(1080, 1920)}, {"1x1", glm::ivec2(1, 1)},
+      {"540", std::nullopt},             {"x960", std::nullopt},               {"540x", std::nullopt},
+      {"0x960", std::nullopt},           {"-5x960", std::nullopt},             {"540x960x2", std::nullopt},
+      {"20000x100", std::nullopt},       {" 540x960", std::nullopt},           {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stepfight::desktop::ParseSize(c.text), c.size) << c.text;
+  }
+}
+
+TEST(DesktopParts, RadialFillCuts) {
+  struct Probe {
+    glm::vec2 at;
+    bool inside;
+  };
+  struct Case {
+    const char* what;
+    FM method;
+    int origin;
+    bool clockwise;
+    float amount;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"360 from the top, clockwise, a quarter", FM::Radial360, 2, true, 0.25f,
+       {{{0.8f, 0.8f}, true}, {{0.2f, 0.8f}, false}, {{0.8f, 0.2f}, false}}},
+      {"360 from the left, anticlockwise, a half", FM::Radial360, 3, false, 0.5f,
+       {{{0.2f, 0.2f}, true}, {{0.8f, 0.2f}, true}, {{0.5f, 0.9f}, false}}},
+      {"180 on the bottom edge, clockwise, a half", FM::Radial180, 0, true, 0.5f,
+       {{{0.2f, 0.3f}, true}, {{0.8f, 0.3f}, false}}},
+      {"180 on the bottom edge, anticlockwise, a half", FM::Radial180, 0, false, 0.5f,
+       {{{0.8f, 0.3f}, true}, {{0.2f, 0.3f}, false}}},
+      {"90 from the bottom-left, clockwise, a half", FM::Radial90, 0, true, 0.5f,
+       {{{0.3f, 0.8f}, true}, {{0.8f, 0.3f}, false}}},
+      {"90 from the top-right, anticlockwise, a half", FM::Radial90, 2, false, 0.5f,
+       {{{0.2f, 0.7f}, true}, {{0.7f, 0.2f}, false}}},  // from the top edge's direction towards the right edge's
+      {"nothing at 0", FM::Radial360, 0, true, 0.f, {{{0.5f, 0.1f}, false}, {{0.9f, 0.9f}, false}}},
+      {"everything at 1", FM::Radial360, 1, false, 1.f, {{{0.1f, 0.1f}, true}, {{0.9f, 0.5f}, true}, {{0.5f, 0.9f}, true}}},
+      {"horizontal fills are no radial cut", FM::Horizontal, 0, true, 0.1f, {{{0.9f, 0.9f}, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::vec4 cut = RadialCut(static_cast<int>(c.method), c.origin, c.clockwise, c.amount);
+    for (const Probe& p : c.probes) EXPECT_EQ(InsideRadialCut(cut, p.at), p.inside) << p.at.x << ", " << p.at.y;
+  }
+}
+
+TEST(DesktopParts, Utf8ForLabels) {
+  struct Case {
+    std::string text;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"Level 1", U"Level 1"},
+      {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x99\x82", U"\U0001F642"},
+      {"a\xFFz", U"a\uFFFDz"},                // not a lead byte
+      {"\xE2\x82", U"\uFFFD\uFFFD"},          // cut short
+      {"\xC3(", U"\uFFFD("},                  // bad continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(stepfight::desktop::DecodeUtf8(c.text), c.expected) << c.text;
+}
+
+TEST(DesktopParts, PrimitiveMeshesHaveTheirSizesAndSoundTriangles) {
+  using engine::render::MeshKind;
+  struct Case {
+    MeshKind kind;
+    glm::vec3 min, max;
+  };
+  const Case cases[] = {
+      {MeshKind::Cube, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {MeshKind::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+      {MeshKind::Capsule, {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
+      {MeshKind::Cylinder, {-0.5f, -1.f, -0.5f}, {0.5f, 1.f, 0.5f}},
+      {MeshKind::Quad, {-0.5f, -0.5f, 0.f}, {0.5f, 0.5f, 0.f}},
+      {MeshKind::Plane, {-5.f, 0.f, -5.f}, {5.f, 0.f, 5.f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(engine::render::MeshKindName(c.kind));
+    const stepfight::desktop::MeshData m = stepfight::desktop::BuildMesh(c.kind);
+    ASSERT_FALSE(m.indices.empty());
+    EXPECT_EQ(m.indices.size() % 3, 0u);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const auto& v : m.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1.f, 1e-4f);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(lo[axis], c.min[axis], 1e-3f);
+      EXPECT_NEAR(hi[axis], c.max[axis], 1e-3f);
+    }
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopParts, FiguresArePosedFromTheirAnimatorState) {
+  using stepfight::desktop::Limb;
+  struct Name {
+    const char* name;
+    Limb limb;
+  };
+  for (Name n : {Name{"ArmL", Limb::ArmL}, Name{"ArmR", Limb::ArmR}, Name{"LegL", Limb::LegL}, Name{"LegR", Limb::LegR},
+                 Name{"Torso", Limb::None}, Name{"Head", Limb::None}, Name{"ArmRL", Limb::ArmL}, Name{"", Limb::None}}) {
+    EXPECT_EQ(stepfight::desktop::LimbOf(n.name), n.limb) << n.name;
+  }
+  // A figure standing at the origin, its right arm hanging from a shoulder at y = 1.3.
+  engine::Scene scene;
+  engine::Node& body = scene.CreateNode("Body");
+  engine::Node& limb = scene.CreateNode("ArmR", &body);
+  limb.SetLocalPosition({0.3f, 1.f, 0.f});
+  limb.SetLocalScale({0.1f, 0.3f, 0.1f});
+  auto hand = [&](const stepfight::desktop::PoseAngles& p) {
+    return glm::vec3(stepfight::desktop::PosedMatrix(limb, body, p) * glm::vec4(0, -1, 0, 1));
+  };
+  struct Case {
+    const char* state;
+    float time, length;
+    glm::vec3 hand;  // where the arm's lower end is drawn
+  };
+  const Case cases[] = {
+      {"Idle", 0.f, 1.f, {0.3f, 0.7f, 0.f}},          // hangs down
+      // Punches forward at the height of the shoulder, leaning 8 degrees into it.
+      {"Atk1", 0.175f, 0.35f,
+       {0.3f, 1.3f * std::cos(glm::radians(8.f)) - 0.6f * std::sin(glm::radians(8.f)),
+        1.3f * std::sin(glm::radians(8.f)) + 0.6f * std::cos(glm::radians(8.f))}},
+      {"Atk1", 0.35f, 0.35f, {0.3f, 0.7f, 0.f}},      // and back by the end
+      {"Jump", 0.225f, 0.45f, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(c.time));
+    const glm::vec3 h = hand(stepfight::desktop::PoseFor(c.state, c.time, c.length));
+    if (std::string(c.state) == "Jump") {
+      EXPECT_GT(h.y, 0.7f + 0.5f) << "lifted";
+      EXPECT_LT(h.z, 0.f) << "arms swung back";
+      continue;
+    }
+    EXPECT_NEAR(h.x, c.hand.x, 1e-3f);
+    EXPECT_NEAR(h.y, c.hand.y, 1e-3f);
+    EXPECT_NEAR(h.z, c.hand.z, 1e-3f);
+  }
+  // Falling over at death: the figure's top ends near the ground.
+  const glm::vec3 shoulder =
+      glm::vec3(stepfight::desktop::PosedMatrix(limb, body, stepfight::desktop::PoseFor("Die", 1.2f, 1.2f)) * glm::vec4(0, 1, 0, 1));
+  EXPECT_LT(shoulder.y, 0.3f);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The window's events as the engine sees them: clicks at drawn positions reach the buttons
+// drawn there (also after a resize), keys, focus pause, quit, touches, F12 screenshots.
+#include <stb_image.h>
+
+#include "WindowFixture.h"
+#include "engine/ui/Selectable.h"
+#include "tests/support/TempDir.h"
+
+namespace desktoptest {
+namespace {
+
+void PushMouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.clicks = 1;
+  }
+  SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+void PushWindowEvent(Uint8 what, Uint32 windowId) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  e.window.windowID = windowId;
+  SDL_PushEvent(&e);
+}
+
+class Pauses : public engine::Component {
+ public:
+  void OnApplicationPause(bool paused) override { seen.push_back(paused); }
+  void OnApplicationQuit() override { quit = true; }
+  std::vector<bool> seen;
+  bool quit = false;
+};
+
+class WindowInputTest : public WindowTest {
+ protected:
+  // A red button on the right and a green one on the left, as the game's two play buttons.
+  void AddButtons() {
+    engine::Node& canvas = AddCanvas();
+    Scene().CreateNode("EventSystem").AddComponent<engine::ui::EventSystem>();
+    for (auto [name, x, colour] : {std::tuple{"Fight", 300.f, glm::vec4(1, 0, 0, 1)}, std::tuple{"Jump", -300.f, glm::vec4(0, 1, 0, 1)}}) {
+      engine::Node& n = AddRect(canvas, name, {x, -700}, {300, 300});
+      // Anchored to the bottom edge, as a phone layout keeps its buttons.
+      auto* rt = n.GetComponent<engine::ui::RectTransform>();
+      rt->SetAnchorMin({0.5f, 0.f});
+      rt->SetAnchorMax({0.5f, 0.f});
+      rt->SetAnchoredPosition({x, 250});
+      n.AddComponent<engine::ui::Image>().color = colour;
+      auto& b = n.AddComponent<engine::ui::Button>();
+      std::string which = name;
+      b.onClick.AddListener([this, which] { clicks.push_back(which); });
+    }
+  }
+  // Where a colour is drawn, as a window point (top-left origin, screen points).
+  glm::ivec2 DrawnAt(const Rgb& colour) {
+    Frame1();
+    int n = 0;
+    const glm::vec2 px = Grab().Centroid(colour, 2, &n);
+    EXPECT_GT(n, 100) << "colour " << colour << " is drawn";
+    const glm::ivec2 win = window->WindowSize(), draw = window->DrawableSize();
+    return {static_cast<int>(px.x * static_cast<float>(win.x) / static_cast<float>(draw.x)),
+            static_cast<int>((static_cast<float>(draw.y) - px.y) * static_cast<float>(win.y) / static_cast<float>(draw.y))};
+  }
+  void Click(glm::ivec2 at) {
+    PushMouse(SDL_MOUSEMOTION, at.x, at.y);
+    PushMouse(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+    Frame1();
+    PushMouse(SDL_MOUSEBUTTONUP, at.x, at.y);
+    Frame1();
+  }
+  std::vector<std::string> clicks;
+};
+
+TEST_F(WindowInputTest, AClickAtAButtonsDrawnPositionClicksThatButtonAlsoAfterAResize) {
+  AddButtons();
+  struct Case {
+    int width, height;
+  };
+  for (Case size : {Case{540, 960}, Case{720, 1000}, Case{400, 900}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    window->SetWindowSize(size.width, size.height);
+    Frame1();
+    ASSERT_EQ(window->DrawableSize(), glm::ivec2(size.width, size.height));
+    EXPECT_EQ(engine::Screen::Size(), glm::vec2(size.width, size.height));
+    Settle();
+    clicks.clear();
+    Click(DrawnAt({255, 0, 0}));
+    Click(DrawnAt({0, 255, 0}));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Fight", "Jump"}));
+    // Beside the buttons nothing is clicked.
+    Click({size.width / 2, size.height / 2});
+    EXPECT_EQ(clicks.size(), 2u);
+  }
+}
+
+TEST_F(WindowInputTest, PointerPositionsAreScreenPixelsFromTheBottomLeft) {
+  Settle();
+  PushMouse(SDL_MOUSEMOTION, 100, 200);
+  PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  Frame1();
+  EXPECT_TRUE(engine::Input::PointerDownThisFrame());
+  EXPECT_EQ(engine::Input::PointerPosition(), glm::vec2(100, 960 - 200));
+  // The mouse stands in for the first finger while its button is held.
+  ASSERT_EQ(engine::Input::TouchCount(), 1);
+  EXPECT_EQ(engine::Input::GetTouch(0).phase, engine::TouchPhase::Began);
+  PushMouse(SDL_MOUSEMOTION, 110, 200);
+  Frame1();
+  EXPECT_TRUE(engine::Input::PointerHeld());
+  EXPECT_EQ(engine::Input::GetTouch(0).deltaPosition, glm::vec2(10, 0));
+  PushMouse(SDL_MOUSEBUTTONUP, 110, 200);
+  Frame1();
+  EXPECT_TRUE(engine::Input::PointerUpThisFrame());
+}
+
+TEST_F(WindowInputTest, KeysReachTheEngineAndF11F12AreTheWindowsOwn) {
+  struct Case {
+    SDL_Keycode sdl;
+    engine::Key key;
+  };
+  const Case cases[] = {{SDLK_LEFT, engine::Key::Left},     {SDLK_RIGHT, engine::Key::Right},
+                        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_SPACE, engine::Key::Space},
+                        {SDLK_RETURN, engine::Key::Enter},  {SDLK_KP_ENTER, engine::Key::Enter}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sdl));
+    PushKey(c.sdl, true);
+    Frame1();
+    EXPECT_TRUE(engine::Input::KeyDownThisFrame(c.key));
+    PushKey(c.sdl, false);
+    Frame1();
+    EXPECT_FALSE(engine::Input::KeyHeld(c.key));
+  }
+  sftest::TempDir shots;
+  window->SetScreenshotFolder(shots.Path().string());
+  AddCamera({1, 0, 0, 1});
+  Frame1();
+  PushKey(SDLK_F12, true);
+  PushKey(SDLK_F12, false);
+  Frame1();
+  int w = 0, h = 0, n = 0;
+  unsigned char* png = stbi_load((shots.Path() / "stepfight-1.png").c_str(), &w, &h, &n, 4);
+  ASSERT_NE(png, nullptr) << "F12 saved a screenshot";
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  EXPECT_EQ(png[0], 255);
+  EXPECT_EQ(png[1], 0);
+  stbi_image_free(png);
+}
+
+TEST_F(WindowInputTest, FocusLossPausesTheGameAndClosingQuits) {
+  auto& probe = Scene().CreateNode("Probe").AddComponent<Pauses>();
+  const Uint32 id = SDL_GetWindowID(window->Handle());
+  Settle();
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);
+  Frame1();
+  EXPECT_TRUE(window->Paused());
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);  // a second loss is no second pause
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, id);
+  Frame1();
+  EXPECT_FALSE(window->Paused());
+  EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window->PumpEvents(app.get()));
+}
+
+TEST_F(WindowInputTest, ScreenshotsHoldTheLastRenderedFrame) {
+  sftest::TempDir dir;
+  AddCamera({0, 1, 0, 1});
+  Frame1();
+  const std::string file = (dir.Path() / "sub/shot.png").string();
+  ASSERT_TRUE(window->SaveScreenshot(file));
+  int w = 0, h = 0, n = 0;
+  unsigned char* png = stbi_load(file.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(png, nullptr);
+  const Frame f = Grab();
+  EXPECT_EQ(std::vector<std::uint8_t>(png, png + w * h * 4), f.rgba);
+  stbi_image_free(png);
+  EXPECT_FALSE(window->SaveScreenshot((dir.Path() / "sub/shot.png/inside.png").string())) << "a path that cannot be written";
+  EXPECT_TRUE(logs.Contains("cannot write"));
+}
+
+}  // namespace
+}  // namespace desktoptest
