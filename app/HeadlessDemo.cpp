@@ -1,8 +1,11 @@
 #include "app/HeadlessDemo.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "analytics/DoPointManager.h"
+#include "app/SdkBoot.h"
 #include "app/Startup.h"
 
 #include "engine/core/App.h"
@@ -84,8 +87,14 @@ int RunHeadlessDemo(int frames, float dt) {
   ui.BindRoot(root->GetComponent<UINodeRoot>());
   ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
 
+  // The SDK host starts itself; the boot hands the trace configuration and open id over.
+  AddSdkHost(scene);
+  Orvex::Manager::DoPointManager::Ince().Init();
+
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
   app.Run(frames, dt);
+  app.Quit();
+  FlushWebRequests(std::chrono::seconds(2));
 
   const glm::vec2 design = Orvex::Manager::UI::UIManager::Ins().DesignSize();
   engine::log::Info("demo: panel root designed for " + std::to_string(static_cast<int>(design.x)) + "x" +

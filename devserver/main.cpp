@@ -8,6 +8,7 @@
 // ({"event":"ready","https":...,"http":...,"ca_file":...}) and runs until SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -78,7 +79,7 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     if (arg == "--port" || arg == "--http-port") {
       const std::optional<int> port = ParsePort(*v);
       if (!port) {
-        std::cerr << "stepfight-devserver: " << arg << ": not a port: " << *v << "\n";
+        std::cerr << "stepfight-devserver: " << arg << ": not a port: " << *v << "\n" << kUsage;
         return std::nullopt;
       }
       (arg == "--port" ? o.port : o.httpPort) = *port;
@@ -95,6 +96,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
 }
 
 void Install(httplib::Server& server, const devserver::ServiceContext& ctx, bool plain) {
+  // One request per connection: a stop never waits for idle keep-alive connections.
+  server.set_keep_alive_max_count(1);
   for (const auto& route : ctx.Routes()) {
     if (plain && route.listener != devserver::Listener::Both) continue;
     switch (route.method) {
@@ -167,6 +170,8 @@ int main(int argc, char** argv) {
     }
     std::thread secureThread([&] { secure.listen_after_bind(); });
     std::thread plainThread([&] { plain.listen_after_bind(); });
+    // Ready only once both accept loops run (a stop before that would be lost).
+    while (!secure.is_running() || !plain.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     const std::string https = "https://" + options->host + ":" + std::to_string(securePort);
     const std::string http = "http://" + options->host + ":" + std::to_string(plainPort);

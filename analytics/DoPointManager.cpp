@@ -1,0 +1,55 @@
+#include "analytics/DoPointManager.h"
+
+#include "analytics/ITraceManager.h"
+#include "engine/core/Asset.h"
+#include "engine/core/Log.h"
+#include "engine/store/Prefs.h"
+#include "framework/Manager/LoaderManager.h"
+#include "sdk/core/ClientHelper.h"
+#include "sdk/core/QarnSDK.h"
+
+namespace Orvex::Manager {
+
+using com::qarn::sdk::QarnSDK;
+
+namespace {
+constexpr int kFirstTrackedLevel = 1;
+constexpr int kLastTrackedLevel = 10;
+}  // namespace
+
+DoPointManager& DoPointManager::Ince() {
+  static DoPointManager* instance = new DoPointManager();
+  return *instance;
+}
+
+void DoPointManager::Init() {
+  std::shared_ptr<engine::TextAsset> asset = LoaderManager::Ins().Load<engine::TextAsset>(TRACE_CONFIG, false);
+  const std::string text = asset ? std::string(asset->Text()) : std::string();
+  engine::log::Info("cfg = " + text);
+  QarnSDK::Tracer().SetConfig(text);
+  QarnSDK::Tracer().SetOpenId(com::qarn::sdk::ClientHelper::GetDeviceId());
+}
+
+void DoPointManager::Report(const std::string& key, const char* param, int value) {
+  auto params = std::make_shared<com::qarn::sdk::TraceParams>();
+  params->Set(param, value);
+  QarnSDK::Tracer().LogEvent(key, params);
+}
+
+void DoPointManager::DoLevelStart(int levelID) { Report("Level_start", "level", levelID); }
+
+void DoPointManager::DoLevelSucess(int levelID) { Report("Level_success", "level", levelID); }
+
+void DoPointManager::DoLevelMaxComob(int levelID, int comob) {
+  if (levelID < kFirstTrackedLevel || levelID > kLastTrackedLevel) return;
+  const std::string key = MaxComobKey(levelID);
+  if (engine::Prefs::GetInt(key, 0) >= comob) return;
+  engine::Prefs::SetInt(key, comob);
+  Report(key, "maxcomob", comob);
+}
+
+void DoPointManager::DoToolShieldUse(int levelID) { Report("Prop1_use", "level", levelID); }
+
+void DoPointManager::DoToolRunUse(int levelID) { Report("Prop2_use", "level", levelID); }
+
+}  // namespace Orvex::Manager

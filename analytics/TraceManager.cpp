@@ -1,0 +1,222 @@
+#include "analytics/TraceManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "analytics/QarnTraceHelper.h"
+#include "engine/core/Log.h"
+#include "sdk/account/LoginInfo.h"
+#include "sdk/account/UserManager.h"
+#include "sdk/core/Define.h"
+#include "sdk/core/QarnSDK.h"
+
+namespace com::qarn::sdk {
+namespace {
+
+std::unique_ptr<TraceManager>& InstanceSlot() {
+  static std::unique_ptr<TraceManager> instance;
+  return instance;
+}
+
+std::vector<std::string> SplitCells(std::string_view line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) {
+      cells.emplace_back(line.substr(start));
+      return cells;
+    }
+    cells.emplace_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+TraceManager& TraceManager::Instance() {
+  auto& slot = InstanceSlot();
+  if (!slot) slot = std::make_unique<TraceManager>();
+  return *slot;
+}
+
+void TraceManager::ResetForTests() { InstanceSlot().reset(); }
+
+TraceManager::TraceManager() {
+  if (QarnSDK::IsInited()) {
+    OnInit(true);
+  } else {
+    _inited_handler = QarnSDK::OnInited.Add([this](bool ok) { OnInit(ok); });
+  }
+}
+
+TraceManager::~TraceManager() {
+  if (_inited_handler) QarnSDK::OnInited.Remove(_inited_handler);
+  if (_login_handler) QarnSDK::User().OnLoginResult.Remove(_login_handler);
+  if (_logout_handler) QarnSDK::User().OnLogoutResult.Remove(_logout_handler);
+}
+
+void TraceManager::OnInit(bool) {
+  if (__inst_inited) return;
+  __inst_inited = true;
+  if (_inited_handler) {
+    QarnSDK::OnInited.Remove(_inited_handler);
+    _inited_handler = 0;
+  }
+  __inst_list = QarnSDK::GetInterfaceInstance<ITraceInterface>().value_or(std::vector<std::shared_ptr<ITraceInterface>>{});
+  for (const auto& backend : __inst_list) {
+    if (backend->GetTraceName() == QarnTraceHelper::TRACE_NAME) {
+      __qarn_tracer = std::dynamic_pointer_cast<QarnTraceHelper>(backend);
+      break;
+    }
+  }
+  _login_handler = QarnSDK::User().OnLoginResult.Add([this](std::shared_ptr<ResultInfo> info) { OnLoginResult(info); });
+  _logout_handler = QarnSDK::User().OnLogoutResult.Add([this] { OnLogoutResult(); });
+  if (__temp_cfg && !__temp_cfg->empty()) {
+    const std::string cfg = *__temp_cfg;
+    SetConfig(cfg);
+  }
+  if (std::optional<std::string> openId = StoredOpenId()) SetOpenId(*openId);
+}
+
+std::optional<std::string> TraceManager::StoredOpenId() {
+  std::shared_ptr<LoginInfo> login = QarnSDK::User().GetLoginInfo();
+  if (login && login->IsValid()) return login->game_open_id;
+  return std::nullopt;
+}
+
+void TraceManager::SetConfig(std::string_view p_csv) {
+  if (p_csv.empty()) {
+    engine::log::Error("QarnSDK.TraceManager.SetTraceInfo error: p_csv is nil or empty!");
+    return;
+  }
+  if (!__inst_inited) {
+    __temp_cfg = std::string(p_csv);
+    CheckSendList();
+    return;
+  }
+  __data_inited = true;
+  std::string text(p_csv);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  std::vector<std::string_view> lines;
+  {
+    std::string_view rest = text;
+    for (;;) {
+      const std::size_t lf = rest.find('\n');
+      if (lf == std::string_view::npos) {
+        lines.push_back(rest);
+        break;
+      }
+      lines.push_back(rest.substr(0, lf));
+      rest.remove_prefix(lf + 1);
+    }
+  }
+  std::vector<std::string> header = SplitCells(lines.front());
+  for (std::string& cell : header) cell = Lower(std::move(cell));
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(lines.size() - 1);
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(SplitCells(lines[i]));
+
+  _keys.clear();
+  for (const auto& row : rows) _keys.push_back(row.front());
+
+  for (std::size_t column = 1; column < header.size(); ++column) {
+    std::shared_ptr<ITraceInterface> backend;
+    for (const auto& candidate : __inst_list) {
+      const std::string name = candidate->GetTraceName();
+      if (header[column] == name || header[column] == name + Define::TEACE_MARK) {
+        backend = candidate;
+        break;
+      }
+    }
+    if (!backend) continue;
+    auto map = std::make_shared<TraceMap>();
+    for (const auto& row : rows) {
+      // A key on two rows keeps its first name in a column.
+      if (!row.front().empty() && column < row.size() && !row[column].empty()) map->emplace(row.front(), row[column]);
+    }
+    engine::log::Info(std::string(QarnSDK::TAG) + ".SetTraceInfo: " + backend->GetTraceName() +
+                      ", len = " + std::to_string(map->size()));
+    backend->SetTraceInfo(std::move(map));
+  }
+  __temp_cfg.reset();
+  CheckSendList();
+}
+
+void TraceManager::SetOpenId(const std::string& p_open_id) {
+  if (p_open_id == _open_id) return;
+  _open_id = p_open_id;
+  OnOpenIdChanged.Raise();
+  CheckSendList();
+}
+
+void TraceManager::SetQarnResidentParam(const std::string& p_key, const std::string& p_value) {
+  if (__qarn_tracer) __qarn_tracer->SetResidentParam(p_key, p_value);
+}
+
+void TraceManager::UpdateLocaltionInfo() {
+  if (__qarn_tracer) __qarn_tracer->UpdateLocaltionInfo();
+}
+
+void TraceManager::OnLoginResult(const std::shared_ptr<ResultInfo>& p_info) {
+  if (!p_info || !p_info->success) return;
+  if (std::optional<std::string> openId = StoredOpenId()) SetOpenId(*openId);
+}
+
+void TraceManager::OnLogoutResult() { SetOpenId(""); }
+
+void TraceManager::LogEvent(const std::string& p_event_type, const TraceParamsPtr& p_params) {
+  if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogEvent.");
+  engine::log::Info("QarnSDK.LogEvent:" + p_event_type);
+  if (IsSendable()) InternalLogEvent(p_event_type, -1.f, std::nullopt, p_params);
+  else __wait_list.push_back(TraceData{p_event_type, p_params, -1.f, std::nullopt});
+}
+
+void TraceManager::LogPurchaseEvent(const std::string& p_event_type, float p_amount,
+                                    const std::optional<std::string>& p_currency, const TraceParamsPtr& p_params) {
+  if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogPurchaseEvent.");
+  engine::log::Info("QarnSDK.LogPurchaseEvent:" + p_event_type);
+  if (IsSendable()) InternalLogEvent(p_event_type, p_amount, p_currency, p_params);
+  else __wait_list.push_back(TraceData{p_event_type, p_params, p_amount, p_currency});
+}
+
+void TraceManager::CheckSendList() {
+  if (!IsSendable()) return;
+  if (__qarn_tracer) __qarn_tracer->SendWaiting();
+  if (__wait_list.empty()) return;
+  // A backend may log more events while these go out: they queue behind, in order.
+  std::vector<TraceData> list = std::move(__wait_list);
+  __wait_list.clear();
+  for (const TraceData& data : list) InternalLogEvent(data.event_type, data.amount, data.currency, data.event_params);
+}
+
+void TraceManager::InternalLogEvent(const std::string& p_key, float p_amount,
+                                    const std::optional<std::string>& p_currency, const TraceParamsPtr& p_params) {
+  if (QarnSDK::IsVerboseLog()) engine::log::Info(std::string(QarnSDK::TAG) + ".InternalLogEvent:" + p_key);
+  for (const auto& backend : __inst_list) {
+    if (!backend->IsTracable(p_key)) continue;
+    if (p_amount >= 0) backend->LogPurchaseEvent(p_key, p_amount, p_currency, p_params);
+    else backend->LogEvent(p_key, p_params);
+  }
+}
+
+bool TraceManager::CheckParameterInvalid(const TraceParamsPtr& p_params) {
+  if (!p_params) return false;
+  // The map is rebuilt in place: same order, missing values replaced by the empty text.
+  bool found = false;
+  for (auto& [name, value] : *p_params) {
+    if (std::holds_alternative<std::monostate>(value)) {
+      value = std::string();
+      engine::log::Warning("Null value:" + name);
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace com::qarn::sdk

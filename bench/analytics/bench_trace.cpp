@@ -1,0 +1,130 @@
+// Cost of TraceManager::LogEvent on the game thread with the four backends (the report
+// uploader queueing for a loopback log server, Firebase, Adjust and Facebook over
+// recording clients), against a plain std::vector push of the same record measured in the
+// same run. The console log is off (lines still go through the log); the uploader's queue
+// is drained between batches with the clock stopped, so no request waits are measured.
+//   BM_LogEvent   counters logevent_ns, push_ns and logevent_vs_push
+#include <httplib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "analytics/QarnTraceHelper.h"
+#include "analytics/TraceManager.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/device/FakeDevice.h"
+#include "engine/device/FakePartners.h"
+#include "engine/store/Prefs.h"
+#include "sdk/core/QarnSDK.h"
+
+namespace {
+
+using namespace com::qarn::sdk;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBatch = 50;  // below the uploader's queue bound of 100
+constexpr const char* kConfig =
+    "key,qarn,firebase(android),adjust(android),facebook(android)\n"
+    "Level_start,level_start,level_start,abc123,fb_level_start\n";
+
+class LogServer {
+ public:
+  LogServer() {
+    server_.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LogServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/client_log"; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+void BM_LogEvent(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
+  engine::Prefs::Open(prefsFile);
+  engine::ScopedFakeDevice device;
+  engine::ScopedFakeFirebase firebase;
+  engine::ScopedFakeAdjust adjust;
+  engine::ScopedFakeFacebook facebook;
+  firebase->answerAtOnce = engine::FirebaseDependencyStatus::Available;
+  device->reachability = engine::NetworkReachability::None;  // start-up without a location
+  LogServer server;
+
+  QarnSDK::ResetForTests();
+  auto app = std::make_unique<engine::App>();
+  auto config = std::make_shared<QarnConfig>();
+  config->TracerReportUrl = server.Url();
+  config->AdjustAppToken_Android = "bench-token";
+  QarnSDK& host = app->GetScene().CreateNode("Host").AddComponent<QarnSDK>();
+  host.SetConfig(config);
+  host.Initialize("");
+  while (!QarnSDK::IsInited()) app->Step(1.f / 60.f);
+  device->reachability = engine::NetworkReachability::LocalNetwork;
+  TraceManager& tracer = TraceManager::Instance();
+  tracer.SetConfig(kConfig);
+  tracer.SetOpenId("device-1");
+  QarnTraceHelper* qarn = tracer.QarnTracer();
+
+  const auto drain = [&] {
+    while (qarn->QueueCount() > 0 || qarn->Sending()) app->Step(1.f / 60.f);
+    firebase->events.clear();
+    adjust->events.clear();
+    facebook->appEvents.clear();
+  };
+
+  double logNs = 0, pushNs = 0;
+  long long logCalls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drain();
+    std::vector<TraceParamsPtr> params;
+    for (int i = 0; i < kBatch; ++i) params.push_back(MakeTraceParams({{"level", i}}));
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) tracer.LogEvent("Level_start", params[i]);
+    logNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    logCalls += kBatch;
+  }
+  drain();
+
+  // Baseline: the same record pushed onto a vector, as a bare queue would keep it.
+  const auto record = MakeTraceParams({{"level", 1}});
+  long long pushCalls = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<TraceData> list;
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) list.push_back(TraceData{"Level_start", record, -1.f, std::nullopt});
+    benchmark::DoNotOptimize(list.data());
+    pushNs += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    pushCalls += kBatch;
+  }
+  state.counters["logevent_ns"] = logNs / static_cast<double>(logCalls);
+  state.counters["push_ns"] = pushNs / static_cast<double>(pushCalls);
+  state.counters["logevent_vs_push"] = state.counters["logevent_ns"] / state.counters["push_ns"];
+
+  app.reset();
+  QarnSDK::ResetForTests();
+  engine::Prefs::Close();
+  std::filesystem::remove(prefsFile);
+}
+BENCHMARK(BM_LogEvent)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

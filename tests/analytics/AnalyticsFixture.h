@@ -1,0 +1,118 @@
+#pragma once
+// The SDK host on a hand-stepped frame loop with a temporary preference store, fake
+// partner clients and captured log lines; Start() runs the start-up to its end.
+// httplib first: the resolver header it pulls in defines DELETE, which HttpVerb.h removes.
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analytics/TraceManager.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/device/FakeDevice.h"
+#include "engine/device/FakePartners.h"
+#include "engine/device/JavaBridge.h"
+#include "sdk/core/ClientHelper.h"
+#include "sdk/core/HoldOnInitAttribute.h"
+#include "sdk/core/QarnSDK.h"
+#include "tests/support/TempDir.h"
+
+namespace sftest {
+
+// A loopback HTTP server on a free port that records the target of every request and
+// answers through `handler` (200 with an empty JSON object by default).
+class RecordingServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&, int hit)>;
+
+  explicit RecordingServer(Handler handler = {}) : handler_(std::move(handler)) {
+    auto route = [this](const httplib::Request& req, httplib::Response& res) {
+      int hit;
+      {
+        std::lock_guard lock(mutex_);
+        targets_.push_back(req.target);
+        hit = static_cast<int>(targets_.size());
+      }
+      res.set_content("{}", "application/json");
+      if (handler_) handler_(req, res, hit);
+    };
+    server_.Get(".*", route);
+    server_.Post(".*", route);
+    server_.set_keep_alive_max_count(1);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~RecordingServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Targets() const {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
+  // Targets whose path starts with `path`.
+  std::vector<std::string> TargetsOf(const std::string& path) const {
+    std::vector<std::string> out;
+    for (const std::string& t : Targets()) {
+      if (t.rfind(path, 0) == 0) out.push_back(t);
+    }
+    return out;
+  }
+
+ private:
+  Handler handler_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+};
+
+// The query of a target split into (name, value) pairs, percent-decoded, in order.
+std::vector<std::pair<std::string, std::string>> QueryFields(const std::string& target);
+// The names of those pairs, in order.
+std::vector<std::string> QueryNames(const std::string& target);
+// The value of `name` in the target's query ("" when absent).
+std::string QueryValue(const std::string& target, const std::string& name);
+
+struct SdkWorld {
+  TempPrefs prefs;
+  engine::ScopedFakeDevice device;
+  engine::ScopedFakeFirebase firebase;
+  engine::ScopedFakeAdjust adjust;
+  engine::ScopedFakeFacebook facebook;
+  engine::log::Capture logs;
+  std::unique_ptr<engine::App> app;
+  std::shared_ptr<com::qarn::sdk::QarnConfig> config;
+  com::qarn::sdk::QarnSDK* host = nullptr;
+
+  SdkWorld();
+  ~SdkWorld();
+
+  // A fresh frame loop and host with `config` (as after a restart of the game; the
+  // preference store stays).
+  void MakeHost();
+  // Initialize, then frames until start-up has finished (false when it does not within
+  // a generous real-time limit).
+  bool Start();
+  // One frame of `dt` game seconds.
+  void Step(float dt = 1.f / 60.f) { app->Step(dt); }
+  // Frames until `done` holds (false after a real-time limit).
+  bool StepUntil(const std::function<bool()>& done, float dt = 1.f / 60.f);
+  com::qarn::sdk::TraceManager& Tracer() { return com::qarn::sdk::TraceManager::Instance(); }
+  // Quits the application (adapters keep what they must) and tears the loop down.
+  void Quit();
+};
+
+}  // namespace sftest

@@ -1,0 +1,357 @@
+// The report uploader against real loopback servers: the query, the queue, retries and the
+// events kept over a restart.
+#include "tests/analytics/AnalyticsFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+
+#include "analytics/DoPointManager.h"
+#include "analytics/QarnTraceHelper.h"
+#include "engine/store/Prefs.h"
+#include "sdk/account/LocalCache.h"
+#include "sdk/account/UserManager.h"
+
+namespace {
+
+using namespace com::qarn::sdk;
+using engine::log::Level;
+using testing::ElementsAre;
+
+// Accepts connections, reads the request line and closes without answering: every request
+// fails at the network level. Records the request targets.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(fd_, 16);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0 || stop_) {
+          if (client >= 0) ::close(client);
+          return;
+        }
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n") == std::string::npos) {
+          const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+        const std::size_t sp1 = request.find(' ');
+        const std::size_t sp2 = request.find(' ', sp1 + 1);
+        if (sp1 != std::string::npos && sp2 != std::string::npos) {
+          std::lock_guard lock(mutex_);
+          targets_.push_back(request.substr(sp1 + 1, sp2 - sp1 - 1));
+        }
+        ::close(client);
+      }
+    });
+  }
+  ~SilentServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Targets() const {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+};
+
+// Holds every request until Release (the slow server).
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return open_; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+constexpr const char* kConfig =
+    "key,qarn,firebase(android),adjust\n"
+    "Level_start,level_start,,\n"
+    "Level_success,level_success,,\n"
+    "Prop1_use,prop1_use,,\n";
+
+class Uploader : public testing::Test {
+ protected:
+  sftest::SdkWorld world;
+
+  void SetUp() override { world.config->AppId = "app-7"; }
+  void TearDown() override { gate.Release(); }
+
+  void ReportTo(const std::string& base) { world.config->TracerReportUrl = base + "/api/client_log"; }
+  // Start-up, the configuration and the device id as open id, as the boot does.
+  void Boot() {
+    ASSERT_TRUE(world.Start());
+    world.Tracer().SetConfig(kConfig);
+    world.Tracer().SetOpenId("device-1");
+  }
+  void Log(const std::string& key, TraceParamsPtr params = nullptr) {
+    world.Tracer().LogEvent(key, params ? params : MakeTraceParams({}));
+  }
+  QarnTraceHelper& Qarn() { return *world.Tracer().QarnTracer(); }
+  bool Idle() { return world.Tracer().QarnTracer() && Qarn().QueueCount() == 0 && !Qarn().Sending(); }
+  std::vector<std::string> Events(const std::vector<std::string>& targets) {
+    std::vector<std::string> names;
+    for (const auto& t : targets) names.push_back(sftest::QueryValue(t, "event"));
+    return names;
+  }
+  Gate gate;
+};
+
+TEST_F(Uploader, LevelStartGoesOutWithItsQueryInOrder) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Boot();
+  Orvex::Manager::DoPointManager::Ince().DoLevelStart(3);
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1 && Idle(); }));
+  const std::string target = server.Targets()[0];
+  EXPECT_EQ(target.rfind("/api/client_log?event=level_start&ts=1700000000500&level=3&", 0), 0u) << target;
+  using Field = std::pair<std::string, std::string>;
+  EXPECT_THAT(sftest::QueryFields(target),
+              ElementsAre(Field{"event", "level_start"}, Field{"ts", "1700000000500"}, Field{"level", "3"},
+                          Field{"language", "en-US"}, Field{"app_id", "app-7"}, Field{"device_id", "device-1"},
+                          Field{"platform", "1"}, Field{"brand", "Pixel Test"}, Field{"country_code", "US"},
+                          Field{"udid", "device-1"}, Field{"network", "wifi"}, Field{"distinct_id", "device-1"}));
+}
+
+TEST_F(Uploader, NamesAndValuesArePercentEncoded) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Boot();
+  Log("Prop1_use", MakeTraceParams({{"who am i", "a b&c=d/é"}}));
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1 && Idle(); }));
+  const std::string target = server.Targets()[0];
+  EXPECT_NE(target.find("&who%20am%20i=a%20b%26c%3Dd%2F%C3%A9&"), std::string::npos) << target;
+  EXPECT_EQ(sftest::QueryValue(target, "who am i"), "a b&c=d/é");
+}
+
+TEST_F(Uploader, EventsBeforeStartUpAreHeldThenSentInOrder) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Log("Level_start");
+  Log("Prop1_use");
+  Log("Level_success");
+  world.Tracer().SetConfig(kConfig);
+  world.Tracer().SetOpenId("device-1");
+  EXPECT_EQ(world.Tracer().WaitingCount(), 3u);
+  ASSERT_TRUE(world.Start());
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 3 && Idle(); }));
+  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use", "level_success"));
+}
+
+TEST_F(Uploader, DeadServerGetsThreeAttemptsPerEventThenTheNextEvent) {
+  SilentServer server;
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  Log("Prop1_use");
+  ASSERT_TRUE(world.StepUntil([&] { return Idle(); }));
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 6; }));
+  EXPECT_THAT(Events(server.Targets()),
+              ElementsAre("level_start", "level_start", "level_start", "prop1_use", "prop1_use", "prop1_use"));
+  std::size_t failures = 0;
+  for (const auto& line : world.logs.Lines()) {
+    if (line.level == Level::Warning && line.text.rfind("QarnSDK.Qarn.Report network error: ", 0) == 0) ++failures;
+  }
+  EXPECT_EQ(failures, 6u);
+}
+
+TEST_F(Uploader, HttpErrorStatusIsSentOnceAndLogged) {
+  sftest::RecordingServer server([](const httplib::Request&, httplib::Response& res, int) { res.status = 500; });
+  ReportTo(server.Base());
+  Boot();
+  world.logs.Clear();
+  Log("Level_start");
+  Log("Prop1_use");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 2 && Idle(); }));
+  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use"));
+  EXPECT_EQ(world.logs.Count(Level::Warning), 0u);
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Qarn.Report http error: HTTP/1.1 500"));
+}
+
+TEST_F(Uploader, QueueOfAHundredWhileTheServerIsSlowDropsTheNextWithOneWarning) {
+  sftest::RecordingServer server([this](const httplib::Request&, httplib::Response&, int) { gate.Wait(); });
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");  // in flight, held by the slow server
+  EXPECT_TRUE(Qarn().Sending());
+  for (int i = 1; i <= 101; ++i) Log("Prop1_use", MakeTraceParams({{"n", i}}));
+  EXPECT_EQ(Qarn().QueueCount(), 100u);
+  std::vector<std::string> full;
+  for (const auto& line : world.logs.Lines()) {
+    if (line.text.find("Queue is full") != std::string::npos) full.push_back(line.text);
+  }
+  EXPECT_THAT(full, ElementsAre("QarnSDK.Qarn.Report warning: Queue is full, count = 100, sending = True"));
+
+  gate.Release();
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 101 && Idle(); }));
+  const auto targets = server.Targets();
+  EXPECT_EQ(sftest::QueryValue(targets.front(), "event"), "level_start");
+  for (int i = 1; i <= 100; ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i));
+}
+
+TEST_F(Uploader, AfterALogInAccountIdJoinsDistinctIdAndBothStay) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1 && Idle(); }));
+
+  LoginInfo login;
+  login.account_type = 1;
+  login.game_open_id = "acct-9";
+  login.access_token = "token-secret";
+  LocalCache().SetLoginInfo(login);
+  auto ok = std::make_shared<ResultInfo>();
+  ok->success = true;
+  QarnSDK::User().OnLoginResult.Raise(ok);
+  Log("Prop1_use");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 2 && Idle(); }));
+  world.Tracer().SetOpenId("device-1");
+  Log("Level_success");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 3 && Idle(); }));
+
+  const auto targets = server.Targets();
+  const auto tail = [](const std::string& target) {
+    auto fields = sftest::QueryFields(target);
+    return std::vector<std::pair<std::string, std::string>>(fields.end() - 3, fields.end());
+  };
+  using Field = std::pair<std::string, std::string>;
+  EXPECT_EQ(sftest::QueryNames(targets[0]).back(), "distinct_id");
+  EXPECT_THAT(tail(targets[1]),
+              ElementsAre(Field{"network", "wifi"}, Field{"distinct_id", "device-1"}, Field{"account_id", "acct-9"}));
+  EXPECT_THAT(tail(targets[2]),
+              ElementsAre(Field{"network", "wifi"}, Field{"distinct_id", "device-1"}, Field{"account_id", "acct-9"}));
+  EXPECT_EQ(targets[1].find("token-secret"), std::string::npos);
+}
+
+TEST_F(Uploader, EventsQueuedAtQuitGoOutFirstAfterARestartAndNoneTwice) {
+  sftest::RecordingServer server([this](const httplib::Request&, httplib::Response&, int hit) {
+    if (hit == 1) gate.Wait();
+  });
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");  // in flight at quit: it may have arrived, so it is not kept
+  Log("Prop1_use", MakeTraceParams({{"n", 1}}));
+  Log("Level_success", MakeTraceParams({{"n", 2}}));
+  EXPECT_EQ(Qarn().QueueCount(), 2u);
+  world.Quit();
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 2 waiting events for the next start"));
+  gate.Release();
+
+  world.prefs.Reopen();
+  QarnSDK::ResetForTests();
+  world.MakeHost();
+  Boot();
+  Log("Level_start", MakeTraceParams({{"n", 3}}));
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 4 && Idle(); }));
+  for (int i = 0; i < 10; ++i) world.Step();
+  const auto targets = server.Targets();
+  EXPECT_THAT(Events(targets), ElementsAre("level_start", "prop1_use", "level_success", "level_start"));
+  EXPECT_EQ(sftest::QueryValue(targets[1], "n"), "1");
+  EXPECT_EQ(sftest::QueryValue(targets[2], "n"), "2");
+  EXPECT_EQ(sftest::QueryValue(targets[3], "n"), "3");
+  EXPECT_FALSE(engine::Prefs::HasKey(QarnTraceHelper::STORE_KEY));
+
+  // A third start sends nothing again.
+  world.Quit();
+  QarnSDK::ResetForTests();
+  world.MakeHost();
+  Boot();
+  for (int i = 0; i < 10; ++i) world.Step();
+  EXPECT_EQ(server.Targets().size(), 4u);
+}
+
+struct StoredCase {
+  const char* name;
+  const char* text;
+};
+
+class DamagedStore : public Uploader, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(DamagedStore, IsLoggedAndDroppedAndSendingGoesOn) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  engine::Prefs::SetString(QarnTraceHelper::STORE_KEY, GetParam().text);
+  Boot();
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Qarn.Report: kept events are unreadable"));
+  EXPECT_FALSE(engine::Prefs::HasKey(QarnTraceHelper::STORE_KEY));
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return !server.Targets().empty() && Idle(); }));
+  EXPECT_EQ(Events(server.Targets()).back(), "level_start");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DamagedStore,
+    testing::Values(StoredCase{"NotJson", "{{{"}, StoredCase{"NoList", "{\"version\":1}"},
+                    StoredCase{"BadEntry", "{\"events\":[{\"event\":\"ok\"},7,{\"event\":\"x\",\"params\":[[1,2]]}]}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NetCase {
+  engine::NetworkReachability reachability;
+  const char* mark;
+};
+
+class Netmark : public testing::TestWithParam<NetCase> {};
+
+TEST_P(Netmark, NamesTheKindOfNetwork) {
+  engine::ScopedFakeDevice device;
+  device->reachability = GetParam().reachability;
+  EXPECT_EQ(QarnTraceHelper::GetNetmark(), GetParam().mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reachability, Netmark,
+                         testing::Values(NetCase{engine::NetworkReachability::None, "wifi"},
+                                         NetCase{engine::NetworkReachability::Carrier, "mobile"},
+                                         NetCase{engine::NetworkReachability::LocalNetwork, "wifi"}));
+
+TEST_F(Uploader, WithoutReportUrlEventsVanishSilently) {
+  world.config->TracerReportUrl = "";
+  Boot();
+  world.logs.Clear();
+  Log("Level_start");
+  ASSERT_NE(world.Tracer().QarnTracer(), nullptr);
+  EXPECT_FALSE(Qarn().Reportable());
+  EXPECT_EQ(world.logs.Count(Level::Warning), 0u);
+}
+
+}  // namespace
