@@ -13,6 +13,7 @@
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
 #include "app/desktop/DesktopRun.h"
+#include "app/RagdollDemo.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
 #include "engine/device/DesktopRuntime.h"
@@ -47,6 +48,13 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
       ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  stepfight::RagdollDemoOptions ragdoll;
+  CLI::App* ragdollCmd = cli.add_subcommand("ragdoll", "the active ragdoll: stands, follows its animation, is pushed over");
+  ragdollCmd->add_option("--seconds", ragdoll.seconds, "game seconds to run")->check(CLI::PositiveNumber);
+  ragdollCmd->add_option("--dt", ragdoll.dt, "seconds per frame")->check(CLI::PositiveNumber);
+  ragdollCmd->add_option("--push-at", ragdoll.pushAt, "game second of the death push")->check(CLI::NonNegativeNumber);
+  ragdollCmd->add_flag("--window", ragdoll.window, "draw it in a window");
+  ragdollCmd->add_option("--screenshot", ragdoll.screenshot, "with --window: save the last frame as PNG");
   // Headless: the autoplay bot plays the real game (JSON lines on stdout; README "Headless autoplay").
   stepfight::AutoplayOptions autoplay;
   auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
@@ -73,6 +81,7 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
     return stepfight::RunAccountConsole(account);

@@ -75,6 +75,8 @@ struct JointState {
   btTransform ownLocal = btTransform::getIdentity();
   btTransform connLocal = btTransform::getIdentity();
   btVector3 equilibrium{0, 0, 0};
+  btVector3 stiffnessCap{0, 0, 0};  // per angular axis: the stiffest spring the bodies keep stable at `capStep`
+  float capStep = 0.f;
 };
 
 }  // namespace detail
@@ -107,9 +109,9 @@ struct PhysicsWorld::Impl {
   void ReleaseJointsOf(Rigidbody& rb);
   void DropConstraint(ConfigurableJoint& j);
   // Creates, rebuilds or updates each joint's constraint as its bodies and settings require.
-  void UpdateJoints();
+  void UpdateJoints(float dt);
   void BuildConstraint(ConfigurableJoint& j);
-  void ApplyJointParams(ConfigurableJoint& j);
+  void ApplyJointParams(ConfigurableJoint& j, float dt);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -212,7 +213,8 @@ void PhysicsWorld::Impl::ReleaseJointsOf(Rigidbody& rb) {
   }
 }
 
-void PhysicsWorld::Impl::UpdateJoints() {
+void PhysicsWorld::Impl::UpdateJoints(float dt) {
+  if (!(dt > 0.f)) dt = 0.02f;
   for (ConfigurableJoint* j : joints) {
     auto& s = *j->State();
     Rigidbody* own = nullptr;
@@ -237,7 +239,7 @@ void PhysicsWorld::Impl::UpdateJoints() {
       s.conn = conn;
       BuildConstraint(*j);
     }
-    if (s.paramsDirty) ApplyJointParams(*j);
+    if (s.paramsDirty || s.capStep != dt) ApplyJointParams(*j, dt);
     if (s.finiteForce) {
       // Cap each drive's spring torque (stiffness × angle error) at its maximum force.
       auto& c = *s.constraint;
@@ -246,8 +248,9 @@ void PhysicsWorld::Impl::UpdateJoints() {
         const JointDrive& d = i == 0 ? j->AngularXDrive() : j->AngularYZDrive();
         if (!(d.positionSpring > 0.f) || std::isinf(d.maximumForce)) continue;
         const float err = std::abs(c.getAngle(i) - s.equilibrium[i]);
-        const float k = err > 1e-6f ? std::min(d.positionSpring, d.maximumForce / err) : d.positionSpring;
-        c.setStiffness(3 + i, k, true);
+        const float spring = std::min(d.positionSpring, s.stiffnessCap[i]);
+        const float k = err > 1e-6f ? std::min(spring, d.maximumForce / err) : spring;
+        c.setStiffness(3 + i, k, false);
       }
     }
   }
@@ -282,6 +285,8 @@ void PhysicsWorld::Impl::BuildConstraint(ConfigurableJoint& j) {
   btRigidBody& connBody = conn ? *conn->State()->body : btTypedConstraint::getFixedBody();
   const btTransform frameConn = conn ? conn->State()->comOffset.inverse() * s.connLocal : s.connLocal;
   s.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(connBody, ownBody, frameConn, frameOwn, RO_XYZ);
+  // Firmer angular stops, so that a strong drive does not push far past a limit.
+  for (int axis = 3; axis < 6; ++axis) s.constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.5f, axis);
   world.addConstraint(s.constraint.get(), !j.EnableCollision());
   s.ownGeneration = own.State()->generation;
   s.connGeneration = conn ? conn->State()->generation : 0;
@@ -289,10 +294,28 @@ void PhysicsWorld::Impl::BuildConstraint(ConfigurableJoint& j) {
   s.paramsDirty = true;
 }
 
-void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j) {
+namespace {
+// A body's moment of inertia about a world axis (infinite for a fixed one).
+float InertiaAbout(const Rigidbody* rb, const btVector3& axis) {
+  if (!rb || rb->IsKinematic()) return std::numeric_limits<float>::infinity();
+  const btRigidBody& body = *rb->State()->body;
+  const float inv = axis.dot(body.getInvInertiaTensorWorld() * axis);
+  return inv > 0.f ? 1.f / inv : std::numeric_limits<float>::infinity();
+}
+}  // namespace
+
+void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j, float dt) {
   auto& s = *j.State();
   s.paramsDirty = false;
   auto& c = *s.constraint;
+  // Springs act explicitly over a step: keep stiffness × dt² within the lighter body's inertia,
+  // well inside the stable range, so that no authored strength can blow the joint up.
+  s.capStep = dt;
+  c.calculateTransforms();
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 axis = c.getCalculatedTransformB().getBasis().getColumn(i);
+    s.stiffnessCap[i] = std::min(InertiaAbout(s.own, axis), InertiaAbout(s.conn, axis)) / (dt * dt);
+  }
 
   // The connected anchor may have been moved since the frames were taken.
   btTransform connLocal = s.connLocal;
@@ -316,8 +339,9 @@ void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j) {
   }
   c.setLinearLowerLimit(lo);
   c.setLinearUpperLimit(hi);
-  const float ranges[3][2] = {{std::min(j.LowAngularXLimit(), j.HighAngularXLimit()),
-                               std::max(j.LowAngularXLimit(), j.HighAngularXLimit())},
+  // Bullet measures the limit of the first angle with the opposite sign of its drive angle.
+  const float ranges[3][2] = {{-std::max(j.LowAngularXLimit(), j.HighAngularXLimit()),
+                               -std::min(j.LowAngularXLimit(), j.HighAngularXLimit())},
                               {-j.AngularYLimit(), j.AngularYLimit()},
                               {-j.AngularZLimit(), j.AngularZLimit()}};
   for (int i = 0; i < 3; ++i) {
@@ -349,7 +373,7 @@ void PhysicsWorld::Impl::ApplyJointParams(ConfigurableJoint& j) {
     const bool on = d.positionSpring > 0.f || d.positionDamper > 0.f;
     c.enableSpring(3 + i, on);
     if (on) {
-      c.setStiffness(3 + i, d.positionSpring, true);
+      c.setStiffness(3 + i, std::min(d.positionSpring, s.stiffnessCap[i]), false);
       c.setDamping(3 + i, d.positionDamper, true);
       c.setEquilibriumPoint(3 + i, angles[i]);
       if (std::isfinite(d.maximumForce) && d.positionSpring > 0.f) s.finiteForce = true;

@@ -28,7 +28,8 @@ struct JointState;
 enum class JointMotion { Locked = 0, Limited = 1, Free = 2 };
 
 // A spring toward the target: torque = positionSpring × angle error − positionDamper × relative
-// angular velocity, its spring part capped at maximumForce.
+// angular velocity, its spring part capped at maximumForce. The stiffness is also held to what
+// the two bodies' inertia about the axis keeps stable at the fixed step (inertia / step²).
 struct JointDrive {
   float positionSpring = 0.f;
   float positionDamper = 0.f;
@@ -79,7 +80,8 @@ class ConfigurableJoint : public Component {
   void SetAngularZMotion(JointMotion m) { SetMotion(5, m); }
 
   // Limits of the Limited axes: the linear distance either way, the angular X range, and the
-  // symmetric angular Y and Z ranges (degrees; Y is kept below 90). The X range runs from the
+  // symmetric angular Y and Z ranges (degrees; Y is kept below 90). Stops are stiff constraints
+  // that give a few degrees under a strong drive. The X range runs from the
   // smaller of its two limits to the larger.
   float LinearLimit() const { return linearLimit_; }
   void SetLinearLimit(float limit);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Time.h"
 #include "engine/physics/BulletState.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -251,7 +252,7 @@ void PhysicsWorld::Impl::EnsureTopology() {
   for (Rigidbody* rb : bodies) {
     if (rb->State()->shapeDirty) RebuildBody(*rb);
   }
-  UpdateJoints();
+  UpdateJoints(Time::FixedDeltaTime());
   if (orderDirty) {
     orderDirty = false;
     for (Rigidbody* rb : bodies) rb->State()->depth = DepthOf(rb->GetNode());
@@ -432,7 +433,7 @@ void PhysicsWorld::Step(float dt) {
   if (!(dt > 0.f) || !std::isfinite(dt)) return;
   impl_->EnsureTopology();
   impl_->SyncIn();
-  impl_->UpdateJoints();
+  impl_->UpdateJoints(dt);
   impl_->world.stepSimulation(dt, 0, dt);
   impl_->SyncOut();
   ++steps_;

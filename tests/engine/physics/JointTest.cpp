@@ -133,7 +133,7 @@ TEST_F(JointFixture, LimitsStopTheDriveAndAFiniteForceCannotHoldTheLoad) {
   app.Step(kStep);
   j.SetTargetRotation(glm::inverse(Euler(60, 0, 0)));  // beyond the limit
   Seconds(2.f);
-  EXPECT_NEAR(Angle(limb->LocalRotation(), glm::quat(1, 0, 0, 0)), 20.f, 4.f);
+  EXPECT_NEAR(Angle(limb->LocalRotation(), glm::quat(1, 0, 0, 0)), 20.f, 5.f) << "a stop gives a little under a strong drive";
 
   // Under gravity, a limb sideways with a weak drive droops further than with an unlimited one.
   PhysicsWorld::Instance().SetGravity({0, -9.81f, 0});
@@ -266,5 +266,47 @@ TEST(JointPrefab, AuthoredFieldsAreReadAndBadOnesAreLoadErrors) {
     EXPECT_THROW(p.Build(), LoadError) << text;
   }
 }
+
+}  // namespace
+
+namespace {
+
+struct LimitCase {
+  const char* name;
+  int axis;               // 0 x, 1 y, 2 z
+  float low, high;        // the X range, or ± high for Y and Z
+  float turn;             // wanted turn about that axis, degrees
+  float reached;          // where the limb ends up
+};
+
+class AsymmetricLimit : public JointFixture, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(AsymmetricLimit, TheRangeAppliesToTheTurnAsTheNodeSeesIt) {
+  const LimitCase& c = GetParam();
+  PhysicsWorld::Instance().SetGravity({0, 0, 0});
+  ConfigurableJoint& j = Limb();
+  for (int i = 3; i < 6; ++i) j.SetMotion(i, JointMotion::Locked);
+  j.SetMotion(3 + c.axis, JointMotion::Limited);
+  if (c.axis == 0) j.SetAngularXLimits(c.low, c.high);
+  if (c.axis == 1) j.SetAngularYLimit(c.high);
+  if (c.axis == 2) j.SetAngularZLimit(c.high);
+  app.Step(kStep);
+  glm::vec3 e(0.f);
+  e[c.axis] = c.turn;
+  j.SetTargetRotation(glm::inverse(Euler(e)));
+  Seconds(2.f);
+  glm::vec3 want(0.f);
+  want[c.axis] = c.reached;
+  EXPECT_LT(Angle(limb->LocalRotation(), Euler(want)), 5.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, AsymmetricLimit,
+                         ::testing::Values(LimitCase{"XInside", 0, 0, 90, 40, 40},
+                                           LimitCase{"XBeyondHigh", 0, 0, 30, 60, 30},
+                                           LimitCase{"XNegativeInside", 0, -90, 0, -40, -40},
+                                           LimitCase{"XBelowLow", 0, -20, 90, -60, -20},
+                                           LimitCase{"YInside", 1, 0, 45, 30, 30},
+                                           LimitCase{"ZBeyond", 2, 0, 25, -50, -25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
