@@ -55,6 +55,10 @@ class DevServer {
     caFile_ = j.at("ca_file").get<std::string>();
   }
 
+  // Its orderly stop waits for the clients' idle connections to time out; nothing of its
+  // state is needed after the test.
+  ~DevServer() { process_->Kill(); }
+
   std::string Ums() const { return https_ + "/ums/"; }
   const std::string& Https() const { return https_; }
   const std::string& CaFile() const { return caFile_; }
@@ -471,7 +475,8 @@ TEST_F(AccountConsole, RegisterThenARestartRestoresTheLoginByToken) {
     auto sent = Event(*p, "send_verify");
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["success"], true);
-    EXPECT_EQ((*sent)["remain_seconds"], 180);
+    // The real clock: a second may have begun since the countdown started.
+    EXPECT_THAT((*sent)["remain_seconds"].get<int>(), testing::AnyOf(179, 180));
     const std::string code = server.CodeFor(email);
     secrets.Add(code);
     p->WriteLine("verify email " + code);

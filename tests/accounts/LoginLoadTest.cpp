@@ -108,6 +108,7 @@ TEST(LoginLoad, ManyClientsLogInWithoutErrors) {
   std::printf("%s\n", report);
   testing::Test::RecordProperty("p50_ms", std::to_string(quantile(0.5)));
   testing::Test::RecordProperty("p99_ms", std::to_string(quantile(0.99)));
+  server.Kill();
 }
 
 }  // namespace

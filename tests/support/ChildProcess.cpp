@@ -137,3 +137,13 @@ int ChildProcess::Stop() {
 }
 
 }  // namespace sftest
+
+namespace sftest {
+
+void ChildProcess::Kill() {
+  if (exit_) return;
+  ::kill(pid_, SIGKILL);
+  Wait(std::chrono::seconds(10));
+}
+
+}  // namespace sftest

@@ -39,6 +39,9 @@ class ChildProcess {
   std::optional<int> Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Asks the program to stop (SIGTERM) and waits; its exit code.
   int Stop();
+  // Ends the program at once (SIGKILL), for servers whose orderly stop would wait for idle
+  // connections to time out.
+  void Kill();
 
  private:
   void Read(int fd, std::vector<std::string>& lines);
