@@ -1,18 +1,21 @@
 #include "engine/anim/AnimatorSystem.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 namespace {
 
-std::vector<Ref<Animator>>& List() {
-  static std::vector<Ref<Animator>> list;
-  return list;
-}
+struct AnimatorList {
+  std::vector<Ref<Animator>> list;
+};
+std::vector<Ref<Animator>>& List() { return EngineState::Part<AnimatorList>().list; }
 
 // The Animator type is known to prefabs in every program that runs frames.
 const bool kRegistered = [] {
@@ -29,7 +32,15 @@ void AnimatorSystem::Tick(float scaledDt) {
   const std::size_t count = list.size();
   for (std::size_t i = 0; i < count; ++i) {
     Ref<Animator> a = list[i];
-    if (a && a->IsActiveAndEnabled()) a->Advance(scaledDt);
+    if (!a || !a->IsActiveAndEnabled()) continue;
+    // State hooks that throw are logged with the animator's node; the other animators go on.
+    try {
+      a->Advance(scaledDt);
+    } catch (const std::exception& e) {
+      Scene::ReportHookFailure(*a, "Animator state hook", e.what());
+    } catch (...) {
+      Scene::ReportHookFailure(*a, "Animator state hook", "unknown exception");
+    }
   }
   list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<Animator>& a) { return !a; }), list.end());
 }

@@ -1,4 +1,5 @@
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/EngineState.h"
 
 namespace engine::audio {
 
@@ -10,10 +11,7 @@ struct DeviceState {
   std::size_t active = 0;
 };
 
-DeviceState& State() {
-  static DeviceState state;
-  return state;
-}
+DeviceState& State() { return EngineState::Part<DeviceState>(); }
 }  // namespace
 
 void AudioDevice::SetBackend(std::unique_ptr<AudioBackend> backend) { State().backend = std::move(backend); }

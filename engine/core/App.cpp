@@ -1,7 +1,11 @@
 #include "engine/core/App.h"
 
+#include <exception>
+#include <string>
+
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -16,44 +20,67 @@ namespace {
 constexpr int kMaxFixedStepsPerFrame = 8;
 }
 
-App::App() : scene_(std::make_unique<Scene>()) { Scene::SetCurrent(scene_.get()); }
+App::App() : scene_(std::make_unique<Scene>()) {
+  Scene::SetCurrent(scene_.get());
+  HttpClient::Instance();  // the HTTP library's global start-up happens here, not in the first frame
+}
 
 App::~App() {
   scene_->Clear(false);
   if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
 }
 
+namespace {
+// Front-end hooks follow the same policy as component hooks: a throw is logged, the frame goes on.
+void RunHooks(const std::vector<App::Hook>& hooks, const char* phase) {
+  for (const auto& h : hooks) {
+    try {
+      h();
+    } catch (const std::exception& e) {
+      log::Error(std::string("Frame hook (") + phase + ") failed: " + e.what());
+    } catch (...) {
+      log::Error(std::string("Frame hook (") + phase + ") failed: unknown exception");
+    }
+  }
+}
+}  // namespace
+
 void App::Step(float dt) {
   Scene::SetCurrent(scene_.get());
-  Time::BeginFrame(dt);
-  Input::BeginFrame();
-  Resources::Poll();  // background loads finished since last frame complete here
-  HttpClient::Instance().Poll();  // finished web requests complete their awaiters
-  JavaBridge::DeliverMessages();  // messages the Java side sent since last frame
-  for (auto& h : frameStart_) h();
-  scene_->RunStarts();
+  {
+    // Objects destroyed during the frame keep their memory until it ends.
+    Scene::HoldGuard hold(*scene_);
+    Time::BeginFrame(dt);
+    Input::BeginFrame();
+    Resources::Poll();  // background loads finished since last frame complete here
+    HttpClient::Instance().Poll();  // finished web requests complete their awaiters
+    JavaBridge::DeliverMessages();  // messages the Java side sent since last frame
+    RunHooks(frameStart_, "frame start");
+    scene_->RunStarts();
 
-  fixedAccumulator_ += Time::DeltaTime();
-  const float fixed = Time::FixedDeltaTime();
-  int steps = 0;
-  while (fixed > 0.f && fixedAccumulator_ >= fixed && steps < kMaxFixedStepsPerFrame) {
-    scene_->RunFixedUpdate();
-    physics::PhysicsWorld::Instance().Step(fixed);
-    for (auto& h : physics_) h();
-    fixedAccumulator_ -= fixed;
-    ++steps;
+    fixedAccumulator_ += Time::DeltaTime();
+    const float fixed = Time::FixedDeltaTime();
+    int steps = 0;
+    while (fixed > 0.f && fixedAccumulator_ >= fixed && steps < kMaxFixedStepsPerFrame) {
+      scene_->RunFixedUpdate();
+      physics::PhysicsWorld::Instance().Step(fixed);
+      RunHooks(physics_, "physics");
+      fixedAccumulator_ -= fixed;
+      ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame && fixedAccumulator_ >= fixed) fixedAccumulator_ = 0.f;  // spiral guard
+
+    scene_->RunUpdate();
+    scene_->Routines().RunDue();
+    AnimatorSystem::Tick(Time::DeltaTime());
+    TweenSystem::Tick(Time::DeltaTime());
+    scene_->RunLateUpdate();
+    RunHooks(render_, "render");
+    scene_->Routines().RunEndOfFrame();
+    scene_->RunDeferredDestroys();
+    SceneManager::ApplyPending(*scene_);
   }
-  if (steps == kMaxFixedStepsPerFrame && fixedAccumulator_ >= fixed) fixedAccumulator_ = 0.f;  // spiral guard
-
-  scene_->RunUpdate();
-  scene_->Routines().RunDue();
-  AnimatorSystem::Tick(Time::DeltaTime());
-  TweenSystem::Tick(Time::DeltaTime());
-  scene_->RunLateUpdate();
-  for (auto& h : render_) h();
-  scene_->Routines().RunEndOfFrame();
-  scene_->RunDeferredDestroys();
-  SceneManager::ApplyPending(*scene_);
+  scene_->ReleaseDestroyed();
 }
 
 void App::Run(int frames, float dt) {

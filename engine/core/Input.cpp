@@ -1,4 +1,5 @@
 #include "engine/core/Input.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
 #include <array>
@@ -35,10 +36,7 @@ struct State {
   bool scriptPlaying = false;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State& S() { return EngineState::Part<State>(); }
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {"Left",  "Right", "Up",    "Down",
                                                                "Space", "Enter", "Escape"};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Rotation.h"
 
@@ -54,7 +55,35 @@ bool Node::IsChildOf(const Node& ancestor) const {
 
 void Node::SetParent(Node* parent, bool keepWorldPose) {
   if (parent == parent_ || parent == this || (parent && parent->IsChildOf(*this))) return;
+  if (destroying_ || (parent && parent->destroying_)) return;
   if (!scene_ && !parent_) return;  // a detached tree's root moves only through Scene::Adopt
+  Scene* target = parent ? parent->scene_ : scene_;
+  if (!target && !parent) {
+    log::Warning("Node \"" + Path() + "\" not moved: a node outside a scene needs a parent");
+    return;
+  }
+  if (scene_ && target != scene_) {
+    log::Warning("Node \"" + Path() + "\" not moved: its new parent is outside its scene");
+    return;
+  }
+  if (!scene_ && target) {
+    // From a detached tree into a scene: the scene takes it and runs its hooks.
+    const glm::vec3 worldPos = Position();
+    const glm::quat worldRot = Rotation();
+    const glm::vec3 worldScale = LossyScale();
+    auto& from = SiblingList();
+    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
+    std::unique_ptr<Node> owned = std::move(*it);
+    from.erase(it);
+    parent_ = nullptr;
+    if (keepWorldPose) {
+      localPosition_ = parent ? glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(worldPos, 1.f)) : worldPos;
+      localRotation_ = parent ? glm::normalize(glm::inverse(parent->Rotation()) * worldRot) : worldRot;
+      localScale_ = worldScale / (parent ? parent->LossyScale() : glm::vec3(1.f));
+    }
+    target->Adopt(std::move(owned), parent);
+    return;
+  }
   const glm::vec3 worldPos = Position();
   const glm::quat worldRot = Rotation();
   const glm::vec3 worldScale = LossyScale();
@@ -180,9 +209,13 @@ Component& Node::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.node_ = this;
   components_.push_back(std::move(component));
-  if (scene_ && ActiveInHierarchy()) {
-    scene_->Awaken(c);
-    if (c.enabled_ && ActiveInHierarchy()) scene_->Enable(c);
+  if (scene_ && !destroying_ && ActiveInHierarchy()) {
+    Scene& scene = *scene_;
+    // The component's memory outlives hooks that destroy it or this node, until the frame's end.
+    Scene::HoldGuard hold(scene);
+    Ref<Component> self(&c);
+    scene.Awaken(c);
+    if (self && c.enabled_ && ActiveInHierarchy()) scene.Enable(c);
   }
   return c;
 }

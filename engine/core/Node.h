@@ -64,6 +64,9 @@ class Node : public Object {
   void SetAsLastSibling();
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   // Moves this node under `parent` (nullptr: a root of its scene). Keeps the world pose when asked.
+  // A node of a detached tree moved under a node of a scene joins that scene (hooks run); a move
+  // that has no owner to go to (a detached node to no parent, a scene node into a detached tree)
+  // is refused with a warning.
   void SetParent(Node* parent, bool keepWorldPose = false);
   bool IsChildOf(const Node& ancestor) const;
   // Child by '/'-separated path of names, e.g. "Top/Combo/Score".
@@ -107,6 +110,8 @@ class Node : public Object {
   glm::vec3 InverseTransformDirection(const glm::vec3& world) const { return glm::inverse(Rotation()) * world; }
 
   // Components. Adding to a node in a scene runs Awake and OnEnable at once when the node is active.
+  // Should those hooks destroy the component or its node, the returned reference stays readable
+  // until the end of the frame (a Ref to it reads empty); use it no further.
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
     detail::RecordHooksOf<T>();

@@ -1,13 +1,14 @@
 #include "engine/core/Random.h"
+#include "engine/core/EngineState.h"
 
 #include <random>
 
 namespace engine {
 namespace {
-std::mt19937_64& Engine() {
-  static std::mt19937_64 rng(0x5eed5eedULL);
-  return rng;
-}
+struct RandomState {
+  std::mt19937_64 rng{0x5eed5eedULL};
+};
+std::mt19937_64& Engine() { return EngineState::Part<RandomState>().rng; }
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) { Engine().seed(seed); }

@@ -20,6 +20,8 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   const std::shared_ptr<detail::Life>& LifeBlock() const { return life_; }
+  // Scene use: Refs read empty from now on, before the memory itself goes.
+  void MarkDestroyed() { life_->alive = false; }
 
  private:
   std::shared_ptr<detail::Life> life_;

@@ -1,4 +1,5 @@
 #include "engine/core/Resources.h"
+#include "engine/core/EngineState.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -27,16 +28,13 @@ std::vector<std::filesystem::path> SplitRoots(std::string_view text) {
   return out;
 }
 
-std::vector<std::filesystem::path>& RootList() {
-  static std::vector<std::filesystem::path> roots = [] {
+std::vector<std::filesystem::path> DefaultRoots() {
     if (const char* env = std::getenv("SF_ASSETS"); env && *env) return SplitRoots(env);
 #ifdef SF_DEFAULT_ASSET_ROOTS
     return SplitRoots(SF_DEFAULT_ASSET_ROOTS);
 #else
     return std::vector<std::filesystem::path>{"assets"};
 #endif
-  }();
-  return roots;
 }
 
 const std::vector<std::string> kTextExtensions = {".txt", ".json", ".bytes", ".csv", ""};
@@ -67,15 +65,15 @@ struct Key {
   bool operator<(const Key& o) const { return kind != o.kind ? kind < o.kind : path < o.path; }
 };
 
-std::map<Key, std::shared_ptr<void>>& Cache() {
-  static std::map<Key, std::shared_ptr<void>> cache;
-  return cache;
-}
-
-std::string& LastErrorText() {
-  static std::string text;
-  return text;
-}
+struct ResourceState {
+  std::vector<std::filesystem::path> roots = DefaultRoots();
+  std::map<Key, std::shared_ptr<void>> cache;
+  std::string lastError;
+};
+ResourceState& S() { return EngineState::Part<ResourceState>(); }
+std::vector<std::filesystem::path>& RootList() { return S().roots; }
+std::map<Key, std::shared_ptr<void>>& Cache() { return S().cache; }
+std::string& LastErrorText() { return S().lastError; }
 
 // The file found for a path, with the name used in error texts.
 struct Found {

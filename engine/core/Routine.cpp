@@ -22,14 +22,33 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::
 }
 
 void Routine::promise_type::unhandled_exception() {
+  exception = std::current_exception();
+  // The outermost frame records it for the scheduler; an inner one hands it to its awaiter.
+  if (!continuation && state && !state->failure) state->failure = exception;
+}
+
+namespace {
+std::string Describe(std::exception_ptr failure) {
   try {
-    throw;
+    std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    log::Error(std::string("Routine failed: ") + e.what());
+    return e.what();
   } catch (...) {
-    log::Error("Routine failed with an unknown exception");
+    return "unknown exception";
   }
 }
+
+std::string RoutineName(const RoutineState& s) {
+  std::string text = s.name.empty() ? "Routine" : "Routine \"" + s.name + "\"";
+  if (Component* owner = s.owner.Get()) {
+    text += " of " + std::string(*owner->TypeName() ? owner->TypeName() : "component") + " on \"" +
+            owner->GetNode().Path() + "\"";
+  } else if (s.hasOwner) {
+    text += " of a destroyed component";
+  }
+  return text;
+}
+}  // namespace
 
 std::coroutine_handle<> Routine::Awaiter::await_suspend(Handle parent) noexcept {
   RoutineState* state = parent.promise().state;
@@ -102,7 +121,15 @@ void RoutineScheduler::Resume(RoutineState& state) {
   state.current.resume();
   --depth_;
   state.running = false;
+  if (state.failure) log::Error(RoutineName(state) + " failed: " + Describe(state.failure));
   if (state.done || state.stopped) Finish(state);
+}
+
+void RoutineScheduler::Fail(RoutineState& state, std::exception_ptr failure) {
+  state.failure = std::move(failure);
+  log::Error(RoutineName(state) + " failed: " + Describe(state.failure));
+  state.stopped = true;
+  Finish(state);
 }
 
 void RoutineScheduler::Finish(RoutineState& state) {
@@ -170,7 +197,14 @@ void RoutineScheduler::RunDue() {
       case RoutineState::Wait::NextFrame: due = frame > r->waitFrame; break;
       case RoutineState::Wait::Seconds: due = frame > r->waitFrame && Time::TimeSinceStart() >= r->resumeAt; break;
       case RoutineState::Wait::RealSeconds: due = frame > r->waitFrame && Time::UnscaledTime() >= r->resumeAt; break;
-      case RoutineState::Wait::Until: due = r->until && r->until(); break;
+      case RoutineState::Wait::Until:
+        try {
+          due = r->until && r->until();
+        } catch (...) {
+          Fail(*r, std::current_exception());  // a throwing condition ends its routine
+          continue;
+        }
+        break;
       case RoutineState::Wait::EndOfFrame:
       case RoutineState::Wait::None: break;
     }

@@ -3,6 +3,7 @@
 // for the next frame, for the end of the frame, for a condition, or for another routine.
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -34,6 +35,7 @@ struct RoutineState {
   bool done = false;
   bool stopped = false;
   bool running = false;
+  std::exception_ptr failure;  // what ended the routine, when a throw did
 };
 
 }  // namespace detail
@@ -41,9 +43,13 @@ struct RoutineState {
 // The return type of every routine body. Owns its coroutine until started or awaited.
 class Routine {
  public:
+  // Error policy: an exception a routine body lets out ends that routine. Awaited by another
+  // routine, it is thrown again at the awaiting co_await; uncaught at the outermost frame, it is
+  // logged as an error naming the routine and its owner, and the frame goes on.
   struct promise_type {
     std::coroutine_handle<> continuation;
     detail::RoutineState* state = nullptr;
+    std::exception_ptr exception;
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -78,7 +84,9 @@ class Routine {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
-    void await_resume() noexcept {}
+    void await_resume() {
+      if (child && child.promise().exception) std::rethrow_exception(child.promise().exception);
+    }
     ~Awaiter() {
       if (child) child.destroy();
     }
@@ -99,12 +107,17 @@ class RoutineHandle {
   RoutineHandle() = default;
   explicit RoutineHandle(std::shared_ptr<detail::RoutineState> state) : state_(std::move(state)) {}
   bool Running() const { return state_ && !state_->done && !state_->stopped; }
+  // Ended by an exception (which was logged).
+  bool Failed() const { return state_ && state_->failure; }
   std::uint64_t Id() const { return state_ ? state_->id : 0; }
 
-  // Awaiting a handle waits until that routine has ended.
+  // Awaiting a handle waits until that routine has ended; if a throw ended it, the same
+  // exception is thrown at the awaiting co_await.
   bool await_ready() const noexcept { return !Running(); }
   void await_suspend(Routine::Handle h);
-  void await_resume() const noexcept {}
+  void await_resume() const {
+    if (state_ && state_->failure) std::rethrow_exception(state_->failure);
+  }
 
  private:
   std::shared_ptr<detail::RoutineState> state_;
@@ -171,6 +184,7 @@ class RoutineScheduler {
 
  private:
   void Resume(detail::RoutineState& state);
+  void Fail(detail::RoutineState& state, std::exception_ptr failure);
   void Finish(detail::RoutineState& state);
   void Compact();
 

@@ -1,14 +1,23 @@
 #include "engine/core/Scene.h"
+#include "engine/core/EngineState.h"
+
+#include <cxxabi.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 namespace {
-Scene* gCurrent = nullptr;
+struct CurrentScene {
+  Scene* scene = nullptr;
+};
+Scene*& CurrentSlot() { return EngineState::Part<CurrentScene>().scene; }
 
 struct HookTable {
   std::mutex mutex;
@@ -35,13 +44,45 @@ std::uint8_t detail::HooksOf(const Component& c) {
 
 Scene::Scene() = default;
 
-Scene::~Scene() {
-  Clear(false);
-  if (gCurrent == this) gCurrent = nullptr;
+namespace {
+// Holds a counter up for its life (iteration flags that must come down even when a hook throws).
+struct CountGuard {
+  int& count;
+  explicit CountGuard(int& c) : count(c) { ++count; }
+  ~CountGuard() { --count; }
+  CountGuard(const CountGuard&) = delete;
+  CountGuard& operator=(const CountGuard&) = delete;
+};
+
+std::string TypeNameOf(const Component& c) {
+  if (*c.TypeName()) return c.TypeName();
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : typeid(c).name();
+  std::free(name);
+  return out;
 }
 
-Scene* Scene::Current() { return gCurrent; }
-void Scene::SetCurrent(Scene* scene) { gCurrent = scene; }
+// A snapshot of Refs: hooks may add, remove or destroy the objects of the list being walked.
+template <class T>
+std::vector<Ref<T>> Snapshot(const std::vector<std::unique_ptr<T>>& list) {
+  std::vector<Ref<T>> out;
+  out.reserve(list.size());
+  for (auto& p : list) out.emplace_back(p.get());
+  return out;
+}
+
+}  // namespace
+
+Scene::~Scene() {
+  Clear(false);
+  holds_ = 0;
+  ReleaseDestroyed();
+  if (CurrentSlot() == this) CurrentSlot() = nullptr;
+}
+
+Scene* Scene::Current() { return CurrentSlot(); }
+void Scene::SetCurrent(Scene* scene) { CurrentSlot() = scene; }
 
 Node& Scene::CreateNode(std::string name, Node* parent) {
   return Adopt(std::make_unique<Node>(std::move(name)), parent);
@@ -97,17 +138,35 @@ Node* Scene::Find(std::string_view pathOrName) const {
 
 // ---- lifecycle -------------------------------------------------------------
 
+void Scene::ReportHookFailure(const Component& c, const char* hook, const char* what) {
+  const std::string where = c.node_ ? c.node_->Path() : std::string("(no node)");
+  log::Error(std::string(hook) + " of " + TypeNameOf(c) + " on \"" + where + "\" failed: " + what);
+}
+
+template <class F>
+void Scene::CallHook(Component& c, const char* hook, F&& call) {
+  HoldGuard hold(*this);
+  try {
+    call();
+  } catch (const std::exception& e) {
+    ReportHookFailure(c, hook, e.what());
+  } catch (...) {
+    ReportHookFailure(c, hook, "unknown exception");
+  }
+}
+
 void Scene::Awaken(Component& c) {
-  if (c.awoken_) return;
+  if (c.awoken_ || c.destroying_) return;
   c.awoken_ = true;
-  c.Awake();
+  CallHook(c, "Awake", [&] { c.Awake(); });
 }
 
 void Scene::Enable(Component& c) {
   if (c.live_ || c.destroying_) return;
   c.live_ = true;
-  c.OnEnable();
-  if (!c.live_) return;  // disabled itself in OnEnable
+  Ref<Component> self(&c);
+  CallHook(c, "OnEnable", [&] { c.OnEnable(); });
+  if (!self || !c.live_) return;  // destroyed or disabled itself in OnEnable
   if (c.started_) {
     AddLive(c);
   } else if (!c.queuedStart_) {
@@ -120,31 +179,37 @@ void Scene::Disable(Component& c) {
   if (!c.live_) return;
   c.live_ = false;
   RemoveLive(c);
-  c.OnDisable();
+  CallHook(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
 void Scene::Activate(Node& node) {
   if (!node.active_ || node.destroying_) return;
-  // Index loops: hooks may add components or children.
-  for (std::size_t i = 0; i < node.components_.size(); ++i) {
-    Component& c = *node.components_[i];
-    Awaken(c);
-    if (c.enabled_ && node.ActiveInHierarchy()) Enable(c);
+  Ref<Node> self(&node);
+  // Components and children a hook adds are woken by AddComponent / Adopt themselves.
+  for (const Ref<Component>& ref : Snapshot(node.components_)) {
+    if (!self || !node.ActiveInHierarchy()) return;
+    Component* c = ref.Get();
+    if (!c) continue;
+    Awaken(*c);
+    if (ref && c->enabled_ && self && node.ActiveInHierarchy()) Enable(*c);
   }
-  for (std::size_t i = 0; i < node.children_.size(); ++i) {
-    if (node.ActiveInHierarchy()) Activate(*node.children_[i]);
+  for (const Ref<Node>& child : Snapshot(node.children_)) {
+    if (!self || !node.ActiveInHierarchy()) return;
+    if (Node* n = child.Get(); n && n->parent_ == &node) Activate(*n);
   }
 }
 
 void Scene::Deactivate(Node& node, bool stopRoutines) {
-  for (std::size_t i = 0; i < node.components_.size(); ++i) {
-    Component& c = *node.components_[i];
-    Disable(c);
-    if (stopRoutines) routines_.StopAll(&c);
+  Ref<Node> self(&node);
+  for (const Ref<Component>& ref : Snapshot(node.components_)) {
+    if (Component* c = ref.Get()) {
+      Disable(*c);
+      if (stopRoutines && ref) routines_.StopAll(c);
+    }
   }
-  for (std::size_t i = 0; i < node.children_.size(); ++i) {
-    Node& child = *node.children_[i];
-    if (child.active_) Deactivate(child, stopRoutines);
+  if (!self) return;
+  for (const Ref<Node>& child : Snapshot(node.children_)) {
+    if (Node* n = child.Get(); n && n->active_ && n->parent_ == &node) Deactivate(*n, stopRoutines);
   }
 }
 
@@ -196,24 +261,26 @@ void Scene::Compact() {
 
 template <class F>
 void Scene::ForPhase(int phase, F&& call) {
-  ++iterating_;
-  std::vector<Component*>& list = phase_[phase];
-  const std::size_t count = list.size();  // components that go live during the pass wait for the next one
-  for (std::size_t i = 0; i < count; ++i) {
-    if (Component* c = list[i]) call(*c);  // indexed afresh: a hook may grow the list or disable others
+  {
+    CountGuard iterating(iterating_);
+    std::vector<Component*>& list = phase_[phase];
+    const std::size_t count = list.size();  // components that go live during the pass wait for the next one
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Component* c = list[i]) call(*c);  // indexed afresh: a hook may grow the list or disable others
+    }
   }
-  --iterating_;
   Compact();
 }
 
 template <class F>
 void Scene::ForLive(F&& call) {
-  ++iterating_;
-  const std::size_t count = live_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (Component* c = live_[i].component) call(*c);
+  {
+    CountGuard iterating(iterating_);
+    const std::size_t count = live_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Component* c = live_[i].component) call(*c);
+    }
   }
-  --iterating_;
   Compact();
 }
 
@@ -227,30 +294,33 @@ void Scene::RunStarts() {
     c->queuedStart_ = false;
     if (!c->live_ || c->started_) continue;
     c->started_ = true;
-    c->Start();
-    if (c->live_) AddLive(*c);
+    Ref<Component> self(c);
+    CallHook(*c, "Start", [c] { c->Start(); });
+    if (self && c->live_) AddLive(*c);
   }
   startQueue_.clear();
 }
 
 void Scene::RunFixedUpdate() {
-  ForPhase(kFixedPhase, [](Component& c) { c.FixedUpdate(); });
+  ForPhase(kFixedPhase, [this](Component& c) { CallHook(c, "FixedUpdate", [&c] { c.FixedUpdate(); }); });
 }
 
 void Scene::RunUpdate() {
-  ForPhase(kUpdatePhase, [](Component& c) { c.Update(); });
+  ForPhase(kUpdatePhase, [this](Component& c) { CallHook(c, "Update", [&c] { c.Update(); }); });
 }
 
 void Scene::RunLateUpdate() {
-  ForPhase(kLatePhase, [](Component& c) { c.LateUpdate(); });
+  ForPhase(kLatePhase, [this](Component& c) { CallHook(c, "LateUpdate", [&c] { c.LateUpdate(); }); });
 }
 
 void Scene::BroadcastPause(bool paused) {
-  ForLive([paused](Component& c) { c.OnApplicationPause(paused); });
+  ForLive([this, paused](Component& c) {
+    CallHook(c, "OnApplicationPause", [&c, paused] { c.OnApplicationPause(paused); });
+  });
 }
 
 void Scene::BroadcastQuit() {
-  ForLive([](Component& c) { c.OnApplicationQuit(); });
+  ForLive([this](Component& c) { CallHook(c, "OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
 }
 
 // ---- destruction -------------------------------------------------------------
@@ -277,43 +347,92 @@ void Scene::Destroy(Component& component, float delay) {
 
 void Scene::DestroyHooks(Node& node) {
   node.destroying_ = true;
-  for (std::size_t i = 0; i < node.components_.size(); ++i) {
-    Component& c = *node.components_[i];
-    c.destroying_ = true;
-    Disable(c);
-    routines_.StopAll(&c);
+  const auto components = Snapshot(node.components_);
+  for (const Ref<Component>& ref : components) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    c->destroying_ = true;
+    Disable(*c);
+    if (ref) routines_.StopAll(c);
   }
-  for (std::size_t i = 0; i < node.children_.size(); ++i) DestroyHooks(*node.children_[i]);
-  for (std::size_t i = 0; i < node.components_.size(); ++i) {
-    Component& c = *node.components_[i];
-    if (c.awoken_) c.OnDestroy();
+  for (const Ref<Node>& child : Snapshot(node.children_)) {
+    if (Node* n = child.Get(); n && !n->destroying_) DestroyHooks(*n);
+  }
+  for (const Ref<Component>& ref : components) {
+    Component* c = ref.Get();
+    if (c && c->awoken_) CallHook(*c, "OnDestroy", [c] { c->OnDestroy(); });
+  }
+}
+
+namespace {
+// Refs to the subtree read empty from here on, though its memory may be kept a while.
+void MarkDead(Node& node) {
+  for (auto& c : node.Components()) c->MarkDestroyed();
+  for (auto& child : node.Children()) MarkDead(*child);
+  node.MarkDestroyed();
+}
+}  // namespace
+
+void Scene::Retire(std::unique_ptr<Node> node) {
+  if (holds_ > 0) {
+    retiredNodes_.push_back(std::move(node));
+  } else {
+    node.reset();
+  }
+}
+
+void Scene::Retire(std::unique_ptr<Component> component) {
+  if (holds_ > 0) {
+    retiredComponents_.push_back(std::move(component));
+  } else {
+    component.reset();
+  }
+}
+
+void Scene::ReleaseDestroyed() {
+  if (holds_ > 0) return;
+  // Destructors may destroy more; loop until nothing is left.
+  while (!retiredNodes_.empty() || !retiredComponents_.empty()) {
+    auto nodes = std::move(retiredNodes_);
+    retiredNodes_.clear();
+    auto components = std::move(retiredComponents_);
+    retiredComponents_.clear();
+    components.clear();
+    nodes.clear();
   }
 }
 
 void Scene::DestroyImmediate(Node& node) {
   if (node.destroying_) return;  // already under way (e.g. asked again from an OnDestroy)
+  Ref<Node> self(&node);
   DestroyHooks(node);
+  if (!self) return;
   std::vector<std::unique_ptr<Node>>& list = node.parent_ ? node.parent_->children_ : roots_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &node; });
   if (it == list.end()) return;
   std::unique_ptr<Node> owned = std::move(*it);
   list.erase(it);
-  owned.reset();
+  owned->parent_ = nullptr;
+  MarkDead(*owned);
+  Retire(std::move(owned));
 }
 
 void Scene::DestroyImmediate(Component& component) {
   if (component.destroying_) return;
+  Ref<Component> self(&component);
   Node& node = component.GetNode();
   component.destroying_ = true;
   Disable(component);
-  routines_.StopAll(&component);
-  if (component.awoken_) component.OnDestroy();
+  if (self) routines_.StopAll(&component);
+  if (self && component.awoken_) CallHook(component, "OnDestroy", [&] { component.OnDestroy(); });
+  if (!self) return;
   auto it = std::find_if(node.components_.begin(), node.components_.end(),
                          [&](auto& p) { return p.get() == &component; });
   if (it == node.components_.end()) return;
   std::unique_ptr<Component> owned = std::move(*it);
   node.components_.erase(it);
-  owned.reset();
+  owned->MarkDestroyed();
+  Retire(std::move(owned));
 }
 
 void Scene::RunDeferredDestroys() {

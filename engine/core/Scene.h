@@ -34,6 +34,10 @@ class Scene {
   Node* Find(std::string_view pathOrName) const;
 
   // Destruction: at the end of this frame, after `delay` seconds of game time, or now.
+  // DestroyImmediate runs OnDisable and OnDestroy and takes the object out of the tree at once;
+  // Refs to it read empty from then on. When it is called from a hook, a routine or during a
+  // frame, the memory is released at the end of the frame (so the caller's own `this` and a
+  // reference AddComponent returned stay readable); otherwise at once.
   void Destroy(Node& node);
   void Destroy(Component& component);
   void Destroy(Node& node, float delay);
@@ -57,6 +61,25 @@ class Scene {
   // Number of components that get Update calls (enabled, active, started).
   std::size_t LiveCount() const { return liveCount_; }
 
+  // While a guard is alive, objects destroyed at once keep their memory until ReleaseDestroyed.
+  // The frame loop holds one for the whole frame; every hook call holds one.
+  class HoldGuard {
+   public:
+    explicit HoldGuard(Scene& scene) : scene_(scene) { ++scene_.holds_; }
+    ~HoldGuard() { --scene_.holds_; }
+    HoldGuard(const HoldGuard&) = delete;
+    HoldGuard& operator=(const HoldGuard&) = delete;
+
+   private:
+    Scene& scene_;
+  };
+  // Frees what was destroyed while held (a no-op while a guard is alive).
+  void ReleaseDestroyed();
+
+  // Error policy of every hook call: an exception thrown by a hook is caught, logged as an
+  // error naming the hook, the component type and the node path, and the caller goes on.
+  static void ReportHookFailure(const Component& c, const char* hook, const char* what);
+
  private:
   friend class Node;
   friend class Component;
@@ -72,11 +95,19 @@ class Scene {
   void DestroyHooks(Node& node);
   void SetSceneRecursive(Node& node);
   template <class F>
+  void CallHook(Component& c, const char* hook, F&& call);
+  void Retire(std::unique_ptr<Node> node);
+  void Retire(std::unique_ptr<Component> component);
+  template <class F>
   void ForLive(F&& call);
   template <class F>
   void ForPhase(int phase, F&& call);
 
   RoutineScheduler routines_;  // declared first: outlives the nodes
+  // Objects destroyed while held, freed at the end of the frame.
+  std::vector<std::unique_ptr<Node>> retiredNodes_;
+  std::vector<std::unique_ptr<Component>> retiredComponents_;
+  int holds_ = 0;
   std::vector<std::unique_ptr<Node>> roots_;
   // Started, enabled components on active nodes. Each per-frame hook has its own list holding
   // only the components whose type overrides it; removal leaves a hole, filled in by Compact.

@@ -1,4 +1,5 @@
 #include "engine/core/SceneManager.h"
+#include "engine/core/EngineState.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -7,18 +8,21 @@
 
 namespace engine {
 namespace {
-std::optional<std::string> gPending;
-std::string gActive;
+struct LoadState {
+  std::optional<std::string> pending;
+  std::string active;
+};
+LoadState& S() { return EngineState::Part<LoadState>(); }
 }  // namespace
 
-void SceneManager::Load(const std::string& name) { gPending = name; }
-const std::string& SceneManager::ActiveSceneName() { return gActive; }
-bool SceneManager::LoadPending() { return gPending.has_value(); }
+void SceneManager::Load(const std::string& name) { S().pending = name; }
+const std::string& SceneManager::ActiveSceneName() { return S().active; }
+bool SceneManager::LoadPending() { return S().pending.has_value(); }
 
 bool SceneManager::ApplyPending(Scene& scene) {
-  if (!gPending) return false;
-  std::string name = *gPending;
-  gPending.reset();
+  if (!S().pending) return false;
+  std::string name = *S().pending;
+  S().pending.reset();
   LoadNow(scene, name);
   return true;
 }
@@ -39,7 +43,7 @@ bool SceneManager::LoadNow(Scene& scene, const std::string& name) {
     return false;
   }
   scene.Clear(true);
-  gActive = name;
+  S().active = name;
   scene.AdoptRoots(std::move(roots));
   return true;
 }

@@ -1,4 +1,5 @@
 #include "engine/device/DesktopRuntime.h"
+#include "engine/core/EngineState.h"
 
 #include <deque>
 #include <memory>
@@ -20,10 +21,7 @@ struct VibrationState {
   std::function<void(std::int64_t)> listener;
 };
 
-VibrationState& Vibrations() {
-  static VibrationState state;
-  return state;
-}
+VibrationState& Vibrations() { return EngineState::Part<VibrationState>(); }
 
 class DesktopVibrator : public JavaObject {
  public:

@@ -1,4 +1,5 @@
 #include "engine/device/Device.h"
+#include "engine/core/EngineState.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -60,10 +61,10 @@ std::mutex& FactsMutex() {
   return m;
 }
 
-std::shared_ptr<const DeviceFacts>& Current() {
-  static std::shared_ptr<const DeviceFacts> facts = std::make_shared<DesktopDeviceFacts>();
-  return facts;
-}
+struct FactsState {
+  std::shared_ptr<const DeviceFacts> facts = std::make_shared<DesktopDeviceFacts>();
+};
+std::shared_ptr<const DeviceFacts>& Current() { return EngineState::Part<FactsState>().facts; }
 
 }  // namespace
 

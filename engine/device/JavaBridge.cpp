@@ -1,8 +1,11 @@
 #include "engine/device/JavaBridge.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -21,13 +24,11 @@ struct BridgeState {
   std::map<std::pair<std::string, std::string>, JavaBridge::Receiver> receivers;
   std::size_t traffic = 0;
   std::mutex queueMutex;
-  std::deque<Message> queue;
+  std::vector<Message> queue;
+  std::vector<Message> spare;  // the last delivered batch's storage, reused by the next one
 };
 
-BridgeState& State() {
-  static BridgeState state;
-  return state;
-}
+BridgeState& State() { return EngineState::Part<BridgeState>(); }
 
 }  // namespace
 
@@ -138,9 +139,14 @@ void JavaBridge::SendMessage(std::string objectName, std::string method, std::st
 
 std::size_t JavaBridge::DeliverMessages() {
   auto& state = State();
-  std::deque<Message> batch;
+  std::vector<Message> batch;
+  batch.swap(state.spare);
   {
     std::lock_guard lock(state.queueMutex);
+    if (state.queue.empty()) {
+      batch.swap(state.spare);
+      return 0;
+    }
     batch.swap(state.queue);
   }
   for (const Message& m : batch) {
@@ -150,9 +156,18 @@ std::size_t JavaBridge::DeliverMessages() {
       continue;
     }
     Receiver receiver = it->second;  // a copy: the receiver may unregister itself
-    receiver(m.text);
+    try {
+      receiver(m.text);
+    } catch (const std::exception& e) {
+      log::Error("JavaBridge: receiver " + m.object + "." + m.method + " failed: " + e.what());
+    } catch (...) {
+      log::Error("JavaBridge: receiver " + m.object + "." + m.method + " failed: unknown exception");
+    }
   }
-  return batch.size();
+  const std::size_t delivered = batch.size();
+  batch.clear();
+  if (state.spare.capacity() < batch.capacity()) state.spare.swap(batch);
+  return delivered;
 }
 
 std::size_t JavaBridge::PendingMessages() {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/core/EngineState.h"
+
 namespace engine {
 
 struct HttpRequest::Easy {
@@ -43,9 +45,16 @@ HttpRequest::HttpRequest(HttpRequestSpec spec, Completion completion)
 
 HttpRequest::~HttpRequest() = default;
 
+namespace {
+struct HttpPart {
+  std::unique_ptr<HttpClient> client;
+};
+}  // namespace
+
 HttpClient& HttpClient::Instance() {
-  static HttpClient client;
-  return client;
+  auto& part = EngineState::Part<HttpPart>();
+  if (!part.client) part.client.reset(new HttpClient());
+  return *part.client;
 }
 
 HttpClient::HttpClient() {

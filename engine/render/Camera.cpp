@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "engine/core/EngineState.h"
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
@@ -14,10 +15,10 @@
 namespace engine::render {
 
 namespace {
-std::vector<Ref<Camera>>& EnabledCameras() {
-  static std::vector<Ref<Camera>> list;
-  return list;
-}
+struct CameraList {
+  std::vector<Ref<Camera>> list;
+};
+std::vector<Ref<Camera>>& EnabledCameras() { return EngineState::Part<CameraList>().list; }
 
 void Prune() {
   auto& list = EnabledCameras();

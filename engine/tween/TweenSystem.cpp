@@ -1,7 +1,11 @@
 #include "engine/tween/TweenSystem.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 
@@ -13,10 +17,7 @@ struct State {
   bool ticking = false;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State& S() { return EngineState::Part<State>(); }
 
 void Begin(detail::TweenData& t) {
   t.started = true;
@@ -40,32 +41,57 @@ void Compact() {
 
 }  // namespace
 
+namespace {
+// Sets the ticking flag for its life, also when a callback throws.
+struct TickingGuard {
+  bool& flag;
+  explicit TickingGuard(bool& f) : flag(f) { flag = true; }
+  ~TickingGuard() { flag = false; }
+  TickingGuard(const TickingGuard&) = delete;
+  TickingGuard& operator=(const TickingGuard&) = delete;
+};
+
+void Advance(detail::TweenData& t, float scaledDt) {
+  float step = t.unscaled ? Time::UnscaledDeltaTime() : scaledDt;
+  if (!t.started) {
+    t.waited += step;
+    if (t.waited < t.delay) return;
+    step = t.waited - t.delay;
+    Begin(t);
+  }
+  t.elapsed += step;
+  const float progress = t.duration > 0.f ? std::min(t.elapsed / t.duration, 1.f) : 1.f;
+  if (t.apply) t.apply(EaseValue(t.ease, progress));
+  if (progress >= 1.f && !t.done) Complete(t);
+}
+}  // namespace
+
 void TweenSystem::Tick(float scaledDt) {
   State& s = S();
-  s.ticking = true;
-  // Tweens added by callbacks during this pass wait for the next one.
-  const std::size_t count = s.tweens.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    // The list owns the tween until the compaction below, even if callbacks grow the list.
-    detail::TweenData* t = s.tweens[i].get();
-    if (t->done) continue;
-    if (!t->TargetAlive()) {
-      t->done = true;  // target gone: end quietly
-      continue;
+  {
+    TickingGuard ticking(s.ticking);
+    // Tweens added by callbacks during this pass wait for the next one.
+    const std::size_t count = s.tweens.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      // The list owns the tween until the compaction below, even if callbacks grow the list.
+      detail::TweenData* t = s.tweens[i].get();
+      if (t->done) continue;
+      if (!t->TargetAlive()) {
+        t->done = true;  // target gone: end quietly
+        continue;
+      }
+      // A throwing setter or completion ends its own tween (logged); the others go on.
+      try {
+        Advance(*t, scaledDt);
+      } catch (const std::exception& e) {
+        t->done = true;
+        log::Error(std::string("Tween failed: ") + e.what());
+      } catch (...) {
+        t->done = true;
+        log::Error("Tween failed: unknown exception");
+      }
     }
-    float step = t->unscaled ? Time::UnscaledDeltaTime() : scaledDt;
-    if (!t->started) {
-      t->waited += step;
-      if (t->waited < t->delay) continue;
-      step = t->waited - t->delay;
-      Begin(*t);
-    }
-    t->elapsed += step;
-    const float progress = t->duration > 0.f ? std::min(t->elapsed / t->duration, 1.f) : 1.f;
-    if (t->apply) t->apply(EaseValue(t->ease, progress));
-    if (progress >= 1.f && !t->done) Complete(*t);
   }
-  s.ticking = false;
   Compact();
 }
 

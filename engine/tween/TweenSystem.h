@@ -9,6 +9,7 @@ struct TweenData;
 }
 
 struct TweenSystem {
+  // A setter or completion that throws ends its own tween, logged as an error; the pass goes on.
   static void Tick(float scaledDt);
 
   // The tween list, for the Tweens front (engine/tween/Tween.h).

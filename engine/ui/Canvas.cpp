@@ -1,4 +1,5 @@
 #include "engine/ui/Canvas.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,11 @@
 namespace engine::ui {
 
 namespace {
-std::vector<Ref<Canvas>>& Registry() {
-  static std::vector<Ref<Canvas>> canvases;
-  return canvases;
-}
-std::uint64_t gSerial = 0;
+struct CanvasState {
+  std::vector<Ref<Canvas>> canvases;
+  std::uint64_t serial = 0;
+};
+std::vector<Ref<Canvas>>& Registry() { return EngineState::Part<CanvasState>().canvases; }
 }  // namespace
 
 float CanvasScaler::ScaleFactorFor(glm::vec2 screenSize) const {
@@ -45,7 +46,7 @@ bool Canvas::IsRoot() const {
 }
 
 void Canvas::OnEnable() {
-  enableSerial_ = ++gSerial;
+  enableSerial_ = ++EngineState::Part<CanvasState>().serial;
   Registry().push_back(Ref<Canvas>(this));
 }
 

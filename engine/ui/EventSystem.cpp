@@ -1,4 +1,5 @@
 #include "engine/ui/EventSystem.h"
+#include "engine/core/EngineState.h"
 
 #include <algorithm>
 
@@ -12,22 +13,19 @@
 namespace engine::ui {
 
 namespace {
-std::vector<Ref<EventSystem>>& Systems() {
-  static std::vector<Ref<EventSystem>> systems;
-  return systems;
-}
-Ref<InputField>& FocusedRef() {
-  static Ref<InputField> focused;
-  return focused;
-}
 struct TypedEntry {
   bool erase;
   std::string text;
 };
-std::vector<TypedEntry>& Typed() {
-  static std::vector<TypedEntry> typed;
-  return typed;
-}
+struct EventState {
+  std::vector<Ref<EventSystem>> systems;
+  Ref<InputField> focused;
+  std::vector<TypedEntry> typed;
+};
+EventState& S() { return EngineState::Part<EventState>(); }
+std::vector<Ref<EventSystem>>& Systems() { return S().systems; }
+Ref<InputField>& FocusedRef() { return S().focused; }
+std::vector<TypedEntry>& Typed() { return S().typed; }
 }  // namespace
 
 EventSystem* EventSystem::Current() {

@@ -7,18 +7,11 @@ namespace engine {
 
 class Screen {
  public:
-  static int Width() { return width_; }
-  static int Height() { return height_; }
-  static glm::vec2 Size() { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+  static int Width();
+  static int Height();
+  static glm::vec2 Size() { return {static_cast<float>(Width()), static_cast<float>(Height())}; }
   // Sizes below one pixel are taken as one.
-  static void SetSize(int width, int height) {
-    width_ = width < 1 ? 1 : width;
-    height_ = height < 1 ? 1 : height;
-  }
-
- private:
-  static inline int width_ = 1080;
-  static inline int height_ = 1920;
+  static void SetSize(int width, int height);
 };
 
 }  // namespace engine

@@ -10,12 +10,18 @@
 //
 // A registration made from a callable object (lambda, std::function) is equal only to itself
 // and its copies: keep the value to remove it later.
+//
+// A target that is a scene object (a component or node) is watched: once it is destroyed its
+// registrations are never called again and are dropped at the next change of the list, so a
+// process-long bus cannot call into a gone scene object.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "engine/core/Ref.h"
 
 namespace Orvex::Extends {
 
@@ -43,6 +49,16 @@ struct InstanceId final : FunctionId {
   bool Equals(const FunctionId& other) const override { return this == &other; }
 };
 
+// The liveness of a scene-object target; none for other targets.
+template <class C>
+std::shared_ptr<engine::detail::Life> TargetLife(const C* target) {
+  if constexpr (std::is_base_of_v<engine::Object, C>) {
+    return static_cast<const engine::Object*>(target)->LifeBlock();
+  } else {
+    return nullptr;
+  }
+}
+
 // The address that identifies a target, the most derived object for polymorphic classes.
 template <class C>
 const void* TargetAddress(C* target) {
@@ -64,6 +80,10 @@ class DelegateCallBack {
     const void* target = nullptr;  // none for free functions and callable objects
     std::shared_ptr<const detail::FunctionId> function;
     std::function<void(Args...)> invoke;
+    std::shared_ptr<engine::detail::Life> life;  // set when the target is a scene object
+
+    // False once a watched target is destroyed.
+    bool Live() const { return !life || life->alive; }
 
     bool operator==(const Registration& other) const {
       return target == other.target && function->Equals(*other.function);
@@ -79,14 +99,16 @@ class DelegateCallBack {
   DelegateCallBack(C* target, void (M::*method)(Args...)) {
     if (target != nullptr && method != nullptr) {
       Set(detail::TargetAddress(target), method,
-          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });
+          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); },
+          detail::TargetLife(target));
     }
   }
   template <class C, class M, class = std::enable_if_t<std::is_base_of_v<M, C>>>
   DelegateCallBack(const C* target, void (M::*method)(Args...) const) {
     if (target != nullptr && method != nullptr) {
       Set(detail::TargetAddress(target), method,
-          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); });
+          [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); },
+          detail::TargetLife(target));
     }
   }
 
@@ -104,7 +126,7 @@ class DelegateCallBack {
     std::function<void(Args...)> invoke(std::forward<F>(callable));
     if (!invoke) return;
     auto list = std::make_shared<std::vector<Registration>>();
-    list->push_back(Registration{nullptr, std::make_shared<detail::InstanceId>(), std::move(invoke)});
+    list->push_back(Registration{nullptr, std::make_shared<detail::InstanceId>(), std::move(invoke), nullptr});
     list_ = std::move(list);
   }
 
@@ -116,23 +138,32 @@ class DelegateCallBack {
     return list_ ? *list_ : none;
   }
 
-  // Calls every registration in order, on the list as it is when the call begins.
+  // Calls every registration in order, on the list as it is when the call begins; a
+  // registration whose target is destroyed (before or during the call) is skipped.
   void operator()(Args... args) const {
     const auto list = list_;
     if (!list) return;
-    for (const Registration& r : *list) r.invoke(args...);
+    for (const Registration& r : *list) {
+      if (r.Live()) r.invoke(args...);
+    }
   }
 
-  // Appends the registrations of `other`.
+  // Appends the registrations of `other`; registrations of destroyed targets are dropped.
   DelegateCallBack& operator+=(const DelegateCallBack& other) {
     if (other.Empty()) return *this;
-    if (Empty()) {
+    if (Empty() && AllLive(*other.list_)) {
       list_ = other.list_;
       return *this;
     }
-    auto list = std::make_shared<std::vector<Registration>>(*list_);
-    list->insert(list->end(), other.list_->begin(), other.list_->end());
-    list_ = std::move(list);
+    auto list = std::make_shared<std::vector<Registration>>();
+    if (list_) list->reserve(list_->size() + other.list_->size());
+    for (const auto* from : {list_.get(), other.list_.get()}) {
+      if (!from) continue;
+      for (const Registration& r : *from) {
+        if (r.Live()) list->push_back(r);
+      }
+    }
+    list_ = list->empty() ? nullptr : std::move(list);
     return *this;
   }
 
@@ -166,11 +197,17 @@ class DelegateCallBack {
 
  private:
   template <class F, class Invoke>
-  void Set(const void* target, F fn, Invoke&& invoke) {
+  void Set(const void* target, F fn, Invoke&& invoke, std::shared_ptr<engine::detail::Life> life = nullptr) {
     auto list = std::make_shared<std::vector<Registration>>();
     list->push_back(Registration{target, std::make_shared<detail::PointerId<F>>(fn),
-                                 std::function<void(Args...)>(std::forward<Invoke>(invoke))});
+                                 std::function<void(Args...)>(std::forward<Invoke>(invoke)), std::move(life)});
     list_ = std::move(list);
+  }
+  static bool AllLive(const std::vector<Registration>& list) {
+    for (const Registration& r : list) {
+      if (!r.Live()) return false;
+    }
+    return true;
   }
 
   // Shared and never changed in place: copies are cheap and a call in progress keeps its list.

@@ -6,7 +6,7 @@ void ViewLogin::OnEnter() {
   BasePanel::OnEnter();
   if (!BtnOK || _wired == BtnOK) return;
   if (engine::ui::Button* old = _wired.Get()) old->onClick.RemoveListener(_listener);
-  _listener = BtnOK->onClick.AddListener([this] { OnBtnOK(); });
+  _listener = BtnOK->onClick.AddListener(*this, [this] { OnBtnOK(); });  // ends with this panel
   _wired = BtnOK;
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 class InputTest : public testing::Test {
  protected:
-  void SetUp() override { Input::Reset(); }
-  void TearDown() override { Input::Reset(); }
 };
 
 TEST_F(InputTest, PointerPressHoldRelease) {

@@ -11,8 +11,6 @@ struct Host : Component {};
 
 class RoutineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Time::Reset(); }
-  void TearDown() override { Time::Reset(); }
   App app;
   Node& node = app.GetScene().CreateNode("host");
   Host& host = node.AddComponent<Host>();

@@ -35,11 +35,7 @@ class Recorder : public Component {
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Time::Reset();
-    gEvents.clear();
-  }
-  void TearDown() override { Time::Reset(); }
+  void SetUp() override { gEvents.clear(); }
   App app;
   Scene& scene = app.GetScene();
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/App.h"
 #include "framework/Extends/Singleton.h"
 #include "framework/Manager/EventManager.h"
 
@@ -241,3 +242,34 @@ TEST(SingletonTest, InsCreatesOneInstanceOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+struct GoldLabel : engine::Component {
+  int* calls = nullptr;
+  void OnGold(int) { ++*calls; }
+};
+}  // namespace
+
+TEST(DelegateCallBackTest, RegistrationOnADestroyedSceneObjectCallsNothing) {
+  engine::App app;
+  int calls = 0;
+  EventDispatcher<int> bus;  // lives longer than the scene object, like the process-long buses
+  engine::Node& node = app.GetScene().CreateNode("Label");
+  GoldLabel& label = node.AddComponent<GoldLabel>();
+  label.calls = &calls;
+  DelegateCallBack<int> handler(&label, &GoldLabel::OnGold);
+  bus.On(1, handler);
+  bus.Send(1, 5);
+  EXPECT_EQ(calls, 1);
+
+  engine::DestroyImmediate(node);
+  bus.Send(1, 6);  // would call into the freed component
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(handler.Registrations().front().Live());
+
+  // The next registration on the key drops the dead one.
+  DelegateCallBack<int> other([&](int) { calls += 10; });
+  bus.On(1, other);
+  bus.Send(1, 7);
+  EXPECT_EQ(calls, 11);
+}

@@ -29,8 +29,6 @@ std::string Decrypt(const std::string& base64) {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override { JavaBridge::Reset(); }
-  void TearDown() override { JavaBridge::Reset(); }
   ScopedFakeDevice device;
   log::Capture logs;
 };

@@ -19,14 +19,9 @@ namespace restest {
 class ResourcesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     Events().clear();
     RegisterTestTypes();
     engine::Resources::SetRoots({scratch.Path(), SF_RESOURCES_TEST_ASSETS});
-  }
-  void TearDown() override {
-    engine::Resources::SetRoots({});
-    engine::Time::Reset();
   }
   // Writes a file below the scratch root.
   void Write(const std::string& relative, const std::string& content) const { scratch.Write(relative, content); }

@@ -140,3 +140,22 @@ TEST_F(ButtonTest, ButtonDestroyedWhilePressedIsForgotten) {
   EXPECT_EQ(log, (std::vector<std::string>{"down"}));
   EXPECT_EQ(EventSystem::Current()->Pressed(), nullptr);
 }
+
+TEST_F(ButtonTest, ListenerOfADestroyedOwnerIsNeverCalled) {
+  // A panel elsewhere wires the button to its own member, as screens do with authored refs.
+  struct Panel : Component {
+    std::vector<std::string>* log = nullptr;
+    void OnClick() { log->push_back("panel"); }
+  };
+  Node& panelNode = scene.CreateNode("Panel");
+  Panel& panel = panelNode.AddComponent<Panel>();
+  panel.log = &log;
+  Panel* raw = &panel;
+  button->onClick.AddListener(panel, [raw] { raw->OnClick(); });
+  EXPECT_EQ(button->onClick.ListenerCount(), 2u);
+  DestroyImmediate(panelNode);
+  EXPECT_EQ(button->onClick.ListenerCount(), 1u);
+  PointerDown(inside);
+  PointerUp(inside);  // would call into the freed panel
+  EXPECT_EQ(log, (std::vector<std::string>{"down", "click"}));
+}

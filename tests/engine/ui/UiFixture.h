@@ -26,18 +26,12 @@ struct RectSpec {
 
 class UiTest : public ::testing::Test {
  protected:
+  // Time, input and screen size start at their defaults: the engine's state is reset around
+  // every test (tests/support/EngineReset.cpp).
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
     canvasNode = &scene.CreateNode("Canvas");
     canvas = &canvasNode->AddComponent<engine::ui::Canvas>();
     scaler = &canvasNode->AddComponent<engine::ui::CanvasScaler>();
-  }
-  void TearDown() override {
-    engine::Input::Reset();
-    engine::Time::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
 
   engine::Node& Add(const std::string& name, engine::Node* parent, const RectSpec& r = {}) {

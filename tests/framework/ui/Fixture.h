@@ -30,10 +30,7 @@ namespace fwui {
 class FrameworkUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Screen::SetSize(1080, 1920);
     Orvex::Extends::ExtendInput::Enabled = true;
-    engine::audio::AudioDevice::ClearHistory();
     Orvex::Manager::UI::RegisterFrameworkUITypes();
     Orvex::Config::UiCfg::Load();
     savedRoots = engine::Resources::Roots();
@@ -44,7 +41,6 @@ class FrameworkUiTest : public ::testing::Test {
   void TearDown() override {
     engine::Resources::SetRoots(savedRoots);
     Orvex::Extends::ExtendInput::Enabled = true;
-    engine::Time::Reset();
   }
 
   // Writes a file below the scratch asset root.

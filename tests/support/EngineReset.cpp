@@ -1,0 +1,22 @@
+// Linked into every test program: each test starts and ends with the engine's process-wide
+// state at its start values (before the fixture is made and after it is gone), so no test
+// sees another's time, input, scene, tweens, bridge receivers or preference store.
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineState.h"
+
+namespace sftest {
+namespace {
+
+class EngineReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { engine::EngineState::Reset(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { engine::EngineState::Reset(); }
+};
+
+const bool kInstalled = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new EngineReset);
+  return true;
+}();
+
+}  // namespace
+}  // namespace sftest
