@@ -13,6 +13,7 @@
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
 #include "app/desktop/DesktopRun.h"
+#include "app/sim/SimCli.h"
 #include "app/RagdollDemo.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
@@ -59,7 +60,14 @@ int main(int argc, char** argv) {
   stepfight::AutoplayOptions autoplay;
   auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
   cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
-  CLI11_PARSE(cli, argc, argv);
+  stepfight::sim::CliArgs simArgs;
+  CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (simCmd->parsed() && e.get_exit_code() != 0) return stepfight::sim::BadArguments(e.what());
+    return cli.exit(e);
+  }
 
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
   if (!assetRoots.empty()) {
@@ -81,6 +89,7 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();

@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/StateBehaviour.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Slider.h"
@@ -14,6 +15,7 @@
 #include "game/play/PlayerAnimState.h"
 #include "game/play/PlayerCtrl.h"
 #include "game/play/SkinLabel.h"
+#include "game/ragdoll/RagdollTypes.h"
 
 void RegisterPlayTypes() {
   static bool done = false;
@@ -22,6 +24,8 @@ void RegisterPlayTypes() {
   engine::ui::RegisterUiTypes();
   engine::RegisterAnimatorTypes();
   engine::render::RegisterRenderTypes();
+  engine::physics::RegisterPhysicsTypes();
+  RegisterRagdollTypes();
 
   auto& behaviours = engine::StateBehaviourRegistry::Instance();
   behaviours.Register<PlayerAnimState>("PlayerAnimState");

@@ -14,6 +14,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/math/Rotation.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/math/Vector.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -470,7 +472,22 @@ void PlayerCtrl::ToDied() {
   PushOver();
 }
 
-void PlayerCtrl::PushOver() {}
+void PlayerCtrl::PushOver() {
+  engine::Node* body = target.Get();
+  if (body == nullptr) return;
+  auto* rb = body->GetComponent<engine::physics::Rigidbody>();
+  if (rb == nullptr) {
+    // The figure's own shape, so that it tumbles as a body rather than a point.
+    if (body->GetComponent<engine::physics::Collider>() == nullptr) {
+      auto& shape = body->AddComponent<engine::physics::CapsuleCollider>();
+      shape.SetRadius(0.3f);
+      shape.SetHeight(1.6f);
+      shape.SetCenter(glm::vec3(0.f, 0.8f, 0.f));
+    }
+    rb = &body->AddComponent<engine::physics::Rigidbody>();
+  }
+  rb->AddForce(100.f * (glm::vec3(0.f, 1.f, 0.f) - body->Forward()));
+}
 
 void PlayerCtrl::OnWin() {
   isStartGame = false;

@@ -5,6 +5,7 @@ The CSVs are the authored sources (committed); run this again after changing the
 below: python3 tools/content/make_tables.py
 """
 import csv
+import math
 import os
 import random
 
@@ -103,23 +104,39 @@ def groups_for(gtype, segments):
     return out
 
 
-def levels(gtype, groups):
+def levels(gtype, groups, segments):
+    """Level tracks whose length grows about linearly with the level.
+
+    Each enemy is one more chance for a late press, so a player of a given reaction time wins
+    a level with a probability that falls geometrically with its enemy count. Steps per level
+    therefore grow linearly (9 to 88 steps over 4 to 15 slots), which
+    gives a win rate that falls steadily over all levels instead of dropping to nothing half
+    way (checked with `stepfight sim --sweep`, tools/content/sweep-*.csv).
+    """
     rng = random.Random(77 + gtype)
-    order = [g for g, _ in groups]
+    lengths = []
+    for gid, ids in groups:
+        lengths.append((sum(len(segments[gtype][i]["lanes"]) for i in ids) / len(ids), gid))
     rows = []
+    last = LEVEL_COUNT - 1
     for lvl in range(1, LEVEL_COUNT + 1):
         if lvl == 1:
+            order = [g for g, _ in groups]
             slots = [order[0], order[0], order[1], order[0]]
         else:
-            count = min(4 + lvl // 3, 19)
-            top = min(len(order) - 1, 1 + (lvl * (len(order) - 1)) // 40)
-            low = max(0, top - 6)
-            slots = []
+            # Slots grow fast at first, then slowly; steps grow linearly from 9 to 88.
+            count = 4 + round(11 * math.sqrt((lvl - 1) / last))
+            steps = 9 + 79 * (lvl - 1) / last
+            mean = steps / count
+            slots, carry = [], 0.0
             for i in range(count):
-                # Each track eases in and ends on its hardest slots.
-                at = low + (top - low) * i / max(1, count - 1)
-                pick = int(round(at + rng.uniform(-1.0, 1.0)))
-                slots.append(order[max(low, min(top, pick))])
+                # Each track eases in and ends on its longest slots; a slot that came out
+                # short or long is made up by the next.
+                want = mean * (0.75 + 0.5 * i / max(1, count - 1)) + carry
+                near = sorted(lengths, key=lambda lg: (abs(lg[0] - want), lg[1]))[:2]
+                pick = rng.choice(near) if abs(near[0][0] - near[1][0]) < 0.75 else near[0]
+                carry = want - pick[0]
+                slots.append(pick[1])
         flashrun = max(6, 16 - lvl // 4)
         rows.append([lvl, ",".join(str(s) for s in slots), flashrun])
     return rows
@@ -170,7 +187,7 @@ def main():
     for gtype, (_name, code) in TYPES.items():
         groups = groups_for(gtype, segments)
         write(f"Level_{code}_MapItem", ["ID", "maps"], [[g, ",".join(map(str, ids))] for g, ids in groups])
-        write(f"Level_{code}_Map", ["ID", "maps", "Flashrun"], levels(gtype, groups))
+        write(f"Level_{code}_Map", ["ID", "maps", "Flashrun"], levels(gtype, groups, segments))
         write(f"Level_{code}_Inf", ["ID", "maps"], infinite(groups))
     materials()
 

@@ -7,6 +7,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/store/Prefs.h"
 #include "engine/ui/Graphic.h"
 #include "game/DataMgr.h"
@@ -298,6 +299,34 @@ TEST(PlayerCtrlDemo, DemoRunPlaysItselfToTheEnd) {
     EXPECT_TRUE(p.IsAtEnd()) << static_cast<int>(type);
     EXPECT_FLOAT_EQ(p.hp, p.maxHp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerCtrlDeath, SecondFallFailsAndThePushThrowsTheFigureOver) {
+  PlayWorld w(GameType::RedeRuri);
+  PlayerCtrl& p = w.StartOn({"10501", "10501"});
+  w.PressFight();
+  w.Settle();
+  w.PressJump();  // the revive offer
+  ASSERT_EQ(p.reviveCount, 1);
+  p.ReviveGame();
+  EXPECT_FLOAT_EQ(p.hp, 5.f);
+  EXPECT_TRUE(p.isRevi);
+  EXPECT_FLOAT_EQ(p.totalTime, 65.f);
+  EXPECT_TRUE(p.isCanByhurt) << "without a game screen enemies resume at once";
+  engine::Node& body = *p.target;
+  const glm::vec3 forward = body.Forward();
+  const glm::vec3 before = body.Position();
+  w.PressJump();  // the second fall: straight to the fail, no second offer
+  EXPECT_FLOAT_EQ(p.hp, 0.f);
+  ASSERT_NE(body.GetComponent<engine::physics::Rigidbody>(), nullptr);
+  w.StepFor(0.2f);
+  const glm::vec3 moved = body.Position() - before;
+  EXPECT_GT(moved.y, 0.05f) << "pushed up";
+  EXPECT_LT(glm::dot(moved, forward), -0.05f) << "and backwards, away from where it faced";
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+#include "app/sim/Sim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <random>
+
+#include "engine/core/App.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/store/Prefs.h"
+#include "engine/tween/Tween.h"
+#include "game/DataMgr.h"
+#include "game/play/CameraCtrl.h"
+#include "game/play/PlayTypes.h"
+#include "game/play/PlayerAnimState.h"
+#include "game/play/PlayerCtrl.h"
+
+namespace stepfight::sim {
+
+std::optional<GameType> ParseType(const std::string& text) {
+  if (text == "RedeRuri") return GameType::RedeRuri;
+  if (text == "ZuvoDoza") return GameType::ZuvoDoza;
+  return std::nullopt;
+}
+
+const char* TypeName(GameType type) { return type == GameType::ZuvoDoza ? "ZuvoDoza" : "RedeRuri"; }
+
+std::optional<Bot> ParseBot(const std::string& text) {
+  if (text == "perfect") return Bot::Perfect;
+  if (text == "human") return Bot::Human;
+  if (text == "demo") return Bot::Demo;
+  return std::nullopt;
+}
+
+void Prepare(bool verbose) {
+  RegisterPlayTypes();
+  engine::Prefs::Open(":memory:");
+  engine::log::SetConsoleEnabled(verbose);
+}
+
+namespace {
+
+// Engine state a run leaves behind that the next must not see.
+void ResetEngine() {
+  engine::Tweens::KillAll();
+  engine::Time::Reset();
+  engine::Input::Reset();
+  engine::render::RenderSettings::Reset();
+  PlayerAnimState::OnAnimEnter = nullptr;
+  PlayerAnimState::OnAnimExit = nullptr;
+}
+
+void SelectType(GameType type) {
+  static std::optional<GameCfg> cfg;
+  if (!cfg) {
+    auto loaded = GameCfg::Load();
+    cfg = loaded ? *loaded : GameCfg{};
+  }
+  GameCfg chosen = *cfg;
+  chosen.gameType = type;
+  MapConfig::UpdateByGameCfg(chosen);
+  MapConfig::IsMiss = false;
+  // The tables follow the type; reload them when it changed.
+  static std::optional<GameType> loadedType;
+  DataMgr& data = DataMgr::Instance();
+  if (loadedType != type) {
+    data.Init();
+    loadedType = type;
+  }
+}
+
+}  // namespace
+
+// The scripted player, as the game screen would forward its presses.
+class RunSession::Player {
+ public:
+  Player(const Options& o, std::uint64_t seed) : options_(o), rng_(seed) {}
+
+  // Called between frames; presses when due. True when it pressed.
+  bool Think(PlayerCtrl& p, double now, RunResult& result) {
+    if (options_.bot == Bot::Demo) return false;
+    // Before the first press the run waits for it; afterwards a press counts while the run plays.
+    const bool ready = (p.isStartGame ? p.CanPlayGame() : !p.isRun) && !p.isHandlePlayer && !p.IsAtEnd() && p.hp > 0.f;
+    if (!ready) {
+      waiting_ = false;
+      return false;
+    }
+    if (!waiting_) {
+      waiting_ = true;
+      waitingSince_ = now;
+      delay_ = options_.bot == Bot::Human ? HumanDelay() : 0.0;
+    }
+    if (now - waitingSince_ + 1e-9 < delay_) return false;
+    waiting_ = false;
+    PlayerCtrl::InputType button = p.inputType;
+    if (options_.bot == Bot::Human && options_.error > 0.f && Uniform() < options_.error) {
+      button = button == PlayerCtrl::InputType::Atk ? PlayerCtrl::InputType::Jump : PlayerCtrl::InputType::Atk;
+      ++result.misses;
+    }
+    p.SetcanByHurt(true);
+    const bool fight = button == PlayerCtrl::InputType::Atk;
+    if (!p.isStartGame) fight ? p.StartGame() : p.StartGame_Jump();
+    else fight ? p.CheckAtk() : p.CheckJump();
+    return true;
+  }
+
+ private:
+  double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
+  double HumanDelay() {
+    const double z = std::normal_distribution<double>(0.0, 1.0)(rng_);
+    return static_cast<double>(options_.reaction) * std::exp(static_cast<double>(options_.spread) * z);
+  }
+
+  const Options& options_;
+  std::mt19937_64 rng_;
+  bool waiting_ = false;
+  double waitingSince_ = 0.0;
+  double delay_ = 0.0;
+};
+
+RunSession::RunSession(const Options& options, int run) : options_(options) {
+  ResetEngine();
+  // Runs of one call differ; so do the same run indices of different levels and types.
+  const std::uint64_t seed = options.seed * 1000003ull + static_cast<std::uint64_t>(run) +
+                             (static_cast<std::uint64_t>(options.level) << 20) +
+                             (static_cast<std::uint64_t>(options.type) << 40);
+  engine::Random::Seed(seed);
+  SelectType(options.type);
+  DataMgr& data = DataMgr::Instance();
+  data.isInf = options.inf;
+  data.userData.maxLevel = options.level;
+  // Headless: no vibration pulses to send.
+  data.userData.vib = false;
+  result_.type = options.type;
+  result_.level = options.inf ? -1 : options.level;
+  maxFrames_ = static_cast<std::int64_t>(options.maxSeconds / options.dt) + 1;
+
+  app_ = std::make_unique<engine::App>();
+  engine::Node* node = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Player/Player"));
+  player_ = node ? node->GetComponent<PlayerCtrl>() : nullptr;
+  if (player_ == nullptr) {
+    engine::log::Error("sim: no player prefab \"Player/Player\"");
+    done_ = true;
+    return;
+  }
+  engine::Node& cameraNode = app_->GetScene().CreateNode("Main Camera");
+  cameraNode.SetTag("MainCamera");
+  auto& camera = cameraNode.AddComponent<engine::render::Camera>();
+  auto& follow = cameraNode.AddComponent<CameraCtrl>();
+  follow.target = node;
+  follow.y = 4.f;
+  follow.z = -6.f;
+  player_->mCamera = &camera;
+  player_->isInf = options.inf;
+  player_->Init(options.bot == Bot::Demo);
+  bot_ = std::make_unique<Player>(options_, seed ^ 0x9E3779B97F4A7C15ull);
+}
+
+RunSession::~RunSession() = default;
+
+bool RunSession::Frame() {
+  if (done_) return false;
+  PlayerCtrl& p = *player_;
+  const int missesBefore = result_.misses;
+  pressed_ = bot_->Think(p, engine::Time::TimeSinceStart(), result_);
+  if (result_.misses != missesBefore) combo_ = 0;
+  const float hpAfterPress = p.hp;
+  app_->Step(options_.dt);
+  ++result_.frames;
+  if (p.hp < hpAfterPress) {
+    ++result_.hits;
+    combo_ = 0;
+  }
+  if (p.curCubeNum != lastCubes_) {
+    combo_ += p.curCubeNum - lastCubes_;
+    lastCubes_ = p.curCubeNum;
+    result_.bestCombo = std::max(result_.bestCombo, combo_);
+  }
+  if (p.hp <= 0.f) {
+    // The revive offer is declined: the run fails.
+    if (p.reviveCount != 0) p.ToDied();
+    done_ = true;
+  } else if (options_.inf ? p.curCubeNum >= options_.steps : (p.IsAtEnd() && !p.isHandlePlayer)) {
+    result_.win = true;
+    if (!options_.inf) p.OnWin();
+    done_ = true;
+  } else if (result_.frames >= maxFrames_) {
+    done_ = true;
+  }
+  result_.steps = p.curCubeNum;
+  result_.seconds = engine::Time::TimeSinceStart();
+  return !done_;
+}
+
+RunResult PlayRun(const Options& options, int run) {
+  RunSession session(options, run);
+  while (session.Frame()) {
+  }
+  return session.Result();
+}
+
+std::string ToJsonLine(const RunResult& r) {
+  char buf[320];
+  std::snprintf(buf, sizeof buf,
+                "{\"type\":\"%s\",\"level\":%d,\"result\":\"%s\",\"steps\":%d,\"misses\":%d,\"hits\":%d,"
+                "\"best_combo\":%d,\"seconds\":%.3f,\"frames\":%lld}",
+                TypeName(r.type), r.level, r.win ? "win" : "fail", r.steps, r.misses, r.hits, r.bestCombo, r.seconds,
+                static_cast<long long>(r.frames));
+  return buf;
+}
+
+namespace {
+// The level tables of `type` are there; otherwise says so in one line.
+bool HaveTables(GameType type) {
+  SelectType(type);
+  if (DataMgr::Instance().totalLevelCount > 0) return true;
+  std::fprintf(stderr, "stepfight sim: no level tables for %s below the asset roots\n", TypeName(type));
+  return false;
+}
+}  // namespace
+
+int Run(const Options& options, std::ostream& out) {
+  if (!HaveTables(options.type)) return 1;
+  for (int i = 0; i < options.runs; ++i) out << ToJsonLine(PlayRun(options, i)) << '\n';
+  out.flush();
+  return 0;
+}
+
+int Sweep(const Options& options, const std::vector<float>& reactions, std::ostream& csv, std::ostream& out) {
+  if (!HaveTables(options.type)) return 1;
+  int levels = DataMgr::Instance().totalLevelCount;
+  if (options.toLevel > 0) levels = std::min(levels, options.toLevel);
+  csv << "level,reaction,runs,wins,win_rate\n";
+  for (int level = 1; level <= levels; ++level) {
+    for (float reaction : reactions) {
+      Options o = options;
+      o.level = level;
+      o.reaction = reaction;
+      o.bot = Bot::Human;
+      o.inf = false;
+      int wins = 0;
+      for (int i = 0; i < o.runs; ++i) wins += PlayRun(o, i).win ? 1 : 0;
+      const double rate = o.runs > 0 ? static_cast<double>(wins) / o.runs : 0.0;
+      char row[128];
+      std::snprintf(row, sizeof row, "%d,%.3f,%d,%d,%.4f", level, static_cast<double>(reaction), o.runs, wins, rate);
+      csv << row << '\n';
+      char line[200];
+      std::snprintf(line, sizeof line, "{\"type\":\"%s\",\"level\":%d,\"reaction\":%.3f,\"runs\":%d,\"wins\":%d,\"win_rate\":%.4f}",
+                    TypeName(o.type), level, static_cast<double>(reaction), o.runs, wins, rate);
+      out << line << '\n';
+    }
+  }
+  csv.flush();
+  out.flush();
+  return 0;
+}
+
+}  // namespace stepfight::sim
