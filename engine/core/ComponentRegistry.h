@@ -1,13 +1,19 @@
 #pragma once
 // Component types known to prefabs: a factory and the authored fields of each type.
 // Each module registers its types once at start-up (registration is idempotent).
+#include <array>
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -128,11 +134,77 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+namespace detail {
+// True when V is a named enumerator of E (read from the compiler's name of this function).
+template <class E, E V>
+constexpr bool IsNamedEnumerator() {
+  constexpr std::string_view f = __PRETTY_FUNCTION__;
+  constexpr auto at = f.find("V = ");
+  if (at == std::string_view::npos || at + 4 >= f.size()) return false;
+  const char c = f[at + 4];
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+template <class E, int Min, int... I>
+constexpr std::array<bool, sizeof...(I)> NamedEnumerators(std::integer_sequence<int, I...>) {
+  return {IsNamedEnumerator<E, static_cast<E>(I + Min)>()...};
+}
+// Whether `value` names an enumerator of E; enumerators from -16 to 127 are recognised.
+template <class E>
+bool IsEnumerator(long long value) {
+  constexpr int kMin = std::is_signed_v<std::underlying_type_t<E>> ? -16 : 0;
+  static constexpr auto kNamed = NamedEnumerators<E, kMin>(std::make_integer_sequence<int, 128 - kMin>{});
+  return value >= kMin && value < 128 && kNamed[static_cast<std::size_t>(value - kMin)];
+}
+
+// A whole number of the JSON value (3 and 3.0, not 2.9), in the range of T.
+template <class T>
+T WholeNumber(const nlohmann::json& j, RefResolver& r, const std::string& f) {
+  long long v = 0;
+  if (j.is_number_integer()) {
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
+      throw LoadError(r.Where(f) + ": " + j.dump() + " is out of range");
+    v = j.get<long long>();
+  } else if (j.is_number_float()) {
+    const double d = j.get<double>();
+    if (!(d == std::floor(d)) || d < -9.2e18 || d > 9.2e18)
+      throw LoadError(r.Where(f) + ": expected a whole number, not " + j.dump());
+    v = static_cast<long long>(d);
+  } else {
+    throw LoadError(r.Where(f) + ": expected a whole number, not " + j.dump());
+  }
+  using Limits = std::numeric_limits<T>;
+  if (v < static_cast<long long>(Limits::min()) ||
+      (v > 0 && static_cast<unsigned long long>(v) > static_cast<unsigned long long>(Limits::max())))
+    throw LoadError(r.Where(f) + ": " + j.dump() + " is out of range");
+  return static_cast<T>(v);
+}
+}  // namespace detail
+
+// Whole-number fields refuse fractions and values out of the type's range.
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(const nlohmann::json& j, T& out, RefResolver& r, const std::string& f) {
+    out = detail::WholeNumber<T>(j, r, f);
+  }
+};
+
+// Real-number fields take numbers only (not true/false).
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void Read(const nlohmann::json& j, T& out, RefResolver& r, const std::string& f) {
+    if (!j.is_number()) throw LoadError(r.Where(f) + ": expected a number, not " + j.dump());
+    out = j.get<T>();
+  }
+};
+
+// Enumeration fields take the number of one of the enumeration's values.
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   static void Read(const nlohmann::json& j, T& out, RefResolver& r, const std::string& f) {
     if (!j.is_number_integer()) throw LoadError(r.Where(f) + ": expected an integer");
-    out = static_cast<T>(j.get<std::underlying_type_t<T>>());
+    const long long v = detail::WholeNumber<long long>(j, r, f);
+    if (!detail::IsEnumerator<T>(v)) throw LoadError(r.Where(f) + ": " + j.dump() + " is not one of the field's values");
+    out = static_cast<T>(v);
   }
 };
 

@@ -109,6 +109,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner, std::st
   state->name = std::move(name);
   state->id = nextId_++;
   routines_.push_back(state);
+  if (owner) owned_[owner].push_back(state);
   Resume(*state);
   return RoutineHandle(state);
 }
@@ -152,7 +153,10 @@ void RoutineScheduler::Stop(const RoutineHandle& handle) {
 }
 
 void RoutineScheduler::Stop(const Component* owner, const std::string& name) {
-  for (auto& r : routines_) {
+  auto it = owned_.find(owner);
+  if (it == owned_.end()) return;
+  const auto list = it->second;  // a copy: finishing a routine may start or stop others
+  for (auto& r : list) {
     if (r->hasOwner && r->owner.Get() == owner && r->name == name && !r->done && !r->stopped) {
       r->stopped = true;
       Finish(*r);
@@ -161,7 +165,11 @@ void RoutineScheduler::Stop(const Component* owner, const std::string& name) {
 }
 
 void RoutineScheduler::StopAll(const Component* owner) {
-  for (auto& r : routines_) {
+  auto it = owned_.find(owner);
+  if (it == owned_.end()) return;
+  auto list = std::move(it->second);
+  owned_.erase(it);
+  for (auto& r : list) {
     if (r->hasOwner && r->owner.Get() == owner && !r->done && !r->stopped) {
       r->stopped = true;
       Finish(*r);
@@ -178,7 +186,10 @@ void RoutineScheduler::StopAll() {
       Finish(*r);
     }
   }
-  if (depth_ == 0) routines_.clear();
+  if (depth_ == 0) {
+    routines_.clear();
+    owned_.clear();
+  }
 }
 
 void RoutineScheduler::RunDue() {
@@ -231,7 +242,14 @@ void RoutineScheduler::RunEndOfFrame() {
 
 void RoutineScheduler::Compact() {
   if (depth_ > 0) return;
-  std::erase_if(routines_, [](const auto& r) { return (r->done || r->stopped) && !r->running; });
+  const auto ended = [](const auto& r) { return (r->done || r->stopped) && !r->running; };
+  const std::size_t before = routines_.size();
+  std::erase_if(routines_, ended);
+  if (routines_.size() == before) return;
+  for (auto it = owned_.begin(); it != owned_.end();) {
+    std::erase_if(it->second, ended);
+    it = it->second.empty() ? owned_.erase(it) : std::next(it);
+  }
 }
 
 std::size_t RoutineScheduler::Count() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -189,6 +190,8 @@ class RoutineScheduler {
   void Compact();
 
   std::vector<std::shared_ptr<detail::RoutineState>> routines_;
+  // The routines of each owner, so that stopping an owner's routines does not walk them all.
+  std::unordered_map<const Component*, std::vector<std::shared_ptr<detail::RoutineState>>> owned_;
   std::uint64_t nextId_ = 1;
   int depth_ = 0;
 };

@@ -402,19 +402,31 @@ void Scene::ReleaseDestroyed() {
   }
 }
 
+void Scene::Detach(Node& node, std::size_t hint) {
+  std::vector<std::unique_ptr<Node>>& list = node.parent_ ? node.parent_->children_ : roots_;
+  std::size_t at = hint < list.size() && list[hint].get() == &node ? hint : list.size();
+  if (at == list.size()) {
+    // Newest nodes are the likeliest to go: look from the back.
+    for (std::size_t i = list.size(); i-- > 0;) {
+      if (list[i].get() == &node) {
+        at = i;
+        break;
+      }
+    }
+  }
+  if (at == list.size()) return;
+  std::unique_ptr<Node> owned = std::move(list[at]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  owned->parent_ = nullptr;
+  MarkDead(*owned);
+  Retire(std::move(owned));
+}
+
 void Scene::DestroyImmediate(Node& node) {
   if (node.destroying_) return;  // already under way (e.g. asked again from an OnDestroy)
   Ref<Node> self(&node);
   DestroyHooks(node);
-  if (!self) return;
-  std::vector<std::unique_ptr<Node>>& list = node.parent_ ? node.parent_->children_ : roots_;
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &node; });
-  if (it == list.end()) return;
-  std::unique_ptr<Node> owned = std::move(*it);
-  list.erase(it);
-  owned->parent_ = nullptr;
-  MarkDead(*owned);
-  Retire(std::move(owned));
+  if (self) Detach(node, static_cast<std::size_t>(-1));
 }
 
 void Scene::DestroyImmediate(Component& component) {
@@ -437,28 +449,67 @@ void Scene::DestroyImmediate(Component& component) {
 
 void Scene::RunDeferredDestroys() {
   const double now = Time::TimeSinceStart();
-  for (auto it = delayed_.begin(); it != delayed_.end();) {
-    if (it->at <= now) {
-      if (it->node) pendingNodes_.push_back(it->node);
-      if (it->component) pendingComponents_.push_back(it->component);
-      it = delayed_.erase(it);
-    } else {
-      ++it;
+  for (Delayed& d : delayed_) {
+    if (d.at > now) continue;
+    if (d.node) pendingNodes_.push_back(d.node);
+    if (d.component) pendingComponents_.push_back(d.component);
+    d.node.Reset();
+    d.component.Reset();  // dropped below
+  }
+  // OnDestroy hooks may ask for more destroys; those run in this pass too. Held: a node retired
+  // in the sweep may be the parent of a list swept after it.
+  {
+    HoldGuard hold(*this);
+    while (!pendingNodes_.empty() || !pendingComponents_.empty()) {
+      auto components = std::move(pendingComponents_);
+      pendingComponents_.clear();
+      for (auto& c : components) {
+        if (Component* comp = c.Get()) DestroyImmediate(*comp);
+      }
+      auto nodes = std::move(pendingNodes_);
+      pendingNodes_.clear();
+      // Hooks first for all, then each sibling list is compacted once (not one erase per node).
+      std::vector<Node*> parents;
+      bool rootsToo = false;
+      for (auto& n : nodes) {
+        Node* node = n.Get();
+        if (!node || node->destroying_) {
+          n.Reset();
+          continue;
+        }
+        DestroyHooks(*node);
+      }
+      for (auto& n : nodes) {
+        Node* node = n.Get();
+        if (!node) continue;
+        MarkDead(*node);  // Refs read empty; the node is still in its list
+        if (Node* parent = node->parent_) {
+          if (!parent->sweep_) parents.push_back(parent);
+          parent->sweep_ = true;
+        } else {
+          rootsToo = true;
+        }
+      }
+      const auto sweep = [this](std::vector<std::unique_ptr<Node>>& list) {
+        std::size_t kept = 0;
+        for (auto& p : list) {
+          if (p->destroying_ && !p->LifeBlock()->alive) {
+            p->parent_ = nullptr;
+            Retire(std::move(p));
+          } else {
+            list[kept++] = std::move(p);
+          }
+        }
+        list.resize(kept);
+      };
+      for (Node* parent : parents) {
+        parent->sweep_ = false;
+        sweep(parent->children_);
+      }
+      if (rootsToo) sweep(roots_);
     }
   }
-  // OnDestroy hooks may ask for more destroys; those run in this pass too.
-  while (!pendingNodes_.empty() || !pendingComponents_.empty()) {
-    auto components = std::move(pendingComponents_);
-    pendingComponents_.clear();
-    for (auto& c : components) {
-      if (Component* comp = c.Get()) DestroyImmediate(*comp);
-    }
-    auto nodes = std::move(pendingNodes_);
-    pendingNodes_.clear();
-    for (auto& n : nodes) {
-      if (Node* node = n.Get()) DestroyImmediate(*node);
-    }
-  }
+  ReleaseDestroyed();  // a no-op inside a frame, which frees at its end
   std::erase_if(delayed_, [](const Delayed& d) { return !d.node && !d.component; });
 }
 
@@ -467,7 +518,10 @@ void Scene::Clear(bool keepSurvivors) {
     if (i >= roots_.size()) continue;
     Node& root = *roots_[i];
     if (keepSurvivors && root.KeepOnLoad()) continue;
-    DestroyImmediate(root);
+    if (root.destroying_) continue;
+    Ref<Node> self(&root);
+    DestroyHooks(root);
+    if (self) Detach(root, i);
   }
   if (!keepSurvivors) {
     delayed_.clear();

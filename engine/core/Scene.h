@@ -93,6 +93,8 @@ class Scene {
   void RemoveLive(Component& c);
   void Compact();
   void DestroyHooks(Node& node);
+  // Takes `node` out of its sibling list (looked up from `hint`, its likely index) and retires it.
+  void Detach(Node& node, std::size_t hint);
   void SetSceneRecursive(Node& node);
   template <class F>
   void CallHook(Component& c, const char* hook, F&& call);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/Extends/DelegateCallBack.h"
 
@@ -80,6 +81,23 @@ class EventDispatcher {
   std::unordered_map<TKey, std::any> _eventDic;
 
  private:
+  // Sends walk the stored registration list in place. A change made while a send runs keeps
+  // the replaced value here until the outermost send ends, so the list being walked stays alive.
+  int sendDepth_ = 0;
+  std::vector<std::any> retired_;
+  struct SendScope {
+    EventDispatcher& d;
+    explicit SendScope(EventDispatcher& dispatcher) : d(dispatcher) { ++d.sendDepth_; }
+    ~SendScope() {
+      if (--d.sendDepth_ == 0) d.retired_.clear();
+    }
+    SendScope(const SendScope&) = delete;
+    SendScope& operator=(const SendScope&) = delete;
+  };
+  void Retire(std::any& entry) {
+    if (sendDepth_ > 0) retired_.push_back(entry);
+  }
+
   template <class... Args>
   static const DelegateCallBack<Args...>& Stored(const TKey& eventType, const std::any& entry) {
     const auto* stored = std::any_cast<DelegateCallBack<Args...>>(&entry);
@@ -99,7 +117,9 @@ class EventDispatcher {
       _eventDic.emplace(eventType, std::any(callback));
       return;
     }
-    it->second = Stored<Args...>(eventType, it->second) + callback;
+    DelegateCallBack<Args...> joined = Stored<Args...>(eventType, it->second) + callback;
+    Retire(it->second);
+    it->second = std::move(joined);
   }
 
   template <class... Args>
@@ -107,6 +127,7 @@ class EventDispatcher {
     auto it = _eventDic.find(eventType);
     if (it == _eventDic.end()) return;
     DelegateCallBack<Args...> rest = Stored<Args...>(eventType, it->second) - callback;
+    Retire(it->second);
     if (rest.Empty()) {
       _eventDic.erase(it);
     } else {
@@ -118,9 +139,14 @@ class EventDispatcher {
   void Call(const TKey& eventType, Values&&... values) {
     auto it = _eventDic.find(eventType);
     if (it == _eventDic.end()) return;
-    // The copy shares the registration list, which no later On/Off changes in place.
-    const DelegateCallBack<Args...> snapshot = Stored<Args...>(eventType, it->second);
-    snapshot(std::forward<Values>(values)...);
+    // No copy: On/Off never change a list in place, and while a send runs they retire the value
+    // they replace instead of freeing it.
+    const auto* list = Stored<Args...>(eventType, it->second).List();
+    if (list == nullptr) return;
+    SendScope scope(*this);
+    for (const auto& r : *list) {
+      if (r.Live()) r.invoke(values...);
+    }
   }
 };
 

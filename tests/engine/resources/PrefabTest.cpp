@@ -201,6 +201,18 @@ const BadCase kBadCases[] = {
     {"unknown_field", Kind::Prefab, R"({"name": "R", "children": [{"name": "C", "components": [{"type": "Probe", "labl": "x"}]}]})",
      "R/C: Probe.labl: unknown field"},
     {"bad_field_value", Kind::Prefab, R"({"components": [{"type": "Probe", "count": "three"}]})", "Probe.count: "},
+    {"fraction_in_whole_number", Kind::Prefab, R"({"components": [{"type": "Probe", "count": 2.9}]})",
+     "Probe.count: expected a whole number, not 2.9"},
+    {"whole_number_out_of_range", Kind::Prefab, R"({"components": [{"type": "Probe", "count": 3000000000}]})",
+     "Probe.count: 3000000000 is out of range"},
+    {"enum_value_outside_its_values", Kind::Prefab, R"({"components": [{"type": "Probe", "mode": 7}]})",
+     "Probe.mode: 7 is not one of the field's values"},
+    {"enum_value_negative", Kind::Prefab, R"({"components": [{"type": "Probe", "mode": -1}]})",
+     "Probe.mode: -1 is not one of the field's values"},
+    {"enum_value_fraction", Kind::Prefab, R"({"components": [{"type": "Probe", "mode": 1.5}]})",
+     "Probe.mode: expected an integer"},
+    {"bool_in_real_number", Kind::Prefab, R"({"components": [{"type": "LoudProbe", "volume": true}]})",
+     "LoudProbe.volume: expected a number, not true"},
     {"bad_colour", Kind::Prefab, R"({"components": [{"type": "Probe", "tint": [1, 2]}]})",
      "Probe.tint: expected [r, g, b] or [r, g, b, a]"},
     {"bad_position", Kind::Prefab, R"({"name": "R", "children": [{"name": "C", "position": [1, 2]}]})",
@@ -270,4 +282,14 @@ TEST_F(PrefabTest, RectWithoutRegisteredLayoutTypeIsALoadError) {
   EXPECT_NE(Resources::LastError().find("Rect/WithRect.json: R: rect: component type \"RectTransform\" is not registered"),
             std::string::npos)
       << Resources::LastError();
+}
+
+TEST_F(PrefabTest, WholeNumbersWrittenAsRealsAndNamedEnumValuesLoad) {
+  Write("Good/Numbers.json", R"({"components": [{"type": "Probe", "count": 4.0, "mode": 2}]})");
+  auto prefab = Resources::Load<Prefab>("Good/Numbers");
+  ASSERT_TRUE(prefab) << Resources::LastError();
+  auto tree = prefab->Build();
+  const Probe* probe = tree->GetComponent<Probe>();
+  EXPECT_EQ(probe->count, 4);
+  EXPECT_EQ(probe->mode, Probe::Mode::Auto);
 }

@@ -12,7 +12,7 @@ std::vector<std::string>& Events() {
 void RegisterTestTypes() {
   using engine::ComponentRegistry;
   auto& registry = ComponentRegistry::Instance();
-  registry.Register<Probe>("Probe").Field("label", &Probe::label).Field("count", &Probe::count).Field("tint", &Probe::tint);
+  registry.Register<Probe>("Probe").Field("label", &Probe::label).Field("count", &Probe::count).Field("tint", &Probe::tint).Field("mode", &Probe::mode);
   registry.Register<LoudProbe>("LoudProbe").Base("Probe").Field("volume", &LoudProbe::volume);
   registry.Register<Linker>("Linker")
       .Field("target", &Linker::target)

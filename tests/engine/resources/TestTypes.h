@@ -18,6 +18,8 @@ class Probe : public engine::Component {
   std::string label;
   int count = 0;
   glm::vec4 tint{1.f};
+  enum class Mode { Off, On, Auto };
+  Mode mode = Mode::Off;
   void Awake() override { Record("Awake"); }
   void OnEnable() override { Record("OnEnable"); }
   void Start() override { Record("Start"); }
