@@ -8,6 +8,10 @@
 #include "app/autoplay/GameHost.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/store/Prefs.h"
+#include "game/UserData.h"
+#include <filesystem>
+#include <unistd.h>
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
 #include "screens/GameVIew.h"
@@ -144,6 +148,63 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
   return false;
 }
 
+namespace {
+void RunLine(std::ostream& out, int run, const RunSummary& summary) {
+  nlohmann::ordered_json j;
+  j["event"] = "run";
+  j["run"] = run;
+  j["result"] = summary.result;
+  j["levelBefore"] = summary.levelBefore;
+  j["levelAfter"] = summary.levelAfter;
+  j["goldBefore"] = summary.goldBefore;
+  j["goldAfter"] = summary.goldAfter;
+  j["bestCombo"] = summary.bestCombo;
+  j["time"] = summary.seconds;
+  Line(out, j);
+}
+}  // namespace
+
+int RunScreensSim(int level, const AutoplayOptions& options, std::ostream& out) {
+  const std::filesystem::path store =
+      std::filesystem::temp_directory_path() / ("stepfight-sim-" + std::to_string(::getpid()) + ".db");
+  engine::Prefs::Open(store);
+  engine::Prefs::DeleteAll();
+  for (const char* key : {PrefKeys::NewUser_Fight, PrefKeys::NewUser_Jump, PrefKeys::NewUser_Tools})
+    engine::Prefs::SetInt(key, 1);
+  engine::Prefs::SetInt(PrefKeys::MaxLevel, level);
+  DataMgr& data = DataMgr::Instance();
+  data.userData.Init();
+  data.isShowMainView = false;
+  data.isInf = false;
+  int code = 0;
+  {
+    GameHost host(options.dt);
+    if (!host.Boot()) {
+      engine::log::Error("sim: the scene \"Level\" cannot be loaded");
+      code = 1;
+    } else {
+      AutoplayBot bot(host, options);
+      std::string front;
+      for (int run = 1; run <= options.runs && code == 0; ++run) {
+        RunSummary summary;
+        if (!PlayOneRun(host, bot, options, summary, options.screenLines ? &out : nullptr, front)) {
+          engine::log::Error("sim: run " + std::to_string(run) + " did not reach a settlement");
+          code = 1;
+          break;
+        }
+        RunLine(out, run, summary);
+        // The same level again: back to it before the settlement's button reloads the scene.
+        data.userData.maxLevel = level;
+        data.userData.SaveLevel();
+      }
+    }
+  }
+  engine::Prefs::Close();
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix, ec);
+  return code;
+}
+
 int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
   GameHost host(options.dt);
   if (!host.Boot()) {
@@ -159,20 +220,8 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
                          std::to_string(static_cast<int>(options.maxRunSeconds)) + " s");
       return 1;
     }
-    nlohmann::ordered_json j;
-    j["event"] = "run";
-    j["run"] = run;
-    j["result"] = summary.result;
-    j["levelBefore"] = summary.levelBefore;
-    j["levelAfter"] = summary.levelAfter;
-    j["goldBefore"] = summary.goldBefore;
-    j["goldAfter"] = summary.goldAfter;
-    j["bestCombo"] = summary.bestCombo;
-    j["time"] = summary.seconds;
-    Line(out, j);
+    RunLine(out, run, summary);
   }
-  // Leave the last settlement the way the player would: on to the next level or a retry,
-  // so that the reached level is what the next start plays.
   return 0;
 }
 

@@ -56,6 +56,13 @@ class AutoplayBot {
 // 1 (with a line on the log) when the scene cannot be loaded or a run is stuck.
 int RunAutoplay(const AutoplayOptions& options, std::ostream& out);
 
+// The simulator's path through the screens: on a temporary preference store, `runs` runs of
+// table level `level`, each entered straight into play (guides marked seen) and played by the
+// bot to its settlement, whose "next" button reloads the scene for the following run (the
+// level is set back before each one). One "run" line per run as RunAutoplay prints; screen
+// lines only when options.screenLines. Returns as RunAutoplay does.
+int RunScreensSim(int level, const AutoplayOptions& options, std::ostream& out);
+
 // Plays one run from wherever the game stands to its settlement (after pressing through the
 // menu or shop); none when it does not finish within the options' time limit.
 bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options, RunSummary& summary,

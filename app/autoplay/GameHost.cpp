@@ -28,13 +28,16 @@ void RegisterGameTypes() {
   done = true;
   RegisterScreenTypes();
   RegisterPlayTypes();
+}
+
+GameHost::GameHost(float dt) : _dt(dt) {
+  RegisterGameTypes();
+  // The bridge belongs to the engine's state, which tests reset: registered again each time.
   using com::qarn::sdk::Encrypter;
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
 }
-
-GameHost::GameHost(float dt) : _dt(dt) { RegisterGameTypes(); }
 
 bool GameHost::Boot() {
   engine::Scene::SetCurrent(&_app.GetScene());

@@ -21,8 +21,8 @@ class Settlement_View;
 
 namespace stepfight {
 
-// Registers every component type the scene names and the desktop stand-ins of the phone.
-// Idempotent.
+// Registers every component type the scene names. Idempotent. (A GameHost also registers the
+// desktop stand-ins of the phone's runtime with the bridge.)
 void RegisterGameTypes();
 
 class GameHost {

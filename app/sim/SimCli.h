@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay/Autoplay.h"
 #include "app/sim/Sim.h"
 
 namespace stepfight::sim {
@@ -22,6 +23,7 @@ struct CliArgs {
   std::string reactions = "0.15,0.2,0.25,0.3,0.35";
   std::string csv;
   bool verbose = false;
+  bool screens = false;  // play through the real scene and screens (the autoplay bot)
 };
 
 inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
@@ -41,6 +43,7 @@ inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
   sim->add_option("--reactions", a.reactions, "comma-separated reaction times for --sweep");
   sim->add_option("--csv", a.csv, "--sweep: CSV file (default: sweep-<type>.csv)");
   sim->add_flag("--verbose", a.verbose, "log lines on stderr");
+  sim->add_flag("--screens", a.screens, "boot the scene and play through the screens by pointer presses");
   return sim;
 }
 
@@ -57,6 +60,14 @@ inline int RunCommand(CliArgs& a) {
   a.options.type = *type;
   a.options.bot = *bot;
   Prepare(a.verbose);
+  if (a.screens && !a.sweep) {
+    stepfight::AutoplayOptions screens;
+    screens.runs = a.options.runs;
+    screens.reaction = static_cast<float>(a.options.reaction);
+    screens.dt = static_cast<float>(a.options.dt);
+    screens.screenLines = a.verbose;
+    return stepfight::RunScreensSim(a.options.level, screens, std::cout);
+  }
   if (!a.sweep) return Run(a.options, std::cout);
 
   std::vector<float> reactions;
