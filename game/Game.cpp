@@ -8,7 +8,7 @@
 #include "framework/Manager/TimeManger.h"
 #include "framework/Manager/UI/UIManager.h"
 #include "framework/UI/UINodeRoot.h"
-#include "game/GamePoints.h"
+#include "analytics/DoPointManager.h"
 
 void Game::Start() {
   _isRunLoop = false;
@@ -19,7 +19,7 @@ void Game::Start() {
   ui.BindRoot(UIRoot.Get());
   Orvex::Manager::ModelManager::Init();
   _isRunLoop = true;
-  game_points::Init();
+  Orvex::Manager::DoPointManager::Ince().Init();
   if (AdManager* ads = AdManager::Ince()) ads->Init();
   ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
 }

@@ -14,7 +14,7 @@
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
 #include "haptics/VibMgr.h"
-#include "game/GamePoints.h"
+#include "analytics/DoPointManager.h"
 #include "screens/Prop_View.h"
 #include "screens/ScreenUtil.h"
 #include "screens/Settings_View.h"
@@ -505,8 +505,8 @@ void GameVIew::ShowWin() {
   data.gameResult = GameResult::Win;
   StartRoutine(DelayShowResult(), "DelayShowResult");
   const int level = data.userData.maxLevel;
-  game_points::DoLevelSucess(level);
-  game_points::DoLevelMaxComob(level, maxScore);
+  Orvex::Manager::DoPointManager::Ince().DoLevelSucess(level);
+  Orvex::Manager::DoPointManager::Ince().DoLevelMaxComob(level, maxScore);
   data.UpgradeLevel();
   if (isSaveNewUserFight) engine::Prefs::SetInt(PrefKeys::NewUser_Fight, 1);
   if (isSaveNewUserJump) engine::Prefs::SetInt(PrefKeys::NewUser_Jump, 1);
@@ -516,7 +516,7 @@ void GameVIew::ShowFail() {
   DataMgr& data = DataMgr::Instance();
   data.gameResult = GameResult::Fail;
   StartRoutine(DelayShowResult(), "DelayShowResult");
-  game_points::DoLevelMaxComob(data.userData.maxLevel, maxScore);
+  Orvex::Manager::DoPointManager::Ince().DoLevelMaxComob(data.userData.maxLevel, maxScore);
 }
 
 engine::Routine GameVIew::DelayShowResult() {

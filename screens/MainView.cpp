@@ -10,7 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/store/Prefs.h"
 #include "game/DataMgr.h"
-#include "game/GamePoints.h"
+#include "analytics/DoPointManager.h"
 #include "game/MapConfig.h"
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
@@ -46,7 +46,7 @@ void MainView::SetGameCfgPath(const std::string& path) { GameCfg = path.empty() 
 void MainView::Start() {
   if (GameCfg) MapConfig::UpdateByGameCfg(*GameCfg);
   InitCasualGame();
-  game_points::Init();
+  Orvex::Manager::DoPointManager::Ince().Init();
   MiGameSDKManager::Instance().Init([this] { InitGame(); });
 }
 
@@ -118,7 +118,7 @@ void MainView::OnEnterGame(bool start) {
   if (GameVIew* view = p->gameView.Get()) view->GetNode().SetActive(start);
   p->GetNode().SetActive(true);
   p->Init(!start);
-  game_points::DoLevelStart(data.userData.maxLevel);
+  Orvex::Manager::DoPointManager::Ince().DoLevelStart(data.userData.maxLevel);
   if (!start) {
     if (UIMgr* ui = UIMgr::Instance()) ui->Close<Prop_View>();
   }

@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/DataMgr.h"
 #include "game/UserData.h"
-#include "game/GamePoints.h"
+#include "analytics/DoPointManager.h"
 #include "screens/ScreenUtil.h"
 
 using namespace screens;
@@ -182,12 +182,12 @@ void Prop_View::OnStart() {
   if (curGold != data.userData.gold) data.ChangeGold(curGold - data.userData.gold);
   if (tool_run && tool_run->IsUse) {
     data.tool_run = true;
-    game_points::DoToolRunUse(level);
+    Orvex::Manager::DoPointManager::Ince().DoToolRunUse(level);
     if (tool_run->costGold <= 0) data.ChangeTool_run(-1);
   }
   if (tool_shield && tool_shield->IsUse) {
     data.tool_shield = true;
-    game_points::DoToolShieldUse(level);
+    Orvex::Manager::DoPointManager::Ince().DoToolShieldUse(level);
     if (tool_shield->costGold <= 0) data.ChangeTool_shield(-1);
   }
   if (oncomplete) oncomplete();
