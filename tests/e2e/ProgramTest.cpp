@@ -27,7 +27,7 @@ Json Events(const sftest::DevServer& server) {
   return Json::parse(request->Result().body, nullptr, false);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string ReadProgramFile(const std::filesystem::path& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -51,7 +51,7 @@ TEST(Program, HeadlessRunReportsToTheDevServerOverVerifiedTls) {
   const int status = sftest::RunToEnd({SF_PROGRAM_EXE, "--frames", "300", "--prefs", (dir / "prefs.db").string(),
                                        "--assets", roots},
                                       dir / "run.txt");
-  const std::string log = ReadFile(dir / "run.txt");
+  const std::string log = ReadProgramFile(dir / "run.txt");
   ASSERT_EQ(status, 0) << log;
   EXPECT_NE(log.find("cfg = key,qarn,"), std::string::npos) << log;  // the boot hand-over ran
 
