@@ -51,8 +51,22 @@ class DestroyOnEnter : public StateBehaviour {
   void OnStateEnter(Animator& a, const AnimatorStateInfo&) override { DestroyImmediate(a.GetNode()); }
 };
 
+// Replaces the machine it belongs to while its own enter hook runs, then reads its own state.
+std::shared_ptr<const AnimatorController> gReplacement;
+class SwapOnEnter : public StateBehaviour {
+ public:
+  void OnStateEnter(Animator& a, const AnimatorStateInfo& s) override {
+    a.SetController(gReplacement);
+    gEvents.push_back("swapped in " + s.name + " " + std::to_string(++calls_));
+  }
+
+ private:
+  int calls_ = 0;
+};
+
 const bool kRegistered = [] {
   StateBehaviourRegistry::Instance().Register<Recorder>("Recorder");
+  StateBehaviourRegistry::Instance().Register<SwapOnEnter>("SwapOnEnter");
   StateBehaviourRegistry::Instance().Register<ResetAtk>("ResetAtk");
   StateBehaviourRegistry::Instance().Register<DestroyOnEnter>("DestroyOnEnter");
   // Stand-ins for the game's hooks named by the shipped controllers.
@@ -271,6 +285,22 @@ TEST_F(AnimatorTest, HookThatDestroysTheAnimatorsNodeEndsThePassSafely) {
   EXPECT_EQ(events, (Events{"update Idle", "exit A", "enter B"}));
   EXPECT_EQ(AnimatorSystem::Count(), 1);
   EXPECT_EQ(Frames(1), Events{"update Idle"});
+}
+
+TEST_F(AnimatorTest, HookThatReplacesTheControllerEndsTheOldMachinesPass) {
+  Node& swapper = scene.CreateNode("Swapper");
+  Animator& a = swapper.AddComponent<Animator>();
+  gReplacement = AnimatorController::Parse(nlohmann::json::parse(R"({
+    "behaviours": ["Recorder"], "states": [{"name": "New"}]})"), "New.json");
+  a.SetController(AnimatorController::Parse(nlohmann::json::parse(R"({
+    "behaviours": ["SwapOnEnter", "Recorder"], "states": [{"name": "Old"}]})"), "Old.json"));
+  // The old machine's hook finished on its own (kept) behaviour and state; the old machine's
+  // other behaviour heard nothing; the new machine enters its state at the next pass.
+  EXPECT_EQ(Frames(1), (Events{"enter Idle", "swapped in Old 1"}));
+  EXPECT_EQ(a.CurrentStateName(), "New");
+  EXPECT_EQ(Frames(1), (Events{"update Idle", "enter New"}));
+  EXPECT_EQ(Frames(1), (Events{"update Idle", "update New"}));
+  gReplacement.reset();
 }
 
 // Malformed controllers: each is a load error naming the file and the field.
