@@ -47,6 +47,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   values_.clear();
   machineBehaviours_.clear();
   stateBehaviours_.clear();
+  hearsUpdates_.clear();
   current_ = -1;
   pendingEnter_ = false;
   forced_ = -1;
@@ -63,6 +64,12 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   };
   machineBehaviours_ = make(controller_->Behaviours());
   for (const auto& s : controller_->States()) stateBehaviours_.push_back(make(s.behaviours));
+  auto hears = [](const BehaviourList& list) {
+    for (const auto& b : list)
+      if (b->HearsUpdates()) return true;
+    return false;
+  };
+  for (const BehaviourList& own : stateBehaviours_) hearsUpdates_.push_back(hears(machineBehaviours_) || hears(own) ? 1 : 0);
   Restart();
 }
 
@@ -289,6 +296,7 @@ void Animator::Advance(float dt) {
   if (!Same(controller) || enteredThisPass_) return;
 
   const int state = current_;
+  if (!hearsUpdates_[static_cast<std::size_t>(state)]) return;  // only empty update hooks
   const AnimatorStateInfo info = Info(state);
   Tell(state, [&](StateBehaviour& b) {
     b.OnStateUpdate(*this, info);

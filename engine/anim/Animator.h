@@ -122,6 +122,7 @@ class Animator : public Component {
   float wakeTime_ = 0.f;
   BehaviourList machineBehaviours_;
   std::vector<BehaviourList> stateBehaviours_;
+  std::vector<char> hearsUpdates_;  // per state: some behaviour of it has an update hook
   std::vector<Retired> retired_;
 };
 
