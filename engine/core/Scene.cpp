@@ -498,6 +498,7 @@ void Scene::RunDeferredDestroys() {
         DestroyHooks(*node);
         if (!n) continue;  // its own hooks destroyed it at once
         node->doomed_ = true;  // taken out (and its Refs emptied) by the sweep of its list
+        n.Reset();             // while its liveness block is at hand
         if (Node* parent = node->parent_) {
           if (!parent->sweep_) parents.push_back(parent);
           parent->sweep_ = true;
