@@ -23,21 +23,42 @@ set(SF_SOURCE_ASSETS ${PROJECT_SOURCE_DIR}/assets)
 set(SF_BUILD_ASSETS ${PROJECT_BINARY_DIR}/assets)
 file(MAKE_DIRECTORY ${SF_BUILD_ASSETS})
 
-# sf_add_library(<name> [DEPS libs...]): a static library from every .cpp below
-# the calling folder; headers are included from the project root ("engine/core/Node.h").
+# Layered includes. Headers are included by their path from the project root
+# ("engine/core/Node.h"), but a library does not get the root as an include folder: each top
+# folder is reachable through an include folder of its own below the build tree that holds
+# only a link to it, so a library sees its own folder and those of the libraries it links,
+# and an upward include does not compile. Tests, benchmarks and fuzz targets see the root.
+function(sf_include_folder target folder)
+  set(view ${PROJECT_BINARY_DIR}/include/${folder})
+  if(NOT IS_SYMLINK ${view}/${folder})
+    file(MAKE_DIRECTORY ${view})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${view})
+  elseif(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${view})
+  else()
+    target_include_directories(${target} PUBLIC ${view})
+  endif()
+endfunction()
+
+# sf_add_library(<name> [DEPS libs...]): a static library from every .cpp below the calling
+# folder, seeing its own folder and those of DEPS (the layers below it and its peers).
 function(sf_add_library name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC sf_options ${A_DEPS})
   else()
     # A folder with headers only (or none yet).
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE sf_options ${A_DEPS})
   endif()
+  sf_include_folder(${name} ${folder})
 endfunction()
 
 # sf_add_test(<name> [DEPS libs...] [NO_MAIN]): a GoogleTest program from the .cpp files
@@ -47,6 +68,7 @@ function(sf_add_test name)
   cmake_parse_arguments(A "NO_MAIN" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE sf_options sf_test_support sf_test_reset ${A_DEPS} GTest::gmock)
   if(NOT A_NO_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -74,6 +96,7 @@ endmacro()
 function(sf_add_fuzzer name source)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   add_executable(${name} ${source})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE sf_options ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -76,6 +76,7 @@ void Node::SetParent(Node* parent, bool keepWorldPose) {
     std::unique_ptr<Node> owned = std::move(*it);
     from.erase(it);
     parent_ = nullptr;
+    InvalidateWorld();
     if (keepWorldPose) {
       localPosition_ = parent ? glm::vec3(glm::inverse(parent->WorldMatrix()) * glm::vec4(worldPos, 1.f)) : worldPos;
       localRotation_ = parent ? glm::normalize(glm::inverse(parent->Rotation()) * worldRot) : worldRot;
@@ -94,6 +95,7 @@ void Node::SetParent(Node* parent, bool keepWorldPose) {
   std::unique_ptr<Node> owned = std::move(*it);
   from.erase(it);
   parent_ = parent;
+  InvalidateWorld();
   if (parent) {
     parent->children_.push_back(std::move(owned));
   } else {
@@ -168,34 +170,42 @@ glm::mat4 Node::LocalMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-glm::mat4 Node::WorldMatrix() const {
-  return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix();
+void Node::UpdateWorld() const {
+  if (parent_) {
+    const WorldPose& up = parent_->World();
+    world_.matrix = up.matrix * LocalMatrix();
+    world_.rotation = up.rotation * localRotation_;
+    world_.scale = up.scale * localScale_;
+  } else {
+    world_.matrix = LocalMatrix();
+    world_.rotation = localRotation_;
+    world_.scale = localScale_;
+  }
+  worldStale_ = false;
 }
 
-glm::vec3 Node::Position() const {
-  return parent_ ? glm::vec3(parent_->WorldMatrix() * glm::vec4(localPosition_, 1.f)) : localPosition_;
+void Node::InvalidateSubtree() const {
+  worldStale_ = true;
+  for (const auto& child : children_) child->InvalidateWorld();
 }
 
 void Node::SetPosition(const glm::vec3& world) {
   localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->WorldMatrix()) * glm::vec4(world, 1.f)) : world;
-}
-
-glm::quat Node::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  InvalidateWorld();
 }
 
 void Node::SetRotation(const glm::quat& world) {
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * world) : world;
+  InvalidateWorld();
 }
 
 glm::vec3 Node::LocalEulerAngles() const { return engine::EulerAngles(localRotation_); }
-void Node::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = engine::Euler(degrees); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) {
+  localRotation_ = engine::Euler(degrees);
+  InvalidateWorld();
+}
 glm::vec3 Node::EulerAngles() const { return engine::EulerAngles(Rotation()); }
 void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(engine::Euler(degrees)); }
-
-glm::vec3 Node::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
-}
 
 glm::vec3 Node::TransformPoint(const glm::vec3& local) const {
   return glm::vec3(WorldMatrix() * glm::vec4(local, 1.f));

@@ -83,24 +83,34 @@ class Node : public Object {
 
   // Local transform.
   const glm::vec3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    InvalidateWorld();
+  }
   const glm::quat& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const glm::quat& q) { localRotation_ = q; }
+  void SetLocalRotation(const glm::quat& q) {
+    localRotation_ = q;
+    InvalidateWorld();
+  }
   // Euler angles in degrees (applied about z, then x, then y).
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
   glm::vec3 EulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
   const glm::vec3& LocalScale() const { return localScale_; }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
-  // World transform through the hierarchy.
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    InvalidateWorld();
+  }
+  // World transform through the hierarchy. Cached: recomputed on the first read after a change
+  // of this node's or an ancestor's local pose or parent.
   glm::mat4 LocalMatrix() const;
-  glm::mat4 WorldMatrix() const;
-  glm::vec3 Position() const;
+  glm::mat4 WorldMatrix() const { return World().matrix; }
+  glm::vec3 Position() const { return parent_ ? glm::vec3(World().matrix[3]) : localPosition_; }
   void SetPosition(const glm::vec3& world);
-  glm::quat Rotation() const;
+  glm::quat Rotation() const { return parent_ ? World().rotation : localRotation_; }
   void SetRotation(const glm::quat& world);
-  glm::vec3 LossyScale() const;
+  glm::vec3 LossyScale() const { return parent_ ? World().scale : localScale_; }
   glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
@@ -182,6 +192,24 @@ class Node : public Object {
   Component& Attach(std::unique_ptr<Component> component);
   std::vector<std::unique_ptr<Node>>& SiblingList();
 
+  // The world pose cache. A node that is out of date has its whole subtree out of date too, so
+  // invalidation stops at the first node already out of date.
+  struct WorldPose {
+    glm::mat4 matrix{1.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 scale{1.f};
+  };
+  const WorldPose& World() const {
+    if (worldStale_) UpdateWorld();
+    return world_;
+  }
+  void UpdateWorld() const;
+  // Marks this node and its subtree out of date (after a local pose or parent change).
+  void InvalidateWorld() const {
+    if (!worldStale_) InvalidateSubtree();
+  }
+  void InvalidateSubtree() const;
+
   std::string name_;
   std::string tag_ = "Untagged";
   Scene* scene_ = nullptr;
@@ -195,6 +223,8 @@ class Node : public Object {
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
   glm::vec3 localScale_{1.f};
+  mutable bool worldStale_ = true;
+  mutable WorldPose world_;
 };
 
 template <class T>

@@ -102,12 +102,16 @@ class TreeBuilder : public RefResolver {
 
   static void AttachChild(Node& parent, std::unique_ptr<Node> child) {
     child->parent_ = &parent;
+    child->InvalidateWorld();
     parent.children_.push_back(std::move(child));
   }
   static std::vector<std::unique_ptr<Node>> ReleaseChildren(Node& parent) {
     std::vector<std::unique_ptr<Node>> out = std::move(parent.children_);
     parent.children_.clear();
-    for (auto& c : out) c->parent_ = nullptr;
+    for (auto& c : out) {
+      c->parent_ = nullptr;
+      c->InvalidateWorld();
+    }
     return out;
   }
 

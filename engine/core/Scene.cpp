@@ -97,6 +97,7 @@ Node& Scene::Adopt(std::unique_ptr<Node> tree, Node* parent) {
   Node& node = *tree;
   SetSceneRecursive(node);
   node.parent_ = parent;
+  node.InvalidateWorld();
   if (parent) {
     parent->children_.push_back(std::move(tree));
   } else {
@@ -112,6 +113,7 @@ void Scene::AdoptRoots(std::vector<std::unique_ptr<Node>> trees) {
   for (auto& tree : trees) {
     SetSceneRecursive(*tree);
     tree->parent_ = nullptr;
+    tree->InvalidateWorld();
     added.emplace_back(tree.get());
     roots_.push_back(std::move(tree));
   }
@@ -418,6 +420,7 @@ void Scene::Detach(Node& node, std::size_t hint) {
   std::unique_ptr<Node> owned = std::move(list[at]);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
   owned->parent_ = nullptr;
+  owned->InvalidateWorld();
   MarkDead(*owned);
   Retire(std::move(owned));
 }
@@ -495,6 +498,7 @@ void Scene::RunDeferredDestroys() {
         for (auto& p : list) {
           if (p->destroying_ && !p->LifeBlock()->alive) {
             p->parent_ = nullptr;
+            p->InvalidateWorld();
             Retire(std::move(p));
           } else {
             list[kept++] = std::move(p);

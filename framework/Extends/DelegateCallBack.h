@@ -148,9 +148,6 @@ class DelegateCallBack {
     }
   }
 
-  // The registration list itself, for callers that keep it alive while they walk it.
-  const std::vector<Registration>* List() const { return list_.get(); }
-
   // Appends the registrations of `other`; registrations of destroyed targets are dropped.
   DelegateCallBack& operator+=(const DelegateCallBack& other) {
     if (other.Empty()) return *this;

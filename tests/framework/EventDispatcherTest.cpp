@@ -160,6 +160,99 @@ TEST_F(DispatcherTest, CallbacksRemovedByAnEarlierCallbackStillRunInThatSend) {
   EXPECT_EQ(log, (std::vector<std::string>{"x", "B"}));
 }
 
+TEST_F(DispatcherTest, ManyAddsDuringASendRunFromTheNextSend) {
+  // Enough adds to outgrow the list's storage while the send walks it.
+  int added = 0;
+  DelegateCallBack<> adder([&] {
+    log.push_back("adder");
+    for (int i = 0; i < 40; ++i) d.On(1, DelegateCallBack<>([&] { ++added; }));
+  });
+  d.On(1, adder);
+  d.On(1, B);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"adder", "B"}));
+  EXPECT_EQ(added, 0);
+  d.Off(1, adder);
+  d.Send(1);
+  EXPECT_EQ(added, 40);
+}
+
+TEST_F(DispatcherTest, NestedSendSeesTheListAsItBegins) {
+  // The nested send starts after the nester took A off and put C on: it runs the nester, B and
+  // C. The outer send goes on with its own list: B, not C.
+  int depth = 0;
+  DelegateCallBack<> nester;
+  nester = DelegateCallBack<>([&] {
+    log.push_back("nest" + std::to_string(depth));
+    if (depth++ > 0) return;
+    d.Off(1, A);
+    d.On(1, C);
+    d.Send(1);
+    d.Off(1, nester);
+  });
+  d.On(1, A);
+  d.On(1, nester);
+  d.On(1, B);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"A", "nest0", "nest1", "B", "C", "B"}));
+  log.clear();
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"B", "C"}));
+}
+
+TEST_F(DispatcherTest, AKeyEmptiedDuringASendIsFreeForAnyTypeAtOnce) {
+  DelegateCallBack<> leaver;
+  leaver = DelegateCallBack<>([&] {
+    log.push_back("leaver");
+    d.Off(1, leaver);
+    d.Send(1);  // nothing registered any more
+    d.On<int>(1, DelegateCallBack<int>(&b, &Listener::OnInt));
+    d.Send<int>(1, 4);
+  });
+  d.On(1, leaver);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"leaver", "B4"}));
+  log.clear();
+  d.Send<int>(1, 5);
+  EXPECT_THROW(d.Send(1), EventTypeMismatch);
+  EXPECT_EQ(log, (std::vector<std::string>{"B5"}));
+}
+
+TEST_F(DispatcherTest, ChangesMadeBeforeAHandlerThrowsAreKept) {
+  bool thrown = false;
+  d.On(1, A);
+  d.On(1, DelegateCallBack<>([&] {
+    if (thrown) return;
+    thrown = true;
+    d.Off(1, A);
+    d.On(1, C);
+    throw std::runtime_error("boom");
+  }));
+  EXPECT_THROW(d.Send(1), std::runtime_error);
+  EXPECT_EQ(log, (std::vector<std::string>{"A"}));
+  log.clear();
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"C"}));
+}
+
+TEST_F(DispatcherTest, RemovalDuringASendMatchesTheCurrentList) {
+  // With A taken off, B and C are contiguous in the current list, though A's slot is still
+  // walked by the running send.
+  DelegateCallBack<> remover([&] {
+    d.Off(1, A);
+    d.Off(1, B + C);
+  });
+  d.On(1, B);
+  d.On(1, A);
+  d.On(1, C);
+  d.On(1, remover);
+  d.Send(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"B", "A", "C"}));
+  log.clear();
+  d.Send(1);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(DispatcherTest, TypeMismatchIsRaisedAndChangesNothing) {
   d.On(1, A);
   DelegateCallBack<int> intCb(&b, &Listener::OnInt);
@@ -203,6 +296,31 @@ TEST_F(DispatcherTest, TwoArgumentCallbacks) {
   d.Off(3, pair);
   d.Send<int, std::string>(3, 5, "y");
   EXPECT_EQ(log, (std::vector<std::string>{"A4z"}));
+}
+
+TEST(EventDispatcherKeys, ManyKeysKeepTheirListsThroughRemovalsOfOthers) {
+  EventDispatcher<int> d;
+  std::vector<int> got;
+  std::vector<DelegateCallBack<>> cbs;
+  const auto key = [](int k) { return (k % 2 ? -k : k) * 4099; };
+  for (int k = 0; k < 300; ++k) cbs.emplace_back([&got, k] { got.push_back(k); });
+  for (int k = 0; k < 300; ++k) d.On(key(k), cbs[static_cast<std::size_t>(k)]);
+  std::vector<int> all, kept;
+  for (int k = 0; k < 300; ++k) {
+    all.push_back(k);
+    if (k % 3 != 0) kept.push_back(k);
+  }
+  for (int k = 0; k < 300; ++k) d.Send(key(k));
+  EXPECT_EQ(got, all);
+  got.clear();
+  // Each removal follows a send of the same key (the last-sent list must not be reused).
+  for (int k = 0; k < 300; k += 3) {
+    d.Send(key(k));
+    d.Off(key(k), cbs[static_cast<std::size_t>(k)]);
+  }
+  got.clear();
+  for (int k = 0; k < 300; ++k) d.Send(key(k));
+  EXPECT_EQ(got, kept);
 }
 
 TEST(EventDispatcherStringKeys, EqualTextIsTheSameKey) {

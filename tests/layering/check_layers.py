@@ -2,13 +2,19 @@
 """Checks the include structure of the source tree.
 
 - Arrows point down: engine/ <- tables/, framework/ <- game/, screens/, audio/, haptics/, ads/,
-  analytics/, sdk/ <- app/. A file may include from its own layer and the layers below it; the
-  folders of one layer may include each other.
-- Nothing includes from app/, tools/, devserver/, tests/, bench/ or fuzz/ except those folders themselves
-  (tests/, bench/ and fuzz/ may include anything).
+  analytics/, sdk/ <- app/, tools/. A file may include from its own layer and the layers below
+  it; the folders of one layer may include each other. An include is judged by the file it
+  names, however it is spelt ("../game/X.h" from screens/ is game/X.h).
+- Nothing includes from app/, tools/, devserver/, tests/, bench/ or fuzz/ except those folders
+  themselves (tests/, bench/ and fuzz/ may include anything).
 - devserver/ is a separate program: it includes none of the game's, SDK's or engine's headers.
-- Platform headers (SDL, OpenGL, curl, SQLite, Bullet, OpenSSL, PCRE2, Asio, cpp-httplib) appear only
-  in engine/, app/ and devserver/ (and in tests, benchmarks and fuzz targets).
+- Platform headers (SDL, OpenGL, curl, SQLite, Bullet, OpenSSL, PCRE2, Asio, cpp-httplib, stb)
+  are named (#include or __has_include) only in engine/, app/, devserver/ and tools/ (the two
+  programs and the build-time tools use what they need; nothing links them into the game), and
+  in tests, benchmarks and fuzz targets. An engine header that other layers include may not
+  name one either, directly or through the engine headers it includes: it would hand it on.
+- The precompiled headers (cmake/pch/) reach every target: no platform or project header there.
+- Every top folder with C++ sources is one of the above (a new folder needs a place here).
 
 Usage: check_layers.py <source root>   (prints one line per fault, exits 1 when there is any)
        check_layers.py --self-test      (checks that each kind of fault is found)
@@ -25,84 +31,196 @@ RANK = {"engine": 0, "tables": 1, "framework": 1,
 FREE = {"tests", "bench", "fuzz"}
 # Folders no other folder may include from.
 PRIVATE = {"app", "tools", "devserver", "tests", "bench", "fuzz"}
-PLATFORM_OK = {"engine", "app", "devserver"} | FREE
-SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".inc")
-PLATFORM = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES|EGL/|KHR/|curl/|sqlite3\.h|openssl/|pcre2\.h|asio\.hpp|asio/|"
-                      r"httplib\.h|btBulletDynamicsCommon\.h|btBulletCollisionCommon\.h|BulletDynamics/|"
-                      r"BulletCollision/|LinearMath/|bullet/)")
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-TOP = set(RANK) | FREE | PRIVATE
+PLATFORM_OK = {"engine", "app", "devserver", "tools"} | FREE
+# Build helpers: their headers (the precompiled ones) go into every target.
+HELPERS = {"cmake"}
+# Top folders that hold no C++ sources of their own.
+NOT_CODE = {"assets", "scripts", "build"}
+SOURCE_EXT = (".h", ".hh", ".hpp", ".hxx", ".inc", ".inl", ".ipp", ".tpp",
+              ".c", ".cc", ".cpp", ".cxx")
+PLATFORM = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|KHR/|glad/|curl/|sqlite3|openssl/|pcre2|"
+                      r"asio\.hpp|asio/|boost/asio|httplib\.h|stb_|stb/|"
+                      r"bt[A-Z]\w*\.h|Bullet\w*/|LinearMath/|bullet/)")
+INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*([<"])([^>"]+)[>"]')
+HAS_INCLUDE = re.compile(r'__has_include(?:_next)?\s*\(\s*([<"])([^>"]+)[>"]')
+TOP = set(RANK) | FREE | PRIVATE | HELPERS
 
 
-def faults(root):
-    out = []
+def top_of(rel):
+    return rel.split("/", 1)[0]
+
+
+def resolve(header, quoted, here_rel, root):
+    """The project file an include names (path from the root), or None for any other header."""
+    candidates = []
+    if quoted:
+        candidates.append(os.path.normpath(os.path.join(here_rel, header)))
+    candidates.append(os.path.normpath(header))
+    for rel in candidates:
+        if rel.startswith("..") or os.path.isabs(rel):
+            continue
+        if os.path.isfile(os.path.join(root, rel)):
+            return rel.replace(os.sep, "/")
+    # A project path whose file is missing is still judged by the folder it names.
+    rel = os.path.normpath(header).replace(os.sep, "/")
+    if "/" in rel and top_of(rel) in TOP:
+        return rel
+    return None
+
+
+def scan(root):
+    """Every source file below the checked folders: {rel: [(line number, header, target or None)]},
+    plus faults for top folders that are in no layer."""
+    files, unknown = {}, []
     for top in sorted(os.listdir(root)):
         folder = os.path.join(root, top)
-        if top.startswith(".") or top == "build" or not os.path.isdir(folder) or (top not in TOP):
+        if top.startswith(".") or not os.path.isdir(folder) or top.startswith("build") or top in NOT_CODE:
             continue
+        sources = []
         for dirpath, dirnames, filenames in os.walk(folder):
-            dirnames[:] = [d for d in dirnames if not d.startswith(".")]
-            for name in sorted(filenames):
-                if not name.endswith(SOURCE_EXT):
-                    continue
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, root)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
+            dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
+            sources += [os.path.join(dirpath, n) for n in sorted(filenames) if n.endswith(SOURCE_EXT)]
+        if top not in TOP:
+            if sources:
+                unknown.append(f"{os.path.relpath(sources[0], root)}: {top}/ is in no layer of tests/layering/check_layers.py")
+            continue
+        for path in sources:
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            here = os.path.dirname(rel)
+            found = []
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    for m in [INCLUDE.match(line)] + list(HAS_INCLUDE.finditer(line)):
                         if m:
-                            why = judge(top, m.group(2), os.path.dirname(path), root)
-                            if why:
-                                out.append(f"{rel}:{number}: {m.group(2)}: {why}")
-    return out
+                            header = m.group(2).strip()
+                            found.append((number, header, resolve(header, m.group(1) == '"', here, root)))
+            files[rel] = found
+    return files, unknown
 
 
-def judge(top, header, here, root):
-    if PLATFORM.match(header):
+def judge(top, header, target):
+    if PLATFORM.match(header) and target is None:
+        if top in HELPERS:
+            return f"platform header in a precompiled header ({top}/): it reaches every layer"
         return None if top in PLATFORM_OK else f"platform header outside engine/ and app/ ({top}/)"
-    first = header.split("/", 1)[0]
-    if "/" not in header or first not in TOP or os.path.exists(os.path.join(here, header)):
-        return None  # a system header or a file next to this one
+    if target is None:
+        return None  # a system or third-party header
+    first = top_of(target)
+    if top in HELPERS and first != top:
+        return f"{top}/ headers go into every target: they include no project header"
     if top == "devserver":
         return None if first == "devserver" else "devserver/ links no game, SDK or engine code"
     if top in FREE or first == top:
         return None
     if first in PRIVATE:
         return f"{first}/ is not a library others may include"
-    if RANK[first] > RANK[top]:
+    if first in RANK and top in RANK and RANK[first] > RANK[top]:
         return f"{top}/ may not include from {first}/, a layer above it"
     return None
 
 
+def handed_on(files):
+    """For each engine file, a platform header it names directly or through engine files."""
+    memo = {}
+
+    def leak(rel, seen):
+        if rel in memo:
+            return memo[rel]
+        if rel in seen:
+            return None
+        seen.add(rel)
+        result = None
+        for _, header, target in files.get(rel, []):
+            if target is None and PLATFORM.match(header):
+                result = header
+            elif target is not None and top_of(target) == "engine":
+                inner = leak(target, seen)
+                if inner:
+                    result = inner
+            if result:
+                break
+        memo[rel] = result
+        return result
+
+    return lambda rel: leak(rel, set())
+
+
+def faults(root):
+    files, out = scan(root)
+    leak = handed_on(files)
+    for rel in sorted(files):
+        top = top_of(rel)
+        for number, header, target in files[rel]:
+            why = judge(top, header, target)
+            if not why and target and top_of(target) == "engine" and top not in PLATFORM_OK:
+                inner = leak(target)
+                if inner:
+                    why = f"{target} hands on the platform header {inner} ({top}/)"
+            if why:
+                out.append(f"{rel}:{number}: {header}: {why}")
+    return out
+
+
 def self_test():
-    cases = {
-        "engine/core/A.h": ('#include "game/DataMgr.h"', True),
-        "tables/T.h": ('#include "screens/GameVIew.h"', True),
-        "framework/F.h": ('#include "sdk/core/QarnSDK.h"', True),
-        "game/G.h": ('#include <SDL2/SDL.h>', True),
-        "sdk/S.cpp": ('#include <curl/curl.h>', True),
-        "screens/V.cpp": ('#include "app/HeadlessDemo.h"', True),
-        "devserver/D.cpp": ('#include "engine/core/Log.h"', True),
-        "engine/net/H.cpp": ('#include <curl/curl.h>', False),
-        "game/play/P.cpp": ('#include "screens/GameVIew.h"', False),
-        "screens/W.cpp": ('#include "game/DataMgr.h"', False),
-        "sdk/core/Q.cpp": ('#include "analytics/Trace.h"', False),
-        "tables/U.cpp": ('#include "engine/core/Log.h"', False),
-        "app/main.cpp": ('#include <SDL2/SDL.h>', False),
-        "devserver/E.cpp": ('#include <httplib.h>', False),
-        "tests/engine/X.cpp": ('#include <httplib.h>', False),
-        "game/H.cpp": ('#include <vector>', False),
-    }
+    # Each case: the files of a source tree, and whether it holds a fault.
+    cases = [
+        ({"engine/core/A.h": '#include "game/DataMgr.h"'}, True),
+        ({"tables/T.h": '#include "screens/GameVIew.h"'}, True),
+        ({"framework/F.h": '#include "sdk/core/QarnSDK.h"'}, True),
+        ({"game/G.h": '#include <SDL2/SDL.h>'}, True),
+        ({"sdk/S.cpp": '#include <curl/curl.h>'}, True),
+        ({"sdk/S.cpp": '#include <sqlite3ext.h>'}, True),
+        ({"sdk/S.cpp": '#include <pcre2posix.h>'}, True),
+        ({"game/S.cpp": '#include <BulletSoftBody/btSoftBody.h>'}, True),
+        ({"game/S.cpp": '#include <btBulletCollisionCommon.h>'}, True),
+        ({"screens/S.cpp": '#include <stb_image.h>'}, True),
+        ({"framework/S.cpp": '#include <boost/asio.hpp>'}, True),
+        ({"audio/S.cpp": '#if __has_include(<SDL.h>)'}, True),
+        ({"game/S.hh": '#include <GL/gl.h>'}, True),
+        ({"screens/V.cpp": '#include "app/HeadlessDemo.h"'}, True),
+        ({"devserver/D.cpp": '#include "engine/core/Log.h"'}, True),
+        # however an upward include is spelt
+        ({"tables/T.cpp": '#include "../game/DataMgr.h"', "game/DataMgr.h": ""}, True),
+        ({"engine/core/A.cpp": '#include "../../sdk/S.h"', "sdk/S.h": ""}, True),
+        ({"tables/T.cpp": '#include "engine/../game/G.h"', "game/G.h": ""}, True),
+        # an engine header handing a platform header on, directly or through another
+        ({"game/G.cpp": '#include "engine/net/Http.h"', "engine/net/Http.h": '#include <curl/curl.h>'}, True),
+        ({"sdk/S.cpp": '#include "engine/A.h"', "engine/A.h": '#include "B.h"',
+          "engine/B.h": '#include <openssl/evp.h>'}, True),
+        ({"cmake/pch/Common.h": '#include <asio.hpp>'}, True),
+        ({"cmake/pch/Common.h": '#include "engine/core/Log.h"'}, True),
+        ({"util/U.cpp": '#include <vector>'}, True),
+        # allowed
+        ({"engine/net/H.cpp": '#include <curl/curl.h>'}, False),
+        ({"engine/net/H.cpp": '#include "../core/Log.h"', "engine/core/Log.h": ""}, False),
+        ({"game/play/P.cpp": '#include "screens/GameVIew.h"'}, False),
+        ({"screens/W.cpp": '#include "game/DataMgr.h"'}, False),
+        ({"screens/W.cpp": '#include "../game/DataMgr.h"', "game/DataMgr.h": ""}, False),
+        ({"sdk/core/Q.cpp": '#include "analytics/Trace.h"'}, False),
+        ({"tables/U.cpp": '#include "engine/core/Log.h"'}, False),
+        ({"game/G.cpp": '#include "engine/net/Http.h"', "engine/net/Http.h": '#include <string>',
+          "engine/net/Http.cpp": '#include <curl/curl.h>'}, False),
+        ({"app/main.cpp": '#include <SDL2/SDL.h>'}, False),
+        ({"app/main.cpp": '#include "engine/net/Http.h"', "engine/net/Http.h": '#include <curl/curl.h>'}, False),
+        ({"devserver/E.cpp": '#include <httplib.h>'}, False),
+        ({"tools/T.cpp": '#include <stb_image_write.h>'}, False),
+        ({"tests/engine/X.cpp": '#include <httplib.h>'}, False),
+        ({"cmake/pch/Common.h": '#include <nlohmann/json.hpp>'}, False),
+        ({"cmake/pch/Test.h": '#include "Common.h"', "cmake/pch/Common.h": ""}, False),
+        ({"assets/x/Y.h": '#include <SDL.h>'}, False),
+        ({"game/H.cpp": '#include <vector>'}, False),
+    ]
     ok = True
-    for rel, (line, bad) in cases.items():
+    for files, bad in cases:
         with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
-            with open(os.path.join(root, rel), "w") as f:
-                f.write(line + "\n")
+            for rel, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+                with open(os.path.join(root, rel), "w") as f:
+                    f.write(text + "\n")
             found = faults(root)
             if bool(found) != bad:
                 ok = False
-                print(f"self-test: {rel} with {line}: expected {'a fault' if bad else 'none'}, got {found}")
+                print(f"self-test: {files}: expected {'a fault' if bad else 'none'}, got {found}")
     print("self-test passed" if ok else "self-test FAILED")
     return 0 if ok else 1
 

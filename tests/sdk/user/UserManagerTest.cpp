@@ -204,7 +204,7 @@ class UserManagerTest : public testing::Test {
       results.push_back(r);
       events.push_back(std::string(name) + (r->success ? " ok" : " fail " + std::to_string(r->error)));
     };
-    user.OnLoginResult.Add([this, keep](UserManager::Result r) { keep("login", r); });
+    user.OnLoginResult.Add([keep](UserManager::Result r) { keep("login", r); });
     user.OnLogoutResult.Add([this] { events.push_back("logout"); });
     user.OnRegistResult.Add([this, keep](UserManager::Result r, const std::string& account, const std::string& password) {
       keep("regist", r);
@@ -214,10 +214,10 @@ class UserManagerTest : public testing::Test {
       keep("sent", r);
       events.push_back("sent " + __InternalInfoAttribute::GetName(type) + " " + account);
     });
-    user.OnDeleteResult.Add([this, keep](UserManager::Result r) { keep("delete", r); });
-    user.OnBindResult.Add([this, keep](UserManager::Result r) { keep("bind", r); });
-    user.OnResetPasswordResult.Add([this, keep](UserManager::Result r) { keep("reset", r); });
-    user.OnFindBackPasswordResult.Add([this, keep](UserManager::Result r) { keep("findback", r); });
+    user.OnDeleteResult.Add([keep](UserManager::Result r) { keep("delete", r); });
+    user.OnBindResult.Add([keep](UserManager::Result r) { keep("bind", r); });
+    user.OnResetPasswordResult.Add([keep](UserManager::Result r) { keep("reset", r); });
+    user.OnFindBackPasswordResult.Add([keep](UserManager::Result r) { keep("findback", r); });
     user.OnFindBackPasswordVerifyResult.Add(
         [this](bool ok) { events.push_back(std::string("code check ") + (ok ? "ok" : "refused")); });
     user.OnBusySwitch.Add([this](bool busy, BusyReason reason) {
