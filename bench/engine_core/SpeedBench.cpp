@@ -1,7 +1,10 @@
 // Engine costs that must stay flat, each against a baseline measured in the same run:
 //   BM_TeardownGrowth/<kind>  ns per node of tearing down 1k, 4k and 16k nodes: kind 0 clears a
 //                             scene of roots, 1 the same with one waiting routine per node, 2 destroys
-//                             every child of one parent at the end of a frame. Counter growth =
+//                             every child of one parent at the end of a frame; kind 3 is no teardown
+//                             but the memory baseline: one read of every node and its component
+//                             (how much per-node cost grows from the caches alone, the nodes
+//                             being spread over a heap that earlier rounds used). Counter growth =
 //                             ns per node at 16k / ns per node at 1k (flat is 1).
 //   BM_SteadyFrame            one frame over 1 000 updating nodes with waiting routines and tweens;
 //                             counter allocs_per_frame (heap allocations counted by this program) and
@@ -47,10 +50,10 @@ engine::Routine WaitLong() { co_await engine::WaitForSeconds{1e9f}; }
 
 double NsPerNode(int kind, int nodes) {
   double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     engine::App app;
     engine::Scene& scene = app.GetScene();
-    engine::Node* parent = kind == 2 ? &scene.CreateNode("Parent") : nullptr;
+    engine::Node* parent = kind >= 2 ? &scene.CreateNode("Parent") : nullptr;
     std::vector<engine::Node*> made;
     made.reserve(static_cast<std::size_t>(nodes));
     for (int i = 0; i < nodes; ++i) {
@@ -61,7 +64,11 @@ double NsPerNode(int kind, int nodes) {
     }
     app.Step(0.f);
     const auto start = Clock::now();
-    if (kind == 2) {
+    if (kind == 3) {
+      long sum = 0;
+      for (engine::Node* n : made) sum += n->Components().front()->Enabled() ? n->ActiveSelf() : 2;
+      benchmark::DoNotOptimize(sum);
+    } else if (kind == 2) {
       for (engine::Node* n : made) engine::Destroy(*n);
       app.Step(0.f);
     } else {
@@ -86,7 +93,7 @@ void BM_TeardownGrowth(benchmark::State& state) {
   state.counters["ns_per_node_16k"] = large;
   state.counters["growth"] = large / small;
 }
-BENCHMARK(BM_TeardownGrowth)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TeardownGrowth)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SteadyFrame(benchmark::State& state) {
   constexpr int kNodes = 1000;

@@ -1,6 +1,8 @@
 #pragma once
 // Behaviour attached to a node. Subclasses override the lifecycle hooks they need.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -50,7 +52,10 @@ class Component : public Object {
  private:
   friend class Node;
   friend class Scene;
+  friend class RoutineScheduler;
   Node* node_ = nullptr;
+  // Routines this component started (some may have ended), so that stopping them needs no lookup.
+  std::vector<std::shared_ptr<detail::RoutineState>> routines_;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

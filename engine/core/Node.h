@@ -220,6 +220,7 @@ class Node : public Object {
   bool keepOnLoad_ = false;
   bool destroying_ = false;
   bool sweep_ = false;  // its children list is compacted in the scene's current destroy pass
+  bool doomed_ = false;  // taken out of its sibling list by that compaction
   glm::vec3 localPosition_{0.f};
   glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
   glm::vec3 localScale_{1.f};

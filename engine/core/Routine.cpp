@@ -109,7 +109,12 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner, std::st
   state->name = std::move(name);
   state->id = nextId_++;
   routines_.push_back(state);
-  if (owner) owned_[owner].push_back(state);
+  if (owner) {
+    // The owner's list drops its ended routines as it grows.
+    auto& mine = owner->routines_;
+    if (mine.size() >= 8 && mine.size() == mine.capacity()) std::erase_if(mine, [](const auto& r) { return r->done || r->stopped; });
+    mine.push_back(state);
+  }
   Resume(*state);
   return RoutineHandle(state);
 }
@@ -153,10 +158,11 @@ void RoutineScheduler::Stop(const RoutineHandle& handle) {
 }
 
 void RoutineScheduler::Stop(const Component* owner, const std::string& name) {
-  auto it = owned_.find(owner);
-  if (it == owned_.end()) return;
-  const auto list = it->second;  // a copy: finishing a routine may start or stop others
-  for (auto& r : list) {
+  if (!owner) return;
+  const auto& mine = owner->routines_;
+  // Indexed, each entry held while it finishes: finishing a routine may start or stop others.
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    const std::shared_ptr<RoutineState> r = mine[i];
     if (r->hasOwner && r->owner.Get() == owner && r->name == name && !r->done && !r->stopped) {
       r->stopped = true;
       Finish(*r);
@@ -165,10 +171,9 @@ void RoutineScheduler::Stop(const Component* owner, const std::string& name) {
 }
 
 void RoutineScheduler::StopAll(const Component* owner) {
-  auto it = owned_.find(owner);
-  if (it == owned_.end()) return;
-  auto list = std::move(it->second);
-  owned_.erase(it);
+  if (!owner || owner->routines_.empty()) return;
+  auto list = std::move(const_cast<Component*>(owner)->routines_);
+  const_cast<Component*>(owner)->routines_.clear();
   for (auto& r : list) {
     if (r->hasOwner && r->owner.Get() == owner && !r->done && !r->stopped) {
       r->stopped = true;
@@ -186,10 +191,7 @@ void RoutineScheduler::StopAll() {
       Finish(*r);
     }
   }
-  if (depth_ == 0) {
-    routines_.clear();
-    owned_.clear();
-  }
+  if (depth_ == 0) routines_.clear();
 }
 
 void RoutineScheduler::RunDue() {
@@ -243,13 +245,7 @@ void RoutineScheduler::RunEndOfFrame() {
 void RoutineScheduler::Compact() {
   if (depth_ > 0) return;
   const auto ended = [](const auto& r) { return (r->done || r->stopped) && !r->running; };
-  const std::size_t before = routines_.size();
   std::erase_if(routines_, ended);
-  if (routines_.size() == before) return;
-  for (auto it = owned_.begin(); it != owned_.end();) {
-    std::erase_if(it->second, ended);
-    it = it->second.empty() ? owned_.erase(it) : std::next(it);
-  }
 }
 
 std::size_t RoutineScheduler::Count() const {

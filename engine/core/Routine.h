@@ -189,9 +189,9 @@ class RoutineScheduler {
   void Finish(detail::RoutineState& state);
   void Compact();
 
+  // Every routine; each owner also lists its own (Component::routines_), so that stopping an
+  // owner's routines walks only those.
   std::vector<std::shared_ptr<detail::RoutineState>> routines_;
-  // The routines of each owner, so that stopping an owner's routines does not walk them all.
-  std::unordered_map<const Component*, std::vector<std::shared_ptr<detail::RoutineState>>> owned_;
   std::uint64_t nextId_ = 1;
   int depth_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -64,13 +65,27 @@ std::string TypeNameOf(const Component& c) {
 }
 
 // A snapshot of Refs: hooks may add, remove or destroy the objects of the list being walked.
+// Short lists (the usual few components, a leaf's no children) are held without allocating.
 template <class T>
-std::vector<Ref<T>> Snapshot(const std::vector<std::unique_ptr<T>>& list) {
-  std::vector<Ref<T>> out;
-  out.reserve(list.size());
-  for (auto& p : list) out.emplace_back(p.get());
-  return out;
-}
+class RefSnapshot {
+ public:
+  explicit RefSnapshot(const std::vector<std::unique_ptr<T>>& list) : count_(list.size()) {
+    if (count_ > kInline) {
+      heap_.reserve(count_);
+      for (auto& p : list) heap_.emplace_back(p.get());
+    } else {
+      for (std::size_t i = 0; i < count_; ++i) inline_[i] = Ref<T>(list[i].get());
+    }
+  }
+  const Ref<T>* begin() const { return count_ > kInline ? heap_.data() : inline_.data(); }
+  const Ref<T>* end() const { return begin() + count_; }
+
+ private:
+  static constexpr std::size_t kInline = 4;
+  std::size_t count_;
+  std::array<Ref<T>, kInline> inline_;
+  std::vector<Ref<T>> heap_;
+};
 
 }  // namespace
 
@@ -188,14 +203,14 @@ void Scene::Activate(Node& node) {
   if (!node.active_ || node.destroying_) return;
   Ref<Node> self(&node);
   // Components and children a hook adds are woken by AddComponent / Adopt themselves.
-  for (const Ref<Component>& ref : Snapshot(node.components_)) {
+  for (const Ref<Component>& ref : RefSnapshot<Component>(node.components_)) {
     if (!self || !node.ActiveInHierarchy()) return;
     Component* c = ref.Get();
     if (!c) continue;
     Awaken(*c);
     if (ref && c->enabled_ && self && node.ActiveInHierarchy()) Enable(*c);
   }
-  for (const Ref<Node>& child : Snapshot(node.children_)) {
+  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
     if (!self || !node.ActiveInHierarchy()) return;
     if (Node* n = child.Get(); n && n->parent_ == &node) Activate(*n);
   }
@@ -203,14 +218,14 @@ void Scene::Activate(Node& node) {
 
 void Scene::Deactivate(Node& node, bool stopRoutines) {
   Ref<Node> self(&node);
-  for (const Ref<Component>& ref : Snapshot(node.components_)) {
+  for (const Ref<Component>& ref : RefSnapshot<Component>(node.components_)) {
     if (Component* c = ref.Get()) {
       Disable(*c);
       if (stopRoutines && ref) routines_.StopAll(c);
     }
   }
   if (!self) return;
-  for (const Ref<Node>& child : Snapshot(node.children_)) {
+  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
     if (Node* n = child.Get(); n && n->active_ && n->parent_ == &node) Deactivate(*n, stopRoutines);
   }
 }
@@ -349,7 +364,7 @@ void Scene::Destroy(Component& component, float delay) {
 
 void Scene::DestroyHooks(Node& node) {
   node.destroying_ = true;
-  const auto components = Snapshot(node.components_);
+  const RefSnapshot<Component> components(node.components_);
   for (const Ref<Component>& ref : components) {
     Component* c = ref.Get();
     if (!c) continue;
@@ -357,7 +372,7 @@ void Scene::DestroyHooks(Node& node) {
     Disable(*c);
     if (ref) routines_.StopAll(c);
   }
-  for (const Ref<Node>& child : Snapshot(node.children_)) {
+  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
     if (Node* n = child.Get(); n && !n->destroying_) DestroyHooks(*n);
   }
   for (const Ref<Component>& ref : components) {
@@ -472,20 +487,18 @@ void Scene::RunDeferredDestroys() {
       auto nodes = std::move(pendingNodes_);
       pendingNodes_.clear();
       // Hooks first for all, then each sibling list is compacted once (not one erase per node).
+      // A node whose hooks have run cannot be moved or destroyed at once by later hooks (it is
+      // destroying), so it is marked for the sweep straight away. Should a later hook destroy its
+      // parent at once, the parent is held until the frame ends and its list is swept all the same.
       std::vector<Node*> parents;
       bool rootsToo = false;
       for (auto& n : nodes) {
         Node* node = n.Get();
-        if (!node || node->destroying_) {
-          n.Reset();
-          continue;
-        }
+        if (!node || node->destroying_) continue;
         DestroyHooks(*node);
-      }
-      for (auto& n : nodes) {
-        Node* node = n.Get();
-        if (!node) continue;
-        MarkDead(*node);  // Refs read empty; the node is still in its list
+        if (!n) continue;  // its own hooks destroyed it at once
+        node->doomed_ = true;  // taken out (and its Refs emptied) by the sweep of its list
+        n.Reset();             // while its liveness block is at hand
         if (Node* parent = node->parent_) {
           if (!parent->sweep_) parents.push_back(parent);
           parent->sweep_ = true;
@@ -496,7 +509,8 @@ void Scene::RunDeferredDestroys() {
       const auto sweep = [this](std::vector<std::unique_ptr<Node>>& list) {
         std::size_t kept = 0;
         for (auto& p : list) {
-          if (p->destroying_ && !p->LifeBlock()->alive) {
+          if (p->doomed_) {
+            MarkDead(*p);
             p->parent_ = nullptr;
             p->InvalidateWorld();
             Retire(std::move(p));

@@ -147,3 +147,47 @@ TEST_F(RoutineTest, WaitUntilChecksEachFrame) {
   app.Step(0.1f);
   EXPECT_EQ(marks, 1);
 }
+
+TEST_F(RoutineTest, OwnersKeepTheirRoutinesApartThroughManyStartsAndStops) {
+  Node& other = app.GetScene().CreateNode("other");
+  Host& second = other.AddComponent<Host>();
+  int marks = 0, secondMarks = 0;
+  // Many short routines that end by themselves: the owner's list sheds the ended ones as it grows.
+  for (int i = 0; i < 40; ++i) {
+    host.StartRoutine(WaitThenMark(0.05f, marks));
+    app.Run(2, 0.1f);
+  }
+  EXPECT_EQ(marks, 40);
+  host.StartRoutine(WaitThenMark(0.3f, marks), "slow");
+  host.StartRoutine(WaitThenMark(0.3f, marks), "other");
+  second.StartRoutine(WaitThenMark(0.3f, secondMarks), "slow");
+  host.StopRoutine("slow");  // this owner's only
+  app.Run(5, 0.1f);
+  EXPECT_EQ(marks, 41);
+  EXPECT_EQ(secondMarks, 1);
+  EXPECT_EQ(app.GetScene().Routines().Count(), 0u);
+}
+
+TEST_F(RoutineTest, ARoutineEndedByAStopMayStartAnotherOnItsOwner) {
+  struct StartsOnExit {
+    Host& host;
+    int& marks;
+    ~StartsOnExit() { host.StartRoutine(WaitThenMark(0.1f, marks), "after"); }
+  };
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "StopAllRoutines" : "StopRoutine");
+    int marks = 0;
+    host.StartRoutine([](Host& h, int& m) -> Routine {
+      StartsOnExit onExit{h, m};
+      co_await WaitForSeconds{10.f};
+    }(host, marks), "first");
+    if (all) {
+      host.StopAllRoutines();
+    } else {
+      host.StopRoutine("first");
+    }
+    app.Run(3, 0.1f);
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(app.GetScene().Routines().Count(), 0u);
+  }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,29 @@ TEST_F(SceneTest, WorldTransformsComposeThroughTheHierarchy) {
   child.SetParent(nullptr, true);
   EXPECT_NEAR(child.Position().y, 5.f, 1e-4f);
   EXPECT_NEAR(child.LocalScale().x, 2.f, 1e-4f);
+}
+
+TEST_F(SceneTest, ABatchDestroyWhoseHookDestroysAnEarlierNodesParentAtOnce) {
+  struct Killer : Component {
+    Node* victim = nullptr;
+    void OnDestroy() override { DestroyImmediate(*victim); }
+  };
+  Node& keep = scene.CreateNode("keep");
+  Node& parent = scene.CreateNode("parent", &keep);
+  parent.AddComponent<Recorder>("parent");
+  Node& early = scene.CreateNode("early", &parent);
+  early.AddComponent<Recorder>("early");
+  Node& late = scene.CreateNode("late", &keep);
+  late.AddComponent<Killer>().victim = &parent;
+  const Ref<Node> e(&early), p(&parent), l(&late);
+  Destroy(early);
+  Destroy(late);
+  app.Step(0.f);
+  EXPECT_FALSE(e);
+  EXPECT_FALSE(p);
+  EXPECT_FALSE(l);
+  EXPECT_EQ(keep.ChildCount(), 0u);
+  EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "early.OnDestroy"), 1);
+  EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "parent.OnDestroy"), 1);
+  app.Step(0.f);
 }
