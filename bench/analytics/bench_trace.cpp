@@ -1,16 +1,21 @@
 // Cost of TraceManager::LogEvent on the game thread with the four backends (the report
-// uploader queueing for a loopback log server, Firebase, Adjust and Facebook over
-// recording clients), against a plain std::vector push of the same record measured in the
-// same run. The console log is off (lines still go through the log); the uploader's queue
-// is drained between batches with the clock stopped, so no request waits are measured.
-//   BM_LogEvent   counters logevent_ns, push_ns and logevent_vs_push
+// uploader queueing for a loopback log server, Firebase, Adjust and Facebook), against a
+// plain std::vector push of the same record measured in the same run. The console log is
+// off (lines still go through the log); the uploader's queue is drained between batches
+// with the clock stopped, so no request waits are measured.
+//   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
+//   BM_LogEvent/recording   the tests' recording fakes, which copy every event
+//   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call)
 #include <httplib.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +38,31 @@ constexpr int kBatch = 50;  // below the uploader's queue bound of 100
 constexpr const char* kConfig =
     "key,qarn,firebase(android),adjust(android),facebook(android)\n"
     "Level_start,level_start,level_start,abc123,fb_level_start\n";
+
+// Partner clients shaped like the desktop ones without a collector: they take each event
+// and keep only a count.
+class CountingFirebase : public engine::FirebaseClient {
+ public:
+  void CheckAndFixDependenciesAsync(std::function<void(engine::FirebaseDependencyStatus)> done) override {
+    done(engine::FirebaseDependencyStatus::Available);
+  }
+  void LogEvent(const std::string&) override { ++events; }
+  void LogEvent(const std::string&, const engine::PartnerParams&) override { ++events; }
+  long long events = 0;
+};
+
+class CountingAdjust : public engine::AdjustClient {
+ public:
+  void Start(const engine::AdjustConfig&) override {}
+  void TrackEvent(const engine::AdjustEvent&) override { ++events; }
+  long long events = 0;
+};
+
+class CountingFacebook : public engine::DesktopFacebookClient {
+ public:
+  void LogAppEvent(const std::string&, std::optional<float>, const engine::PartnerParams&) override { ++events; }
+  long long events = 0;
+};
 
 class LogServer {
  public:
@@ -59,11 +89,22 @@ void BM_LogEvent(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(prefsFile);
+  const bool recording = state.range(0) != 0;
+  state.SetLabel(recording ? "recording partner clients (each event copied)" : "counting partner clients");
   engine::ScopedFakeDevice device;
   engine::ScopedFakeFirebase firebase;
   engine::ScopedFakeAdjust adjust;
   engine::ScopedFakeFacebook facebook;
   firebase->answerAtOnce = engine::FirebaseDependencyStatus::Available;
+  auto countingFirebase = std::make_shared<CountingFirebase>();
+  auto countingAdjust = std::make_shared<CountingAdjust>();
+  auto countingFacebook = std::make_shared<CountingFacebook>();
+  if (!recording) {
+    engine::FirebaseClient::SetCurrent(countingFirebase);
+    engine::AdjustClient::SetCurrent(countingAdjust);
+    engine::FacebookClient::SetCurrent(countingFacebook);
+  }
+  long long partnerEvents = 0;
   device->reachability = engine::NetworkReachability::None;  // start-up without a location
   LogServer server;
 
@@ -86,6 +127,8 @@ void BM_LogEvent(benchmark::State& state) {
 
   const auto drain = [&] {
     while (qarn->QueueCount() > 0 || qarn->Sending()) app->Step(1.f / 60.f);
+    partnerEvents += static_cast<long long>(firebase->events.size() + adjust->events.size() +
+                                            facebook->appEvents.size());
     firebase->events.clear();
     adjust->events.clear();
     facebook->appEvents.clear();
@@ -120,13 +163,16 @@ void BM_LogEvent(benchmark::State& state) {
   state.counters["logevent_ns"] = logNs / static_cast<double>(logCalls);
   state.counters["push_ns"] = pushNs / static_cast<double>(pushCalls);
   state.counters["logevent_vs_push"] = state.counters["logevent_ns"] / state.counters["push_ns"];
+  // Three partners take every event: 3 shows none was lost.
+  partnerEvents += countingFirebase->events + countingAdjust->events + countingFacebook->events;
+  state.counters["partner_events"] = static_cast<double>(partnerEvents) / static_cast<double>(logCalls);
 
   app.reset();
   QarnSDK::ResetForTests();
   engine::Prefs::Close();
   std::filesystem::remove(prefsFile);
 }
-BENCHMARK(BM_LogEvent)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogEvent)->ArgName("recording")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
@@ -10,22 +12,33 @@
 namespace engine {
 namespace {
 
+// The process-wide current client. Reads (every event on the game thread) are one atomic
+// load; installing a client takes the lock. As before, a reference from Current() stays good
+// until the next SetCurrent replaces that client: clients are installed at boot (tests swap
+// them between cases), never while another thread reports through them.
 template <class Interface, class Desktop>
 class Slot {
  public:
   Interface& Get() {
+    if (Interface* client = fast_.load(std::memory_order_acquire)) return *client;
     std::lock_guard lock(mutex_);
-    if (!current_) current_ = std::make_shared<Desktop>();
+    if (!current_) {
+      current_ = std::make_shared<Desktop>();
+      fast_.store(current_.get(), std::memory_order_release);
+    }
     return *current_;
   }
   void Set(std::shared_ptr<Interface> client) {
+    std::shared_ptr<Interface> previous;
     std::lock_guard lock(mutex_);
-    current_ = std::move(client);
+    previous = std::exchange(current_, std::move(client));
+    fast_.store(current_.get(), std::memory_order_release);
   }
 
  private:
   std::mutex mutex_;
   std::shared_ptr<Interface> current_;
+  std::atomic<Interface*> fast_{nullptr};
 };
 
 Slot<FirebaseClient, DesktopFirebaseClient>& FirebaseSlot() {
@@ -174,6 +187,7 @@ void DesktopFacebookClient::GraphRequest(const std::string&, std::function<void(
 
 void DesktopFacebookClient::LogAppEvent(const std::string& name, std::optional<float> valueToSum,
                                         const PartnerParams& params) {
+  if (endpoint_.collectorUrl.empty()) return;  // nowhere to post: nothing to build
   PartnerParams fields{{"kind", "app_event"}, {"name", name}};
   if (valueToSum) fields.emplace_back("value_to_sum", std::to_string(*valueToSum));
   fields.insert(fields.end(), params.begin(), params.end());
@@ -181,6 +195,7 @@ void DesktopFacebookClient::LogAppEvent(const std::string& name, std::optional<f
 }
 
 void DesktopFacebookClient::LogPurchase(float amount, const std::string& currency, const PartnerParams& params) {
+  if (endpoint_.collectorUrl.empty()) return;
   PartnerParams fields{{"kind", "purchase"}, {"amount", std::to_string(amount)}, {"currency", currency}};
   fields.insert(fields.end(), params.begin(), params.end());
   Post(fields);
