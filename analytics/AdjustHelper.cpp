@@ -33,13 +33,26 @@ AdjustHelper::AdjustHelper(QarnSDK& host) {
 void AdjustHelper::LogEvent(const std::string& p_event_type, const TraceParamsPtr& p_params) {
   if (!__reportable) return;
   TraceBase::LogEvent(p_event_type, p_params);
+  // The reused event's strings are assigned in place: no allocation once they have grown.
   engine::AdjustEvent& event = _event;
   event.eventToken = GetValue(p_event_type);
-  event.callbackParameters.clear();
+  engine::PartnerParams& callback = event.callbackParameters;
+  std::size_t count = 0;
+  const auto put = [&](const std::string& key, const std::string& value) {
+    if (count < callback.size()) {
+      callback[count].first = key;
+      callback[count].second = value;
+    } else {
+      callback.emplace_back(key, value);
+    }
+    ++count;
+  };
   if (p_params) {
-    for (const auto& [key, value] : p_params->Texts()) event.addCallbackParameter(key, value);
+    for (const auto& [key, value] : p_params->Texts()) put(key, value);
   }
-  event.addCallbackParameter("openid", TraceManager::Instance().OpenId());
+  static const std::string kOpenIdKey = "openid";
+  put(kOpenIdKey, TraceManager::Instance().OpenId());
+  callback.resize(count);
   engine::AdjustClient::Current().TrackEvent(event);
 }
 

@@ -220,6 +220,12 @@ void TraceManager::InternalLogEvent(const std::string& p_key, float p_amount,
 
 bool TraceManager::CheckParameterInvalid(const TraceParamsPtr& p_params) {
   if (!p_params) return false;
+  // Read-only look first: the writable pass below also drops the map's kept text form.
+  const TraceParams& readOnly = *p_params;
+  if (std::none_of(readOnly.begin(), readOnly.end(),
+                   [](const TraceParams::Entry& e) { return std::holds_alternative<std::monostate>(e.second); })) {
+    return false;
+  }
   // The map is rebuilt in place: same order, missing values replaced by the empty text.
   bool found = false;
   for (auto& [name, value] : *p_params) {
