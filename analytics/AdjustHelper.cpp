@@ -33,9 +33,11 @@ AdjustHelper::AdjustHelper(QarnSDK& host) {
 void AdjustHelper::LogEvent(const std::string& p_event_type, const TraceParamsPtr& p_params) {
   if (!__reportable) return;
   TraceBase::LogEvent(p_event_type, p_params);
-  engine::AdjustEvent event(GetValue(p_event_type));
+  engine::AdjustEvent& event = _event;
+  event.eventToken = GetValue(p_event_type);
+  event.callbackParameters.clear();
   if (p_params) {
-    for (const auto& [key, value] : *p_params) event.addCallbackParameter(key, TraceValueText(value));
+    for (const auto& [key, value] : p_params->Texts()) event.addCallbackParameter(key, value);
   }
   event.addCallbackParameter("openid", TraceManager::Instance().OpenId());
   engine::AdjustClient::Current().TrackEvent(event);

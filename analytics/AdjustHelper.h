@@ -28,6 +28,8 @@ class AdjustHelper : public TraceBase {
  private:
   bool __reportable = false;
   engine::Ref<engine::AdjustComponent> _component;
+  // Refilled for every event: its parameter list keeps its room from one event to the next.
+  engine::AdjustEvent _event{std::string()};
 };
 
 }  // namespace com::qarn::sdk

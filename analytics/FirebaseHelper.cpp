@@ -31,10 +31,7 @@ void FirebaseHelper::LogEvent(const std::string& p_event_type, const TraceParams
     client.LogEvent(name);
     return;
   }
-  engine::PartnerParams params;
-  params.reserve(p_params->size());
-  for (const auto& [key, value] : *p_params) params.emplace_back(key, TraceValueText(value));
-  client.LogEvent(name, params);
+  client.LogEvent(name, p_params->Texts());
 }
 
 }  // namespace com::qarn::sdk

@@ -19,7 +19,21 @@ namespace {
 
 constexpr int kStoreVersion = 1;
 
-void AppendEncoded(std::string& out, const std::string& text) { out += engine::UrlEncode(text); }
+// Appends `text` as a URL query component: letters, digits and - . _ ~ as they are, every
+// other byte as %XX (upper-case hex), written straight into the reused URL buffer.
+void AppendEncoded(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += ch;
+    } else {
+      const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      out.append(escaped, 3);
+    }
+  }
+}
 
 }  // namespace
 
@@ -129,11 +143,11 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
     url += "&ts=";
     url += std::to_string(static_cast<long long>(std::floor(ClientHelper::GetSeconds() * 1000.0)));
     if (data.event_params) {
-      for (const auto& [name, value] : *data.event_params) {
+      for (const auto& [name, value] : data.event_params->Texts()) {
         url += '&';
         AppendEncoded(url, name);
         url += '=';
-        AppendEncoded(url, TraceValueText(value));
+        AppendEncoded(url, value);
       }
     }
     for (const auto& [key, value] : state->__resident) {
@@ -184,7 +198,7 @@ void QarnTraceHelper::OnApplicationQuit() {
   for (const TraceData& data : waiting) {
     nlohmann::ordered_json params = nlohmann::ordered_json::array();
     if (data.event_params) {
-      for (const auto& [name, value] : *data.event_params) params.push_back({name, TraceValueText(value)});
+      for (const auto& [name, value] : data.event_params->Texts()) params.push_back({name, value});
     }
     events.push_back({{"event", data.event_type}, {"params", std::move(params)}});
   }

@@ -5,15 +5,22 @@
 
 namespace com::qarn::sdk {
 
-bool TraceBase::IsTracable(const std::string& p_key) {
-  return __trace_map && __trace_map->find(p_key) != __trace_map->end();
+const std::string* TraceBase::Lookup(const std::string& p_key) const {
+  if (!__trace_map) return nullptr;
+  if (_last_valid && _last_key == p_key) return _last_name;
+  auto it = __trace_map->find(p_key);
+  _last_name = it == __trace_map->end() ? nullptr : &it->second;
+  _last_key = p_key;
+  _last_valid = true;
+  return _last_name;
 }
+
+bool TraceBase::IsTracable(const std::string& p_key) { return Lookup(p_key) != nullptr; }
 
 const std::string& TraceBase::GetValue(const std::string& p_key) const {
   static const std::string empty;
-  if (!__trace_map) return empty;
-  auto it = __trace_map->find(p_key);
-  return it == __trace_map->end() ? empty : it->second;
+  const std::string* name = Lookup(p_key);
+  return name ? *name : empty;
 }
 
 void TraceBase::LogEvent(const std::string& p_event_type, const TraceParamsPtr&) {

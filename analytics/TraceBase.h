@@ -11,7 +11,10 @@ namespace com::qarn::sdk {
 
 class TraceBase : public ITraceInterface, public HoldOnInitAttribute {
  public:
-  void SetTraceInfo(std::shared_ptr<const TraceMap> p_dic) override { __trace_map = std::move(p_dic); }
+  void SetTraceInfo(std::shared_ptr<const TraceMap> p_dic) override {
+    __trace_map = std::move(p_dic);
+    _last_valid = false;
+  }
   // False until a map was handed over.
   bool IsTracable(const std::string& p_key) override;
   std::string GetTraceName() override = 0;
@@ -26,6 +29,14 @@ class TraceBase : public ITraceInterface, public HoldOnInitAttribute {
 
  protected:
   std::shared_ptr<const TraceMap> __trace_map;
+
+ private:
+  // The key of the last lookup and its name in the map (none when the key is not there): the
+  // trace manager asks IsTracable and the backend then GetValue for the same key.
+  const std::string* Lookup(const std::string& p_key) const;
+  mutable std::string _last_key;
+  mutable const std::string* _last_name = nullptr;
+  mutable bool _last_valid = false;
 };
 
 }  // namespace com::qarn::sdk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "analytics/QarnTraceHelper.h"
 #include "engine/core/Log.h"
@@ -29,6 +30,18 @@ std::vector<std::string> SplitCells(std::string_view line) {
     }
     cells.emplace_back(line.substr(start, comma - start));
     start = comma + 1;
+  }
+}
+
+// Logs `prefix` followed by `text` at info level; short lines are joined on the stack.
+void InfoJoined(std::string_view prefix, std::string_view text) {
+  char line[192];
+  if (prefix.size() + text.size() <= sizeof line) {
+    std::memcpy(line, prefix.data(), prefix.size());
+    std::memcpy(line + prefix.size(), text.data(), text.size());
+    engine::log::Info(std::string_view(line, prefix.size() + text.size()));
+  } else {
+    engine::log::Info(std::string(prefix) + std::string(text));
   }
 }
 
@@ -172,7 +185,7 @@ void TraceManager::OnLogoutResult() { SetOpenId(""); }
 
 void TraceManager::LogEvent(const std::string& p_event_type, const TraceParamsPtr& p_params) {
   if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogEvent.");
-  engine::log::Info("QarnSDK.LogEvent:" + p_event_type);
+  InfoJoined("QarnSDK.LogEvent:", p_event_type);
   if (IsSendable()) InternalLogEvent(p_event_type, -1.f, std::nullopt, p_params);
   else __wait_list.push_back(TraceData{p_event_type, p_params, -1.f, std::nullopt});
 }
@@ -180,7 +193,7 @@ void TraceManager::LogEvent(const std::string& p_event_type, const TraceParamsPt
 void TraceManager::LogPurchaseEvent(const std::string& p_event_type, float p_amount,
                                     const std::optional<std::string>& p_currency, const TraceParamsPtr& p_params) {
   if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogPurchaseEvent.");
-  engine::log::Info("QarnSDK.LogPurchaseEvent:" + p_event_type);
+  InfoJoined("QarnSDK.LogPurchaseEvent:", p_event_type);
   if (IsSendable()) InternalLogEvent(p_event_type, p_amount, p_currency, p_params);
   else __wait_list.push_back(TraceData{p_event_type, p_params, p_amount, p_currency});
 }

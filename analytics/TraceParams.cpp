@@ -21,9 +21,20 @@ TraceParams::TraceParams(std::initializer_list<Entry> entries) {
 }
 
 void TraceParams::Set(std::string key, TraceValue value) {
+  texts_valid_ = false;
   auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
   if (it != entries_.end()) it->second = std::move(value);
   else entries_.emplace_back(std::move(key), std::move(value));
+}
+
+const TraceTexts& TraceParams::Texts() const {
+  if (!texts_valid_) {
+    texts_.clear();
+    texts_.reserve(entries_.size());
+    for (const Entry& e : entries_) texts_.emplace_back(e.first, TraceValueText(e.second));
+    texts_valid_ = true;
+  }
+  return texts_;
 }
 
 const TraceValue* TraceParams::Find(std::string_view key) const {

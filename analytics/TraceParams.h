@@ -15,6 +15,8 @@ namespace com::qarn::sdk {
 
 // std::monostate is "none".
 using TraceValue = std::variant<std::monostate, std::int64_t, double, std::string>;
+// Parameter names with their values as text, in the map's order (what the partner clients take).
+using TraceTexts = std::vector<std::pair<std::string, std::string>>;
 
 // The value as text: whole numbers in decimal, real numbers in their shortest form that
 // reads back the same ("0.5", "2"), text as it is, none as the empty text.
@@ -39,17 +41,36 @@ class TraceParams {
 
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-  std::vector<Entry>::iterator begin() { return entries_.begin(); }
-  std::vector<Entry>::iterator end() { return entries_.end(); }
+  // Writable entries: the text form below is made again after them.
+  std::vector<Entry>::iterator begin() {
+    texts_valid_ = false;
+    return entries_.begin();
+  }
+  std::vector<Entry>::iterator end() {
+    texts_valid_ = false;
+    return entries_.end();
+  }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    texts_valid_ = false;
+    entries_.clear();
+  }
   void reserve(std::size_t n) { entries_.reserve(n); }
   // Appends without looking for an existing key (the caller knows it is new).
-  void Append(std::string key, TraceValue value) { entries_.emplace_back(std::move(key), std::move(value)); }
+  void Append(std::string key, TraceValue value) {
+    texts_valid_ = false;
+    entries_.emplace_back(std::move(key), std::move(value));
+  }
+
+  // Every entry with its value as text (TraceValueText), in order. Made on first use and kept
+  // until the map changes, so the backends of one event share one conversion.
+  const TraceTexts& Texts() const;
 
  private:
   std::vector<Entry> entries_;
+  mutable TraceTexts texts_;
+  mutable bool texts_valid_ = false;
 };
 
 using TraceParamsPtr = std::shared_ptr<TraceParams>;

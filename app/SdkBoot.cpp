@@ -8,9 +8,7 @@
 
 namespace stepfight {
 
-void AddSdkHost(engine::Scene& scene) {
-  scene.CreateNode("QarnSDK").AddComponent<com::qarn::sdk::QarnSDK>(true);
-}
+void AddSdkHost(engine::Scene& scene) { com::qarn::sdk::QarnSDK::CreateHost(scene); }
 
 void FlushWebRequests(std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -9,8 +9,11 @@
 #include "framework/Manager/UI/UIManager.h"
 #include "framework/UI/UINodeRoot.h"
 #include "analytics/DoPointManager.h"
+#include "sdk/core/QarnSDK.h"
 
 void Game::Start() {
+  // The SDK's host is a scene object of its own that outlives reloads: made at the first boot.
+  if (engine::Scene* scene = GetScene()) com::qarn::sdk::QarnSDK::CreateHost(*scene);
   _isRunLoop = false;
   Orvex::Config::UiCfg::Load();
   if (TableManager* tables = TableManager::Ince()) tables->Load();

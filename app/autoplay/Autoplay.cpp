@@ -1,5 +1,6 @@
 #include "app/autoplay/Autoplay.h"
 
+#include <chrono>
 #include <ostream>
 #include <sstream>
 
@@ -19,6 +20,7 @@
 #include "screens/Prop_View.h"
 #include "screens/Revive_View.h"
 #include "screens/Settlement_View.h"
+#include "sdk/core/QarnSDK.h"
 
 namespace stepfight {
 
@@ -222,6 +224,9 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
     }
     RunLine(out, run, summary);
   }
+  // The last run's analytics reports go out before the scene goes away.
+  const auto reportsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (com::qarn::sdk::QarnSDK::ReportsPending() && std::chrono::steady_clock::now() < reportsUntil) host.Step();
   return 0;
 }
 

@@ -38,6 +38,7 @@ class LogServer {
  public:
   LogServer() {
     server_.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server_.set_tcp_nodelay(true);  // no Nagle wait on each reply: the drain between batches stays short
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -46,7 +47,7 @@ class LogServer {
     server_.stop();
     thread_.join();
   }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/client_log"; }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:
   httplib::Server server_;
@@ -69,7 +70,9 @@ void BM_LogEvent(benchmark::State& state) {
   QarnSDK::ResetForTests();
   auto app = std::make_unique<engine::App>();
   auto config = std::make_shared<QarnConfig>();
-  config->TracerReportUrl = server.Url();
+  config->TracerReportUrl = server.Base() + "/api/client_log";
+  // Start-up's geolocation call goes to the loopback server too, not to the outside service.
+  config->LocationUrl = server.Base() + "/api/client";
   config->AdjustAppToken_Android = "bench-token";
   QarnSDK& host = app->GetScene().CreateNode("Host").AddComponent<QarnSDK>();
   host.SetConfig(config);

@@ -23,6 +23,8 @@ struct TcpClient::Impl {
   std::atomic<std::uint64_t> generation{0};
   // Set once by Stop, which the owner calls when no other thread uses the client any more.
   std::atomic<bool> stopped{false};
+  // Receives started and not yet through their completion.
+  std::atomic<std::size_t> receives{0};
   std::thread worker;
 
   struct PendingSend {
@@ -39,12 +41,21 @@ struct TcpClient::Impl {
 
   // Runs `fn` on the worker thread and returns its result; runs it at once when already
   // there. After Stop, `fn` runs on the caller's thread (nothing else touches the socket then).
+  // The caller goes on only after the completions that `fn` queued (a close's aborted
+  // operations) have run: handlers posted from inside a handler join the queue when it
+  // returns, so a reply sent from inside `fn` could otherwise let the caller connect again
+  // before a stale completion acts on the new connection.
   template <class F>
   auto Run(F fn) -> decltype(fn()) {
     if (OnWorker() || stopped) return fn();
     std::packaged_task<decltype(fn())()> task(std::move(fn));
     auto result = task.get_future();
-    asio::post(io, [&task] { task(); });
+    std::promise<void> drained;
+    asio::post(io, [this, &task, &drained] {
+      task();
+      asio::post(io, [&drained] { drained.set_value(); });
+    });
+    drained.get_future().get();
     return result.get();
   }
 
@@ -115,25 +126,30 @@ std::error_code TcpClient::Connect(std::string_view host, std::uint16_t port) {
 
 bool TcpClient::IsConnected() const { return impl_->connected; }
 
+std::size_t TcpClient::ReceivesPending() const { return impl_->receives; }
+
 void TcpClient::AsyncReceive(std::span<std::uint8_t> buffer, Completion done) {
   if (impl_->stopped) {
     Impl::Complete(done, asio::error::operation_aborted, 0);
     return;
   }
+  ++impl_->receives;
   asio::dispatch(impl_->io, [this, buffer, done = std::move(done), started = impl_->generation.load()]() mutable {
     if (started != impl_->generation) {
       Impl::Complete(done, asio::error::operation_aborted, 0);
+      --impl_->receives;
       return;
     }
     impl_->socket.async_read_some(
         asio::buffer(buffer.data(), buffer.size()),
-        [done = std::move(done)](const std::error_code& ec, std::size_t n) {
+        [this, done = std::move(done)](const std::error_code& ec, std::size_t n) {
           // The peer closing its side is an ordinary end of stream: no error, no bytes.
           if (ec == asio::error::eof) {
             Impl::Complete(done, {}, 0);
           } else {
             Impl::Complete(done, ec, n);
           }
+          --impl_->receives;
         });
   });
 }

@@ -35,6 +35,9 @@ class TcpClient {
   std::error_code Connect(std::string_view host, std::uint16_t port);
   // True from a successful Connect until Close.
   bool IsConnected() const;
+  // Receives started whose completion has not returned yet (a receive started from inside a
+  // completion counts before that completion ends).
+  std::size_t ReceivesPending() const;
 
   // Starts one receive of at most buffer.size() bytes into `buffer`, which must stay valid
   // until `done` runs (on the worker thread).

@@ -13,12 +13,9 @@ FacebookHelper*& InstanceSlot() {
   return instance;
 }
 
-engine::PartnerParams TextParams(const TraceParamsPtr& params) {
-  engine::PartnerParams out;
-  if (!params) return out;
-  out.reserve(params->size());
-  for (const auto& [key, value] : *params) out.emplace_back(key, TraceValueText(value));
-  return out;
+const engine::PartnerParams& TextParams(const TraceParamsPtr& params) {
+  static const engine::PartnerParams none;
+  return params ? params->Texts() : none;
 }
 
 std::string FloatText(float value) {

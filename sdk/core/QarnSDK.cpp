@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <exception>
 
+#include "analytics/QarnTraceHelper.h"
 #include "analytics/TraceManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/device/Device.h"
 #include "engine/device/JavaBridge.h"
+#include "engine/net/HttpClient.h"
 #include "sdk/account/UserManager.h"
 #include "sdk/core/ClientHelper.h"
 #include "sdk/core/Define.h"
@@ -43,6 +45,18 @@ ClassState& State() {
 HandlerList<bool> QarnSDK::OnInited;
 
 QarnSDK* QarnSDK::Instance() { return InstanceRef().Get(); }
+
+QarnSDK& QarnSDK::CreateHost(engine::Scene& scene) {
+  if (QarnSDK* live = Instance()) return *live;
+  return scene.CreateNode(TAG).AddComponent<QarnSDK>(!IsInited());
+}
+
+bool QarnSDK::ReportsPending() {
+  if (!Instance()) return false;
+  const QarnTraceHelper* qarn = TraceManager::Instance().QarnTracer();
+  if (qarn && (qarn->QueueCount() > 0 || qarn->Sending())) return true;
+  return engine::HttpClient::Instance().InFlight() > 0;
+}
 
 ITraceManager& QarnSDK::Tracer() { return TraceManager::Instance(); }
 
@@ -82,14 +96,17 @@ void QarnSDK::OnDestroy() {
 }
 
 std::shared_ptr<QarnConfig> QarnSDK::GetConfigShared() {
+  GetConfig();
+  return _config;
+}
+
+QarnConfig& QarnSDK::GetConfig() {
   if (!_config) {
     _config = QarnConfig::Load(Define::CONFIG_ASSET_NAME);
     if (!_config) _config = std::make_shared<QarnConfig>();
   }
-  return _config;
+  return *_config;
 }
-
-QarnConfig& QarnSDK::GetConfig() { return *GetConfigShared(); }
 
 bool QarnSDK::IsVerboseLog() {
   QarnSDK* host = Instance();

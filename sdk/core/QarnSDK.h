@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Scene.h"
 #include "sdk/core/HandlerList.h"
 #include "sdk/core/HoldOnInitAttribute.h"
 #include "sdk/core/QarnConfig.h"
@@ -39,6 +40,14 @@ class QarnSDK : public engine::Component {
 
   // The live host, or nullptr.
   static QarnSDK* Instance();
+  // The game's boot: creates the scene object "QarnSDK" with the host in `scene` unless a host
+  // is live already (it survives scene loads, so it is made once). The new host starts the SDK
+  // unless it was started before in this process. Returns the live host.
+  static QarnSDK& CreateHost(engine::Scene& scene);
+  // Reports still to go out: the uploader has events waiting or one in flight, or a web
+  // request (a partner's post among them) has not finished. A program that ends steps frames
+  // while this holds, so that the last events of a run are sent.
+  static bool ReportsPending();
   // The account manager, created on first use (also before any host exists).
   static UserManager& User();
   // The trace manager (created on first use).

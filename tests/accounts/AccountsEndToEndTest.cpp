@@ -471,12 +471,18 @@ TEST_F(AccountConsole, RegisterThenARestartRestoresTheLoginByToken) {
   const std::string email = "eve@mail.example";
   secrets.AddPassword("Passw0rdEve1");
   {
+    const auto launched = std::chrono::steady_clock::now();
     auto p = Console({"register-email", email, "Passw0rdEve1"});
     auto sent = Event(*p, "send_verify");
     ASSERT_TRUE(sent);
     EXPECT_EQ((*sent)["success"], true);
-    // The real clock: a second may have begun since the countdown started.
-    EXPECT_THAT((*sent)["remain_seconds"].get<int>(), testing::AnyOf(179, 180));
+    // The countdown runs on the real clock from the code's sending, which lies between the
+    // launch and the line: it shows the whole 180 seconds less at most the seconds since then
+    // (and one more for a second begun on the way).
+    const auto since = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - launched);
+    const int remain = (*sent)["remain_seconds"].get<int>();
+    EXPECT_LE(remain, 180);
+    EXPECT_GE(remain, 180 - static_cast<int>(since.count()) - 1) << since.count() << " s since the launch";
     const std::string code = server.CodeFor(email);
     secrets.Add(code);
     p->WriteLine("verify email " + code);

@@ -34,20 +34,37 @@ std::string ReadProgramFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(Program, HeadlessRunReportsToTheDevServerOverVerifiedTls) {
-  sftest::TempDir dir;
-  sftest::DevServer server(dir / "data");
-  ASSERT_TRUE(server.Ready()) << server.ErrorText();
+// The SDK configuration of a run against `server`, as an asset layer in front of the shipped
+// assets; returns the asset roots to pass.
+std::string PointSdkAt(const sftest::DevServer& server, sftest::TempDir& dir) {
   const Json config{{"VerboseLog", false},
                     {"UseGUI", false},
                     {"TracerReportUrl", server.Http() + "/api/client_log"},
                     {"LocationUrl", server.Https() + "/api/client"},
                     {"WebUrl", server.Https() + "/ums"},
                     {"CaFile", server.CaFile()},
+                    {"AdjustAppToken_Android", "e2eapptoken1"},
+                    {"AdjustCollectorUrl", server.Https() + "/collect/adjust"},
                     {"FirebaseCollectorUrl", server.Https() + "/collect/firebase"},
                     {"FacebookCollectorUrl", server.Https() + "/collect/facebook"}};
   dir.Write("layer/QarnSDK-Config.json", config.dump(2));
-  const std::string roots = (dir / "layer").string() + ":" + SF_BUILD_ASSETS_DIR + ":" + SF_SOURCE_ASSETS_DIR;
+  return (dir / "layer").string() + ":" + SF_BUILD_ASSETS_DIR + ":" + SF_SOURCE_ASSETS_DIR;
+}
+
+// The values of `field` in the parameters of the events of `service`, in arrival order.
+std::vector<std::string> FieldOf(const Json& events, const std::string& service, const std::string& field) {
+  std::vector<std::string> out;
+  for (const Json& e : events["events"]) {
+    if (e["service"] == service && e["params"].contains(field)) out.push_back(e["params"][field].get<std::string>());
+  }
+  return out;
+}
+
+TEST(Program, HeadlessRunReportsToTheDevServerOverVerifiedTls) {
+  sftest::TempDir dir;
+  sftest::DevServer server(dir / "data");
+  ASSERT_TRUE(server.Ready()) << server.ErrorText();
+  const std::string roots = PointSdkAt(server, dir);
   const int status = sftest::RunToEnd({SF_PROGRAM_EXE, "--frames", "300", "--prefs", (dir / "prefs.db").string(),
                                        "--assets", roots},
                                       dir / "run.txt");
@@ -72,6 +89,50 @@ TEST(Program, HeadlessRunReportsToTheDevServerOverVerifiedTls) {
       }
     }
   }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// The autoplay through the real screens: the game's own boot makes the SDK host, and the
+// levels' points reach every backend the shipped trace configuration names for them.
+TEST(Program, HeadlessAutoplayReportsTheLevelsEvents) {
+  sftest::TempDir dir;
+  sftest::DevServer server(dir / "data");
+  ASSERT_TRUE(server.Ready()) << server.ErrorText();
+  const std::string roots = PointSdkAt(server, dir);
+  const int status = sftest::RunToEnd({SF_PROGRAM_EXE, "--headless", "--runs", "2", "--prefs",
+                                       (dir / "prefs.db").string(), "--assets", roots},
+                                      dir / "run.txt", std::chrono::seconds(600));
+  const std::string log = ReadProgramFile(dir / "run.txt");
+  ASSERT_EQ(status, 0) << log;
+  // The bot's result of the first run decides which points it raised.
+  const bool firstWon = log.find("\"run\":1,\"result\":\"win\"") != std::string::npos;
+  ASSERT_TRUE(firstWon || log.find("\"run\":1,\"result\":\"fail\"") != std::string::npos) << log;
+
+  const Json events = Events(server);
+  ASSERT_TRUE(events.is_object());
+  const std::vector<std::string> reported = FieldOf(events, "log", "event");
+  const std::vector<std::string> adjusted = FieldOf(events, "adjust", "event_token");
+  using testing::Contains;
+  // Level 1 was entered from the menu and then either won or lost with its best combo.
+  EXPECT_THAT(reported, Contains("level_start")) << events.dump(1);
+  EXPECT_THAT(reported, Contains("level1_maxcomob")) << events.dump(1);
+  EXPECT_THAT(adjusted, Contains("q7k2m9")) << events.dump(1);
+  EXPECT_THAT(adjusted, Contains("c1r5tz")) << events.dump(1);
+  if (firstWon) {
+    EXPECT_THAT(reported, Contains("level_success")) << events.dump(1);
+    EXPECT_THAT(adjusted, Contains("x3h8pd")) << events.dump(1);
+    EXPECT_THAT(FieldOf(events, "firebase", "name"), Contains("level_up")) << events.dump(1);
+  }
+  std::vector<std::string> startedLevels;
+  for (const Json& e : events["events"]) {
+    if (e["service"] == "log" && e["params"].value("event", "") == "level_start") {
+      startedLevels.push_back(e["params"].value("level", ""));
+    }
+    if (e["service"] == "adjust") {
+      EXPECT_FALSE(e["params"].value("openid", "").empty()) << e.dump();
+    }
+  }
+  EXPECT_THAT(startedLevels, Contains("1")) << events.dump(1);
   EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -47,6 +47,8 @@ class SocketBase {
   // Connects (blocking) and starts receiving.
   void Connect();
   bool IsConnected() const;
+  // A receive is outstanding (none after the server closed its side).
+  bool Receiving() const { return _socket.ReceivesPending() > 0; }
   // Starts sending sendbytes[offset, offset + length).
   void Send(std::span<const std::uint8_t> sendbytes, std::int32_t offset, std::int32_t length);
   // Shuts both directions down and closes; nothing when not connected.

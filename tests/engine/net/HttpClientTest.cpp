@@ -51,6 +51,12 @@ class LoopbackServer {
                          [this] { return release_; });
       res.set_content("slow done", "text/plain");
     });
+    // Answers only once the test lets it (or when the suite ends).
+    server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [this] { return release_ || holdsLetGo_; });
+      res.set_content("held", "text/plain");
+    });
     // `n` bytes of text; the server compresses them when the client accepts it.
     server_.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(std::string(std::stoul(req.get_param_value("n")), 'a'), "text/plain");
@@ -83,6 +89,14 @@ class LoopbackServer {
     thread_.join();
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Lets the requests held by "/hold" be answered.
+  void LetHeldGo() {
+    {
+      std::lock_guard lock(mutex_);
+      holdsLetGo_ = true;
+    }
+    released_.notify_all();
+  }
   std::atomic<int> targetHits{0};
 
  private:
@@ -92,6 +106,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released_;
   bool release_ = false;
+  bool holdsLetGo_ = false;
 };
 
 // A port on which nothing listens: bound once to find it free, then closed.
@@ -118,8 +133,9 @@ class HttpClientTest : public ::testing::Test {
     server = nullptr;
   }
 
-  // Steps 16 ms frames until `done` holds, for at most `limit` of wall time; returns the frames stepped.
-  int StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+  // Steps 16 ms frames until `done` holds, for at most `limit` of wall time (a bound for a
+  // hung test, generous for a loaded machine); returns the frames stepped.
+  int StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     int frames = 0;
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -243,13 +259,13 @@ TEST_F(HttpClientTest, FailuresWithoutAReplyAreTransportErrors) {
 }
 
 TEST_F(HttpClientTest, TimeoutEndsASlowRequestAsATransportError) {
-  const auto start = std::chrono::steady_clock::now();
+  // The server holds its answer until the request has ended: only the time-out can end it.
   const HttpResult r =
-      Complete([&](auto done) { return HttpClient::Instance().Get(server->Url("/slow?ms=4000"), 1, done); });
-  const auto waited = std::chrono::steady_clock::now() - start;
+      Complete([&](auto done) { return HttpClient::Instance().Get(server->Url("/hold"), 1, done); });
+  server->LetHeldGo();
   EXPECT_TRUE(r.transportError);
   EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
-  EXPECT_LT(waited, 3000ms);
+  EXPECT_EQ(r.body, "");
 }
 
 TEST_F(HttpClientTest, ZeroTimeoutWaitsForASlowReply) {

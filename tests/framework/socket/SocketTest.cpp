@@ -41,10 +41,11 @@ Bytes Frame(std::int16_t id, const std::string& text) {
   return s.ToArray();
 }
 
-// Waits (bounded) for a condition that another thread makes true.
+// Waits for a condition that another thread makes true; the bound only ends a test that
+// would otherwise hang, so it is generous for a loaded machine.
 template <class F>
 bool Eventually(F condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -291,7 +292,7 @@ TEST_F(SocketTest, ServerCloseStopsReceivingWithoutNotice) {
   ServerWrite(Frame(3, "bye"));
   peer.close();
   ASSERT_TRUE(Eventually([] { return HandlerDispatcher::Ince().QueuedCount() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(Eventually([&] { return !client.Receiving(); })) << "the end of the stream stops receiving";
   EXPECT_TRUE(client.IsConnected()) << "connected in its own view";
   EXPECT_TRUE(client.Errors().empty());
   client.Close();
