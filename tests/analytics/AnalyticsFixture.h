@@ -24,6 +24,7 @@
 #include "sdk/core/ClientHelper.h"
 #include "sdk/core/HoldOnInitAttribute.h"
 #include "sdk/core/QarnSDK.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace sftest {
@@ -32,34 +33,18 @@ namespace sftest {
 // answers through `handler` (200 with an empty JSON object by default).
 class RecordingServer {
  public:
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&, int hit)>;
+  using Handler = LoopbackHttpServer::Handler;
 
-  explicit RecordingServer(Handler handler = {}) : handler_(std::move(handler)) {
-    auto route = [this](const httplib::Request& req, httplib::Response& res) {
-      int hit;
-      {
-        std::lock_guard lock(mutex_);
-        targets_.push_back(req.target);
-        hit = static_cast<int>(targets_.size());
-      }
-      res.set_content("{}", "application/json");
-      if (handler_) handler_(req, res, hit);
-    };
-    server_.Get(".*", route);
-    server_.Post(".*", route);
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~RecordingServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  explicit RecordingServer(Handler handler = {})
+      : server_([handler = std::move(handler)](const httplib::Request& req, httplib::Response& res, int hit) {
+          res.set_content("{}", "application/json");
+          if (handler) handler(req, res, hit);
+        }) {}
+  std::string Base() const { return server_.Base(); }
   std::vector<std::string> Targets() const {
-    std::lock_guard lock(mutex_);
-    return targets_;
+    std::vector<std::string> out;
+    for (const auto& request : server_.Requests()) out.push_back(request.target);
+    return out;
   }
   // Targets whose path starts with `path`.
   std::vector<std::string> TargetsOf(const std::string& path) const {
@@ -71,12 +56,7 @@ class RecordingServer {
   }
 
  private:
-  Handler handler_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> targets_;
+  LoopbackHttpServer server_;
 };
 
 // The query of a target split into (name, value) pairs, percent-decoded, in order.

@@ -8,10 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -34,6 +30,7 @@
 #include "sdk/core/Define.h"
 #include "sdk/core/JsonRecord.h"
 #include "tests/sdk/core/SdkTestHost.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -74,38 +71,10 @@ Fields ParseFields(const std::string& text) {
   return fields;
 }
 
-// A scripted account server: one reply function per path; records every request.
+// A scripted account server: one reply function per path below "/ums/"; records every request.
 class ScriptedServer {
  public:
   using Reply = std::function<std::pair<int, std::string>(const Hit&)>;
-
-  ScriptedServer() {
-    auto route = [this](const httplib::Request& req, httplib::Response& res) {
-      Hit hit{req.method, req.path.substr(std::string("/ums/").size()), {}};
-      const std::size_t q = req.target.find('?');
-      hit.fields = ParseFields(req.method == "POST" ? req.body : q == std::string::npos ? "" : req.target.substr(q + 1));
-      Reply reply;
-      {
-        std::lock_guard lock(mutex_);
-        hits_.push_back(hit);
-        if (auto it = replies_.find(hit.path); it != replies_.end()) reply = it->second;
-      }
-      auto [status, body] = reply ? reply(hit) : std::make_pair(404, std::string(R"({"success":false,"error":404})"));
-      res.status = status;
-      res.set_content(body, "application/json");
-    };
-    server_.Get("/ums/.*", route);
-    server_.Post("/ums/.*", route);
-    server_.Delete("/ums/.*", route);
-    server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~ScriptedServer() {
-    server_.stop();
-    thread_.join();
-  }
 
   void On(const std::string& path, Reply reply) {
     std::lock_guard lock(mutex_);
@@ -114,33 +83,38 @@ class ScriptedServer {
   void OnJson(const std::string& path, std::string body, int status = 200) {
     On(path, [body, status](const Hit&) { return std::make_pair(status, body); });
   }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/ums/"; }
+  std::string Base() const { return server_.Base() + "/ums/"; }
   std::vector<Hit> Hits() const {
-    std::lock_guard lock(mutex_);
-    return hits_;
+    std::vector<Hit> hits;
+    for (const auto& request : server_.Requests()) hits.push_back(HitOf(request.method, request.target, request.body));
+    return hits;
   }
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  static Hit HitOf(const std::string& method, const std::string& target, const std::string& body) {
+    const std::size_t q = target.find('?');
+    const std::string path = target.substr(0, q);
+    Hit hit{method, path.rfind("/ums/", 0) == 0 ? path.substr(5) : path, {}};
+    hit.fields = ParseFields(method == "POST" ? body : q == std::string::npos ? "" : target.substr(q + 1));
+    return hit;
+  }
+  void Answer(const httplib::Request& req, httplib::Response& res) {
+    const Hit hit = HitOf(req.method, req.target, req.body);
+    Reply reply;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = replies_.find(hit.path); it != replies_.end()) reply = it->second;
+    }
+    auto [status, body] = reply ? reply(hit) : std::make_pair(404, std::string(R"({"success":false,"error":404})"));
+    res.status = status;
+    res.set_content(body, "application/json");
+  }
+
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
-  std::vector<Hit> hits_;
+  sftest::LoopbackHttpServer server_{[this](const httplib::Request& req, httplib::Response& res, int) { Answer(req, res); }};
 };
 
-// A loopback port on which nothing listens.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string LoginReply(int type, const std::string& openId, const std::string& token, const std::string& email = "",
                        const std::string& social = "") {
@@ -523,7 +497,7 @@ TEST_F(UserManagerTest, RefusedCodeReachesTheCallerWithTheServersError) {
 
 TEST_F(UserManagerTest, ServerDownEndsBusyAndReportsANetworkFailure) {
   Start();
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ums/";
+  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
   bool free = true;
   ASSERT_TRUE(user.LoginEmail("ann@mail.example", "Passw0rdX"));
   Settle();
@@ -680,7 +654,7 @@ TEST_F(UserManagerTest, RecoveryCodeCheckTellsARefusalFromNoAnswer) {
   ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
   Settle();
   EXPECT_EQ(events.back(), "code check refused");
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ums/";
+  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
   ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
   Settle();
   EXPECT_EQ(events.back(), "pop InvalidNetwork");

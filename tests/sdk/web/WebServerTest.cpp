@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,77 +23,17 @@
 #include "sdk/account/LoginInfo.h"
 #include "sdk/web/ErrorType.h"
 #include "tests/sdk/core/SdkTestHost.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 namespace {
 
 using namespace com::qarn::sdk;
 using engine::log::Level;
 
-struct Seen {
-  std::string method;
-  std::string target;  // path and query as sent
-  std::string body;
-};
-
 // A loopback server on a free port; records every request it gets.
-class LoopbackServer {
- public:
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&, int hit)>;
-
-  explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
-    auto route = [this](const httplib::Request& req, httplib::Response& res) {
-      int hit;
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back({req.method, req.target, req.body});
-        hit = static_cast<int>(seen_.size());
-      }
-      handler_(req, res, hit);
-    };
-    server_.Get(".*", route);
-    server_.Post(".*", route);
-    server_.Delete(".*", route);
-    server_.set_keep_alive_max_count(1);  // one request per connection: stopping never waits
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() before the loop runs would be lost and the join would hang.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-
-  int Port() const { return port_; }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<Seen> Requests() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
- private:
-  Handler handler_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<Seen> seen_;
-};
+using LoopbackServer = sftest::LoopbackHttpServer;
 
 void Json200(httplib::Response& res, const std::string& body) { res.set_content(body, "application/json"); }
-
-// A loopback port on which nothing listens (bound once, then closed).
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class WebCall : public testing::Test {
  protected:
@@ -180,7 +116,7 @@ TEST_F(WebCall, PostCarriesFormFieldsInOrderThenRand) {
 TEST_F(WebCall, LocationUsesItsAbsoluteAddressAndGivesTheRawText) {
   LoopbackServer server([](auto&, auto& res, int) { Json200(res, R"({"ip":"10.0.0.1","country":"Germany"})"); });
   PointAt(server);
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ums/";
+  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
   bool ok = false;
   int code = -1;
   std::string content;
@@ -203,7 +139,7 @@ TEST_F(WebCall, LocationUsesItsAbsoluteAddressAndGivesTheRawText) {
 }
 
 TEST_F(WebCall, TransportFailureIsTriedThreeTimesThenANetworkFailure) {
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/ums/";
+  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
   int n = 0;
   auto result = RunCall(WebAPI::Login, HttpVerb::POST, WebParams{{"account", "x"}}, &n);
   EXPECT_EQ(n, 1);
