@@ -63,7 +63,7 @@ class UIMgr : public engine::Component {
   engine::Ref<engine::Node> root;
   engine::Ref<engine::ui::Label> LabelFps;
   // Class name -> last screen of that class opened (empty once that screen is gone).
-  std::map<std::string, engine::Ref<VIewBase>> viewDic;
+  std::map<std::string, engine::Ref<VIewBase>, std::less<>> viewDic;
   // Class name -> layout name under "UI_View/".
   std::map<std::string, std::string> preDic;
 

@@ -123,13 +123,13 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
   while (engine::Time::TimeSinceStart() - start < options.maxRunSeconds) {
     bot.Act();
     host.Step();
-    const std::string now = host.Front();
+    const std::string_view now = host.Front();
     if (now != front) {
       if (out != nullptr && options.screenLines && !now.empty()) {
         nlohmann::ordered_json j;
         j["event"] = "screen";
         j["from"] = front.empty() ? "none" : front;
-        j["to"] = now;
+        j["to"] = std::string(now);
         j["time"] = engine::Time::TimeSinceStart();
         j["level"] = data.userData.maxLevel;
         j["gold"] = data.userData.gold;

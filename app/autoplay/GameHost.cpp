@@ -103,7 +103,7 @@ Revive_View* GameHost::Revive() const { return Screen<Revive_View>(); }
 Settlement_View* GameHost::Settlement() const { return Screen<Settlement_View>(); }
 Settings_View* GameHost::Settings() const { return Screen<Settings_View>(); }
 
-std::string GameHost::Front() const {
+std::string_view GameHost::Front() const {
   if (Settlement()) return "Settlement_View";
   if (Revive()) return "Revive_View";
   if (Settings()) return "Settings_View";

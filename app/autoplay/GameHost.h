@@ -4,6 +4,7 @@
 // the player controller's pointer-down test see them). Used by the autoplay bot, the
 // end-to-end tests and the screens benchmark.
 #include <string>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 
@@ -52,7 +53,7 @@ class GameHost {
   Settings_View* Settings() const;
   // "Settlement_View", "Revive_View", "Settings_View", "Prop_View", "GameVIew", "MainView" or
   // "" (nothing yet, or a reload under way).
-  std::string Front() const;
+  std::string_view Front() const;
 
   engine::App& App() { return _app; }
   float Dt() const { return _dt; }

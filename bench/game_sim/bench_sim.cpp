@@ -2,31 +2,130 @@
 // an empty scene's frame measured in the same run.
 //  - realtime_x: game seconds simulated per wall second (aim: at least 1000);
 //  - frame_us and empty_frame_us, and level_vs_empty, their ratio (aim: within 5);
-//  - steady_allocs: heap allocations per steady frame (no press, no step completed, no segment
-//    built), counted by the program's allocator hook (aim: 0), and allocs_per_frame overall.
+//  - steady_allocs: heap allocations per steady frame (not the first, no press, no step
+//    completed, no segment built), counted in malloc itself (aim: 0); steady_allocating_share,
+//    the share of steady frames that allocate at all; allocs_per_frame overall.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
+#include <execinfo.h>
 
 #include "app/sim/Sim.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "game/play/PlayerCtrl.h"
 
-namespace {
-std::atomic<long> gAllocs{0};
+// Every heap allocation of the process is counted where it happens, in malloc itself: operator
+// new (all its forms) and the C libraries (Bullet's aligned allocator among them) end there.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
 }
 
-void* operator new(std::size_t n) {
+namespace {
+std::atomic<long> gAllocs{0};
+
+// SF_BENCH_ALLOC_SITES=1: the call stacks of the allocations made in steady frames are kept and
+// printed at the end (as addresses in the program for addr2line / nm), to find them.
+constexpr int kSiteDepth = 12;
+constexpr int kMaxFrameAllocs = 256;
+constexpr int kMaxSites = 512;
+struct Site {
+  void* pc[kSiteDepth];
+  int depth;
+  long count;
+};
+bool gTraceSites = false;
+thread_local bool tInHook = false;
+Site gFrame[kMaxFrameAllocs];
+int gFrameCount = 0;
+Site gSites[kMaxSites];
+int gSiteCount = 0;
+
+void Counted() {
   gAllocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
+  if (!gTraceSites || tInHook || gFrameCount >= kMaxFrameAllocs) return;
+  tInHook = true;
+  Site& s = gFrame[gFrameCount++];
+  s.depth = backtrace(s.pc, kSiteDepth);
+  s.count = 1;
+  tInHook = false;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t n) {
+  Counted();
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) {
+  Counted();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) {
+  Counted();
+  return __libc_realloc(p, n);
+}
+void* memalign(std::size_t align, std::size_t n) {
+  Counted();
+  return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) {
+  Counted();
+  return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t n) {
+  Counted();
+  void* p = __libc_memalign(align, n);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+
+namespace {
+// The current frame's stacks join the kept ones (steady frames only).
+void KeepFrameSites(bool steady) {
+  if (steady) {
+    for (int i = 0; i < gFrameCount; ++i) {
+      const Site& f = gFrame[i];
+      int j = 0;
+      while (j < gSiteCount && !(gSites[j].depth == f.depth &&
+                                 std::equal(f.pc, f.pc + f.depth, gSites[j].pc)))
+        ++j;
+      if (j < gSiteCount) ++gSites[j].count;
+      else if (gSiteCount < kMaxSites) gSites[gSiteCount++] = f;
+    }
+  }
+  gFrameCount = 0;
+}
+
+void PrintSites() {
+  std::sort(gSites, gSites + gSiteCount, [](const Site& a, const Site& b) { return a.count > b.count; });
+  Dl_info self{};
+  dladdr(reinterpret_cast<void*>(&PrintSites), &self);
+  for (int i = 0; i < gSiteCount; ++i) {
+    std::fprintf(stderr, "site %ld:", gSites[i].count);
+    for (int k = 1; k < gSites[i].depth; ++k) {
+      Dl_info d{};
+      if (dladdr(gSites[i].pc[k], &d) && d.dli_fbase == self.dli_fbase)
+        std::fprintf(stderr, " %#lx", static_cast<unsigned long>(static_cast<char*>(gSites[i].pc[k]) - static_cast<char*>(d.dli_fbase)));
+      else
+        std::fprintf(stderr, " [%s]", d.dli_fname ? d.dli_fname : "?");
+    }
+    std::fprintf(stderr, "\n");
+  }
+}
+}  // namespace
 
 namespace {
 
@@ -51,23 +150,28 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
   o.level = kLastLevel;
   o.dt = kDt;
   double wall = 0.0, game = 0.0;
-  long frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0;
+  long frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0, allocatingFrames = 0;
   bool won = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     stepfight::sim::RunSession run(o, 0);
     int cubes = run.Controller() ? run.Controller()->curCubeNum : 0;
     int segments = run.Controller() ? run.Controller()->sumOfMap : 0;
+    KeepFrameSites(false);
     for (;;) {
       const long before = gAllocs.load(std::memory_order_relaxed);
       const bool more = run.Frame();
       const long used = gAllocs.load(std::memory_order_relaxed) - before;
       allocs += used;
       const PlayerCtrl* p = run.Controller();
-      if (!run.Pressed() && p->curCubeNum == cubes && p->sumOfMap == segments) {
+      // The first frame starts every component (and the physics world): not a steady one.
+      const bool steady = run.Result().frames > 1 && !run.Pressed() && p->curCubeNum == cubes && p->sumOfMap == segments;
+      if (steady) {
         ++steadyFrames;
         steadyAllocs += used;
+        if (used > 0) ++allocatingFrames;
       }
+      KeepFrameSites(steady);
       cubes = p->curCubeNum;
       segments = p->sumOfMap;
       if (!more) break;
@@ -85,10 +189,24 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
   state.counters["level_vs_empty"] = frame / empty;
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
   state.counters["steady_allocs"] = steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
+  state.counters["steady_allocating_share"] =
+      steadyFrames ? static_cast<double>(allocatingFrames) / static_cast<double>(steadyFrames) : 0.0;
   state.counters["won"] = won ? 1 : 0;
 }
 BENCHMARK(BM_LastLevelPerfectRun)->Arg(0)->Arg(1)->ArgName("type")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* v = std::getenv("SF_BENCH_ALLOC_SITES"); v != nullptr && *v != '\0' && *v != '0') {
+    void* warm[2];
+    backtrace(warm, 2);  // loads the unwinder before the first counted frame
+    gTraceSites = true;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gTraceSites) PrintSites();
+  return 0;
+}

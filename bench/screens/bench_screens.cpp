@@ -1,13 +1,14 @@
 // A full scripted level played through the real screens (scene boot, game screen, presses by
 // pointer through the UI raycast, settlement) against the same level played on the bare
 // player controller with no screens, measured in the same run. Both report game seconds per
-// wall second; "x_bare" is the screens' wall time per game second over the bare level's.
+// wall second; "x_bare" is the screens' wall time per game second over the bare level's, the
+// two timed in turns (one of each per iteration) so that a change in the machine's load
+// weighs on both alike. The preference store is in memory, as the simulator's: disk syncs
+// are not what is measured.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -32,8 +33,7 @@ constexpr float kReaction = 0.1f;
 void Prepare() {
   static const bool once = [] {
     engine::log::SetConsoleEnabled(false);
-    const auto file = std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()) + ".db");
-    engine::Prefs::Open(file);
+    engine::Prefs::Open(":memory:");
     stepfight::RegisterGameTypes();
     if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
     return true;
@@ -98,45 +98,35 @@ double ScreensLevel() {
   return engine::Time::TimeSinceStart();
 }
 
-// Wall seconds per game second of the bare level, measured once per run.
-double BareCost() {
-  static const double cost = [] {
-    double wall = 0.0, game = 0.0;
-    for (int i = 0; i < 5; ++i) {
-      const auto start = Clock::now();
-      game += BareLevel();
-      wall += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    return game > 0.0 ? wall / game : 0.0;
-  }();
-  return cost;
-}
-
-void Report(benchmark::State& state, double wall, double game, bool withRatio) {
-  state.counters["game_s_per_wall_s"] = wall > 0.0 ? game / wall : 0.0;
-  if (withRatio && game > 0.0 && BareCost() > 0.0) state.counters["x_bare"] = (wall / game) / BareCost();
-}
-
-void BM_BaselineBareLevel(benchmark::State& state) {
+struct Timed {
   double wall = 0.0, game = 0.0;
-  for (auto _ : state) {
+  template <class Level>
+  void Add(Level&& level) {
     const auto start = Clock::now();
-    game += BareLevel();
+    game += level();
     wall += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  Report(state, wall, game, false);
+  double CostPerGameSecond() const { return game > 0.0 ? wall / game : 0.0; }
+};
+
+void BM_BaselineBareLevel(benchmark::State& state) {
+  Timed bare;
+  for (auto _ : state) bare.Add(BareLevel);
+  state.counters["game_s_per_wall_s"] = bare.wall > 0.0 ? bare.game / bare.wall : 0.0;
 }
 BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
 
 void BM_LevelThroughScreens(benchmark::State& state) {
-  BareCost();
-  double wall = 0.0, game = 0.0;
+  Timed screens, bare;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    game += ScreensLevel();
-    wall += std::chrono::duration<double>(Clock::now() - start).count();
+    screens.Add(ScreensLevel);
+    state.PauseTiming();
+    bare.Add(BareLevel);
+    state.ResumeTiming();
   }
-  Report(state, wall, game, true);
+  state.counters["game_s_per_wall_s"] = screens.wall > 0.0 ? screens.game / screens.wall : 0.0;
+  if (bare.CostPerGameSecond() > 0.0)
+    state.counters["x_bare"] = screens.CostPerGameSecond() / bare.CostPerGameSecond();
 }
 BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
 

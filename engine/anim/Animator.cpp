@@ -1,10 +1,14 @@
 #include "engine/anim/Animator.h"
 
+#include <limits>
+#include <optional>
+
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -35,10 +39,15 @@ bool Animator::SetController(std::string_view path) {
 }
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
+  if (passDepth_ > 0) {
+    // A hook of the old machine may be running: it and its controller live until the pass ends.
+    retired_.push_back(Retired{std::move(controller_), std::move(machineBehaviours_), std::move(stateBehaviours_)});
+  }
   controller_ = std::move(controller);
   values_.clear();
   machineBehaviours_.clear();
   stateBehaviours_.clear();
+  hearsUpdates_.clear();
   current_ = -1;
   pendingEnter_ = false;
   forced_ = -1;
@@ -55,23 +64,28 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   };
   machineBehaviours_ = make(controller_->Behaviours());
   for (const auto& s : controller_->States()) stateBehaviours_.push_back(make(s.behaviours));
+  auto hears = [](const BehaviourList& list) {
+    for (const auto& b : list)
+      if (b->HearsUpdates()) return true;
+    return false;
+  };
+  for (const BehaviourList& own : stateBehaviours_) hearsUpdates_.push_back(hears(machineBehaviours_) || hears(own) ? 1 : 0);
   Restart();
 }
 
 const AnimParameter* Animator::Param(std::string_view name, AnimParamType type, const char* asWhat) const {
-  const std::string where = Where();
   if (!controller_) {
-    log::Warning(where + ": no controller for parameter \"" + std::string(name) + "\"");
+    log::Warning(Where() + ": no controller for parameter \"" + std::string(name) + "\"");
     return nullptr;
   }
   const int i = controller_->FindParameter(name);
   if (i < 0) {
-    log::Warning(where + ": unknown parameter \"" + std::string(name) + "\"");
+    log::Warning(Where() + ": unknown parameter \"" + std::string(name) + "\"");
     return nullptr;
   }
   const AnimParameter& p = controller_->Parameters()[static_cast<std::size_t>(i)];
   if (p.type != type) {
-    log::Warning(where + ": parameter \"" + p.name + "\" is " + TypeWord(p.type) + ", not " + asWhat);
+    log::Warning(Where() + ": parameter \"" + p.name + "\" is " + TypeWord(p.type) + ", not " + asWhat);
     return nullptr;
   }
   return &p;
@@ -80,6 +94,7 @@ const AnimParameter* Animator::Param(std::string_view name, AnimParamType type, 
 int* Animator::Value(std::string_view name, AnimParamType type, const char* asWhat) {
   const AnimParameter* p = Param(name, type, asWhat);
   if (!p) return nullptr;
+  transitionsDirty_ = true;
   return &values_[static_cast<std::size_t>(p - controller_->Parameters().data())];
 }
 
@@ -134,12 +149,8 @@ void Animator::Play(std::string_view state) {
   forced_ = i;
 }
 
-bool Animator::Holds(const AnimTransition& t) const {
+bool Animator::ConditionsHold(const AnimTransition& t) const {
   if (t.from == -1 && t.to == current_ && !t.canTransitionToSelf) return false;
-  if (t.hasExitTime) {
-    const float length = controller_->States()[static_cast<std::size_t>(current_)].length;
-    if (stateTime_ < t.exitTime * length) return false;
-  }
   for (const auto& c : t.conditions) {
     const int v = values_[static_cast<std::size_t>(c.parameter)];
     bool ok = false;
@@ -156,99 +167,141 @@ bool Animator::Holds(const AnimTransition& t) const {
   return true;
 }
 
-const AnimTransition* Animator::NextTransition() const {
+const AnimTransition* Animator::NextTransition() {
   // Transitions from any state come first, then the current state's, each in file order.
-  for (const auto& t : controller_->Transitions())
-    if (t.from == -1 && Holds(t)) return &t;
-  for (const auto& t : controller_->Transitions())
-    if (t.from == current_ && Holds(t)) return &t;
+  const auto& all = controller_->Transitions();
+  const float length = controller_->States()[static_cast<std::size_t>(current_)].length;
+  float wake = std::numeric_limits<float>::infinity();
+  for (const int i : controller_->Candidates(current_)) {
+    const AnimTransition& t = all[static_cast<std::size_t>(i)];
+    if (!ConditionsHold(t)) continue;
+    if (!t.hasExitTime) return &t;
+    const float due = t.exitTime * length;
+    if (!(stateTime_ < due)) return &t;
+    if (due < wake) wake = due;
+  }
+  transitionsDirty_ = false;
+  wakeTime_ = wake;
   return nullptr;
 }
 
-Animator::BehaviourList Animator::Listeners(int state) const {
-  BehaviourList out = machineBehaviours_;
-  if (state >= 0 && static_cast<std::size_t>(state) < stateBehaviours_.size()) {
-    const auto& own = stateBehaviours_[static_cast<std::size_t>(state)];
-    out.insert(out.end(), own.begin(), own.end());
+class Animator::PassScope {
+ public:
+  explicit PassScope(Animator& a) : a_(a) {
+    // The frame's hold keeps an animator that a hook destroys in memory till the pass is over.
+    if (Scene* scene = a.GetScene()) hold_.emplace(*scene);
+    ++a_.passDepth_;
   }
-  return out;
+  ~PassScope() {
+    if (--a_.passDepth_ == 0 && !a_.retired_.empty()) a_.retired_.clear();
+  }
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+ private:
+  Animator& a_;
+  std::optional<Scene::HoldGuard> hold_;
+};
+
+template <class Call>
+bool Animator::Tell(int state, Call&& call) {
+  // The lists as they are now: a controller replaced by a hook keeps its lists' storage alive
+  // (retired) until the pass ends, so the walk goes on over what it started with.
+  const std::shared_ptr<StateBehaviour>* machine = machineBehaviours_.data();
+  const std::size_t machineCount = machineBehaviours_.size();
+  const std::shared_ptr<StateBehaviour>* own = nullptr;
+  std::size_t ownCount = 0;
+  if (state >= 0 && static_cast<std::size_t>(state) < stateBehaviours_.size()) {
+    own = stateBehaviours_[static_cast<std::size_t>(state)].data();
+    ownCount = stateBehaviours_[static_cast<std::size_t>(state)].size();
+  }
+  for (std::size_t i = 0; i < machineCount; ++i)
+    if (!call(*machine[i])) return false;
+  for (std::size_t i = 0; i < ownCount; ++i)
+    if (!call(*own[i])) return false;
+  return true;
 }
 
 void Animator::Enter() {
   pendingEnter_ = false;
   enteredThisPass_ = true;
   const int state = current_;
-  const auto controller = controller_;
+  const AnimatorController* controller = controller_.get();
   const AnimatorStateInfo info = Info(state);
-  Ref<Animator> self(this);
-  for (auto& b : Listeners(state)) {
-    b->OnStateEnter(*this, info);
-    if (!self || controller_ != controller) return;
-    b->OnStateEnter(*this, info, *controller);
-    if (!self || controller_ != controller) return;
-  }
+  Tell(state, [&](StateBehaviour& b) {
+    b.OnStateEnter(*this, info);
+    if (!Same(controller)) return false;
+    b.OnStateEnter(*this, info, *controller);
+    return Same(controller);
+  });
 }
 
 void Animator::Exit() {
   const int state = current_;
-  const auto controller = controller_;
+  const AnimatorController* controller = controller_.get();
   const AnimatorStateInfo info = Info(state);
-  Ref<Animator> self(this);
-  for (auto& b : Listeners(state)) {
-    b->OnStateExit(*this, info);
-    if (!self || controller_ != controller) return;
-    b->OnStateExit(*this, info, *controller);
-    if (!self || controller_ != controller) return;
-  }
+  Tell(state, [&](StateBehaviour& b) {
+    b.OnStateExit(*this, info);
+    if (!Same(controller)) return false;
+    b.OnStateExit(*this, info, *controller);
+    return Same(controller);
+  });
 }
 
 void Animator::Switch(int to) {
-  const auto controller = controller_;
-  Ref<Animator> self(this);
+  const AnimatorController* controller = controller_.get();
   Exit();
-  if (!self || controller_ != controller) return;
+  if (!Same(controller)) return;
   current_ = to;
   stateTime_ = 0.f;
+  transitionsDirty_ = true;
   Enter();
 }
 
 void Animator::Restart() {
   current_ = controller_ ? controller_->DefaultState() : -1;
   stateTime_ = 0.f;
+  transitionsDirty_ = true;
   pendingEnter_ = current_ >= 0;
   forced_ = -1;
 }
 
 void Animator::Advance(float dt) {
   if (!controller_ || current_ < 0) return;
-  const auto controller = controller_;
-  Ref<Animator> self(this);
+  PassScope pass(*this);
+  const AnimatorController* controller = controller_.get();
   enteredThisPass_ = false;
   if (pendingEnter_) {
     Enter();
   } else {
     stateTime_ += dt * speed * controller_->States()[static_cast<std::size_t>(current_)].speed;
   }
-  if (!self || controller_ != controller) return;
+  if (!Same(controller)) return;
 
   if (forced_ >= 0) {
     const int to = forced_;
     forced_ = -1;
     Switch(to);
-  } else if (const AnimTransition* t = NextTransition()) {
-    for (const auto& c : t->conditions) {
-      if (controller_->Parameters()[static_cast<std::size_t>(c.parameter)].type == AnimParamType::Trigger)
-        values_[static_cast<std::size_t>(c.parameter)] = 0;  // a trigger fires one transition
+  } else if (transitionsDirty_ || !(stateTime_ < wakeTime_)) {
+    // Otherwise nothing that transitions read has changed since the last look found none.
+    if (const AnimTransition* t = NextTransition()) {
+      for (const auto& c : t->conditions) {
+        if (controller_->Parameters()[static_cast<std::size_t>(c.parameter)].type == AnimParamType::Trigger)
+          values_[static_cast<std::size_t>(c.parameter)] = 0;  // a trigger fires one transition
+      }
+      transitionsDirty_ = true;
+      Switch(t->to);
     }
-    Switch(t->to);
   }
-  if (!self || controller_ != controller || enteredThisPass_) return;
+  if (!Same(controller) || enteredThisPass_) return;
 
-  const AnimatorStateInfo info = Info(current_);
-  for (auto& b : Listeners(current_)) {
-    b->OnStateUpdate(*this, info);
-    if (!self || controller_ != controller) return;
-  }
+  const int state = current_;
+  if (!hearsUpdates_[static_cast<std::size_t>(state)]) return;  // only empty update hooks
+  const AnimatorStateInfo info = Info(state);
+  Tell(state, [&](StateBehaviour& b) {
+    b.OnStateUpdate(*this, info);
+    return Same(controller);
+  });
 }
 
 std::string Animator::Where() const { return awake_ ? "Animator on " + GetNode().Path() : std::string("Animator"); }

@@ -77,16 +77,37 @@ class Animator : public Component {
   std::string Where() const;
   const AnimParameter* Param(std::string_view name, AnimParamType type, const char* asWhat) const;
   int* Value(std::string_view name, AnimParamType type, const char* asWhat);
-  bool Holds(const AnimTransition& t) const;
-  const AnimTransition* NextTransition() const;
+  // `t` may fire as far as its source and conditions go (its exit time aside).
+  bool ConditionsHold(const AnimTransition& t) const;
+  // The transition to take now, or null. Without one, remembers the state time at which the
+  // first exit-time transition whose conditions hold would be due (wakeTime_): until then, or
+  // until a parameter, the state or the controller changes (transitionsDirty_), none can fire.
+  const AnimTransition* NextTransition();
   void Switch(int to);
   void Enter();
   void Exit();
   void Restart();
   AnimatorStateInfo Info(int state) const;
-  // Behaviours told about `state`: the machine's, then the state's own (copies: hooks may
-  // change or destroy the animator).
-  BehaviourList Listeners(int state) const;
+  // Tells the behaviours of `state` (the machine's, then the state's own) through `call`, one
+  // after the other; false as soon as a hook destroyed the animator or replaced its controller
+  // (the walk stops there).
+  template <class Call>
+  bool Tell(int state, Call&& call);
+  // Still the same machine: the animator lives and runs `controller` (a replaced controller is
+  // kept alive through the pass, so its address is not reused meanwhile).
+  bool Same(const AnimatorController* controller) const {
+    return LifeBlock()->alive && controller_.get() == controller;
+  }
+
+  // A pass over the hooks (enter, update, exit): while one runs, a controller that is replaced
+  // keeps itself and its behaviours alive until the outermost pass ends, so that the hook in
+  // progress and its arguments stay valid.
+  class PassScope;
+  struct Retired {
+    std::shared_ptr<const AnimatorController> controller;
+    BehaviourList machine;
+    std::vector<BehaviourList> states;
+  };
 
   std::shared_ptr<const AnimatorController> controller_;
   std::vector<int> values_;  // per parameter
@@ -96,8 +117,13 @@ class Animator : public Component {
   int forced_ = -1;
   float stateTime_ = 0.f;
   bool awake_ = false;
+  int passDepth_ = 0;
+  bool transitionsDirty_ = true;
+  float wakeTime_ = 0.f;
   BehaviourList machineBehaviours_;
   std::vector<BehaviourList> stateBehaviours_;
+  std::vector<char> hearsUpdates_;  // per state: some behaviour of it has an update hook
+  std::vector<Retired> retired_;
 };
 
 // Authored controller fields: the asset path, loaded at once; a missing or bad controller is a

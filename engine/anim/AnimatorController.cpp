@@ -224,6 +224,14 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(const json& j, con
   auto c = std::make_shared<AnimatorController>();
   c->fileName_ = fileName;
   ControllerParser{*c}.Root(j);
+  c->candidates_.assign(c->states_.size(), {});
+  for (std::size_t s = 0; s < c->states_.size(); ++s) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const int from = pass == 0 ? -1 : static_cast<int>(s);
+      for (std::size_t t = 0; t < c->transitions_.size(); ++t)
+        if (c->transitions_[t].from == from) c->candidates_[s].push_back(static_cast<int>(t));
+    }
+  }
   return c;
 }
 

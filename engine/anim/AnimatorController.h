@@ -76,6 +76,9 @@ class AnimatorController : public Asset {
   const std::vector<AnimTransition>& Transitions() const { return transitions_; }
   const std::vector<std::string>& Behaviours() const { return behaviours_; }
   int DefaultState() const { return defaultState_; }
+  // The transitions a machine in `state` tries, in the order it tries them: those from any
+  // state, then the state's own, each in file order (indices into Transitions()).
+  const std::vector<int>& Candidates(int state) const { return candidates_[static_cast<std::size_t>(state)]; }
   // Index by name, or -1.
   int FindParameter(std::string_view name) const;
   int FindState(std::string_view name) const;
@@ -87,6 +90,7 @@ class AnimatorController : public Asset {
   std::vector<AnimTransition> transitions_;
   std::vector<std::string> behaviours_;
   std::map<std::string, int, std::less<>> parameterIndex_, stateIndex_;
+  std::vector<std::vector<int>> candidates_;  // per state
   int defaultState_ = 0;
 
   friend struct ControllerParser;

@@ -31,8 +31,10 @@ void AnimatorSystem::Tick(float scaledDt) {
   // Animators enabled during the pass start with the next one.
   const std::size_t count = list.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Ref<Animator> a = list[i];
-    if (!a || !a->IsActiveAndEnabled()) continue;
+    // A plain pointer: the list may grow meanwhile, and the frame's hold keeps the memory of an
+    // animator that a hook destroys.
+    Animator* a = list[i].Get();
+    if (a == nullptr || !a->IsActiveAndEnabled()) continue;
     // State hooks that throw are logged with the animator's node; the other animators go on.
     try {
       a->Advance(scaledDt);

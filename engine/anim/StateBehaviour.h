@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace engine {
 
@@ -35,6 +36,14 @@ class StateBehaviour {
   virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/) {}
   virtual void OnStateExit(Animator& /*animator*/, const AnimatorStateInfo& /*state*/,
                            const AnimatorController& /*controller*/) {}
+
+  // False for a type made by the registry that keeps the empty OnStateUpdate: the animator
+  // then spares the per-pass call.
+  bool HearsUpdates() const { return hearsUpdates_; }
+
+ private:
+  friend class StateBehaviourRegistry;
+  bool hearsUpdates_ = true;
 };
 
 class StateBehaviourRegistry {
@@ -44,7 +53,12 @@ class StateBehaviourRegistry {
   // Registers (or replaces) the factory for `name`; T must be default-constructible.
   template <class T>
   void Register(const std::string& name) {
-    factories_[name] = [] { return std::make_unique<T>(); };
+    factories_[name] = [] {
+      auto b = std::make_unique<T>();
+      // Found in StateBehaviour itself: T (and its bases) declare no OnStateUpdate of their own.
+      b->hearsUpdates_ = !std::is_same_v<decltype(&T::OnStateUpdate), decltype(&StateBehaviour::OnStateUpdate)>;
+      return b;
+    };
   }
   bool Has(std::string_view name) const { return factories_.find(name) != factories_.end(); }
   // A new instance, or null for an unknown name.

@@ -14,22 +14,57 @@ namespace {
 
 constexpr std::array<const char*, 6> kMeshNames = {"cube", "capsule", "cylinder", "sphere", "quad", "plane"};
 
+// Enabled renderers (and lights) in the order they were enabled. Enabling and disabling stay
+// cheap with hundreds of them, as track segments are built and dropped: a disable looks for
+// the plain address and leaves a gap (ptrs null, ref empty); gaps, and entries whose object
+// went without a disable, are swept out once they could be as many as the rest.
 template <class T>
-std::vector<Ref<T>>& EnabledList() {
-  static std::vector<Ref<T>> list;
-  return list;
-}
+struct EnabledList {
+  std::vector<T*> ptrs;
+  std::vector<Ref<T>> refs;
+  std::size_t gaps = 0;
+
+  static EnabledList& Get() {
+    static EnabledList list;
+    return list;
+  }
+  void Sweep() {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (!refs[i]) continue;
+      ptrs[to] = ptrs[i];
+      refs[to] = std::move(refs[i]);
+      ++to;
+    }
+    ptrs.resize(to);
+    refs.resize(to);
+    gaps = 0;
+  }
+};
 
 template <class T>
 void Add(T* c) {
-  auto& list = EnabledList<T>();
-  std::erase_if(list, [](const Ref<T>& r) { return !r; });
-  list.emplace_back(c);
+  auto& list = EnabledList<T>::Get();
+  static std::size_t sweepAt = 64;
+  if (list.refs.size() >= sweepAt) {
+    list.Sweep();
+    sweepAt = std::max<std::size_t>(64, 2 * list.refs.size());
+  }
+  list.ptrs.push_back(c);
+  list.refs.emplace_back(c);
 }
 
 template <class T>
 void Remove(T* c) {
-  std::erase_if(EnabledList<T>(), [c](const Ref<T>& r) { return !r || r.Get() == c; });
+  auto& list = EnabledList<T>::Get();
+  for (std::size_t i = 0; i < list.ptrs.size(); ++i) {
+    if (list.ptrs[i] == c && list.refs[i]) {
+      list.ptrs[i] = nullptr;
+      list.refs[i].Reset();
+      if (2 * ++list.gaps > list.ptrs.size()) list.Sweep();
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -66,12 +101,12 @@ void MeshRenderer::OnEnable() { Add(this); }
 void MeshRenderer::OnDisable() { Remove(this); }
 
 std::vector<MeshRenderer*> MeshRenderer::All() {
-  auto& list = EnabledList<MeshRenderer>();
-  std::erase_if(list, [](const Ref<MeshRenderer>& r) { return !r; });
+  auto& list = EnabledList<MeshRenderer>::Get();
+  list.Sweep();
   std::vector<MeshRenderer*> out;
-  out.reserve(list.size());
-  for (const Ref<MeshRenderer>& r : list) {
-    if (r->IsActiveAndEnabled() && !r->GetNode().IsDestroying()) out.push_back(r.Get());
+  out.reserve(list.ptrs.size());
+  for (MeshRenderer* r : list.ptrs) {
+    if (r->IsActiveAndEnabled() && !r->GetNode().IsDestroying()) out.push_back(r);
   }
   return out;
 }
@@ -80,8 +115,9 @@ void Light::OnEnable() { Add(this); }
 void Light::OnDisable() { Remove(this); }
 
 Light* Light::Main() {
-  for (const Ref<Light>& l : EnabledList<Light>()) {
-    if (l && l->IsActiveAndEnabled()) return l.Get();
+  const auto& list = EnabledList<Light>::Get();
+  for (std::size_t i = 0; i < list.refs.size(); ++i) {
+    if (list.refs[i] && list.ptrs[i]->IsActiveAndEnabled()) return list.ptrs[i];
   }
   return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "game/play/NpcItem.h"
 
+#include <vector>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -14,6 +16,14 @@ namespace {
 
 // Turns `node` so that its forward axis is `dir` (left alone for a zero direction).
 void SetForward(engine::Node& node, const glm::vec3& dir);
+
+// The tweeners of `node` and its subtree, inactive ones too, depth-first (as
+// GetComponentsInChildren lists them).
+void CollectTweeners(const engine::Node& node, std::vector<engine::ui::Tweener*>& out) {
+  for (const auto& c : node.Components())
+    if (auto* t = dynamic_cast<engine::ui::Tweener*>(c.get())) out.push_back(t);
+  for (const auto& child : node.Children()) CollectTweeners(*child, out);
+}
 
 }  // namespace
 
@@ -70,10 +80,16 @@ engine::Routine NpcItem::ByHit(float delay, glm::vec3 dir) {
   co_await engine::WaitForSeconds{delay};
   StopRoutine(kLoopName);
   SetForward(GetNode(), dir);
-  for (engine::ui::Tweener* t : GetNode().GetComponentsInChildren<engine::ui::Tweener>(true)) {
+  // Gathered first, then played; the list's storage is kept from one knock-away to the next.
+  static std::vector<engine::ui::Tweener*> spare;
+  std::vector<engine::ui::Tweener*> tweeners = std::move(spare);  // a nested call starts empty
+  tweeners.clear();
+  CollectTweeners(GetNode(), tweeners);
+  for (engine::ui::Tweener* t : tweeners) {
     t->SetEnabled(true);
     t->ResetToBeginning();
   }
+  spare = std::move(tweeners);
   engine::Destroy(GetNode(), 5.f);
 }
 

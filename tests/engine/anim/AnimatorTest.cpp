@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,8 +53,22 @@ class DestroyOnEnter : public StateBehaviour {
   void OnStateEnter(Animator& a, const AnimatorStateInfo&) override { DestroyImmediate(a.GetNode()); }
 };
 
+// Replaces the machine it belongs to while its own enter hook runs, then reads its own state.
+std::shared_ptr<const AnimatorController> gReplacement;
+class SwapOnEnter : public StateBehaviour {
+ public:
+  void OnStateEnter(Animator& a, const AnimatorStateInfo& s) override {
+    a.SetController(gReplacement);
+    gEvents.push_back("swapped in " + s.name + " " + std::to_string(++calls_));
+  }
+
+ private:
+  int calls_ = 0;
+};
+
 const bool kRegistered = [] {
   StateBehaviourRegistry::Instance().Register<Recorder>("Recorder");
+  StateBehaviourRegistry::Instance().Register<SwapOnEnter>("SwapOnEnter");
   StateBehaviourRegistry::Instance().Register<ResetAtk>("ResetAtk");
   StateBehaviourRegistry::Instance().Register<DestroyOnEnter>("DestroyOnEnter");
   // Stand-ins for the game's hooks named by the shipped controllers.
@@ -271,6 +287,57 @@ TEST_F(AnimatorTest, HookThatDestroysTheAnimatorsNodeEndsThePassSafely) {
   EXPECT_EQ(events, (Events{"update Idle", "exit A", "enter B"}));
   EXPECT_EQ(AnimatorSystem::Count(), 1);
   EXPECT_EQ(Frames(1), Events{"update Idle"});
+}
+
+TEST_F(AnimatorTest, ExitTimeTransitionFollowsItsConditionWheneverItChanges) {
+  // A -> B once A has played 0.5 s and Go is set; one pass is 0.25 s.
+  struct Case {
+    const char* name;
+    int goOnAfter;   // frames before Go is set
+    int goOffAfter;  // frames before Go is cleared again (0: never)
+    int enteredAt;   // frame whose pass enters B (0: never within 8)
+  };
+  const Case cases[] = {
+      {"set before it is due", 1, 0, 3},
+      {"set once it is overdue", 4, 0, 5},
+      {"set, then cleared before it is due", 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node& n = scene.CreateNode(c.name);
+    Animator& a = n.AddComponent<Animator>();
+    a.SetController(AnimatorController::Parse(nlohmann::json::parse(R"({
+      "behaviours": ["Recorder"], "parameters": [{"name": "Go", "type": "bool", "default": false}],
+      "states": [{"name": "A", "length": 1}, {"name": "B", "length": 1}],
+      "transitions": [{"from": "A", "to": "B", "exitTime": 0.5, "conditions": [{"parameter": "Go"}]}]})"),
+                                              "Timed.json"));
+    animator.SetController(std::shared_ptr<const AnimatorController>());  // only the machine under test speaks
+    int entered = 0;
+    for (int frame = 1; frame <= 8; ++frame) {
+      if (frame == c.goOnAfter + 1) a.SetBool("Go", true);
+      if (c.goOffAfter > 0 && frame == c.goOffAfter + 1) a.SetBool("Go", false);
+      const Events events = Frames(1);
+      if (entered == 0 && std::find(events.begin(), events.end(), "enter B") != events.end()) entered = frame;
+    }
+    EXPECT_EQ(entered, c.enteredAt);
+    DestroyImmediate(n);
+  }
+}
+
+TEST_F(AnimatorTest, HookThatReplacesTheControllerEndsTheOldMachinesPass) {
+  Node& swapper = scene.CreateNode("Swapper");
+  Animator& a = swapper.AddComponent<Animator>();
+  gReplacement = AnimatorController::Parse(nlohmann::json::parse(R"({
+    "behaviours": ["Recorder"], "states": [{"name": "New"}]})"), "New.json");
+  a.SetController(AnimatorController::Parse(nlohmann::json::parse(R"({
+    "behaviours": ["SwapOnEnter", "Recorder"], "states": [{"name": "Old"}]})"), "Old.json"));
+  // The old machine's hook finished on its own (kept) behaviour and state; the old machine's
+  // other behaviour heard nothing; the new machine enters its state at the next pass.
+  EXPECT_EQ(Frames(1), (Events{"enter Idle", "swapped in Old 1"}));
+  EXPECT_EQ(a.CurrentStateName(), "New");
+  EXPECT_EQ(Frames(1), (Events{"update Idle", "enter New"}));
+  EXPECT_EQ(Frames(1), (Events{"update Idle", "update New"}));
+  gReplacement.reset();
 }
 
 // Malformed controllers: each is a load error naming the file and the field.
