@@ -76,7 +76,7 @@ function(sf_add_test name)
   # Label: the folder below tests/ ("engine/net"), so `ctest -L engine` runs a folder's tests.
   file(RELATIVE_PATH label ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SF_ASSETS=${SF_BUILD_ASSETS}:${SF_SOURCE_ASSETS}" LABELS "${label}")
 endfunction()

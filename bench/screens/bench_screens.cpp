@@ -1,10 +1,11 @@
 // A full scripted level played through the real screens (scene boot, game screen, presses by
 // pointer through the UI raycast, settlement) against the same level played on the bare
 // player controller with no screens, measured in the same run. Both report game seconds per
-// wall second; "x_bare" is the screens' wall time per game second over the bare level's, the
-// two timed in turns (one of each per iteration) so that a change in the machine's load
-// weighs on both alike. The preference store is in memory, as the simulator's: disk syncs
-// are not what is measured.
+// wall second; "x_bare" is the screens' wall time per game second over the bare level's,
+// the bare levels timed before any level through the screens: what a boot leaves running in
+// the process (the SDK host and its web requests outlive the scene) would slow bare levels
+// timed after one. The preference store is in memory, as the simulator's: disk syncs are not
+// what is measured.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -116,17 +117,22 @@ void BM_BaselineBareLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
 
+// Wall seconds per game second of the bare level, measured once, before any screens level.
+double BareCost() {
+  static const double cost = [] {
+    Timed bare;
+    for (int i = 0; i < 20; ++i) bare.Add(BareLevel);
+    return bare.CostPerGameSecond();
+  }();
+  return cost;
+}
+
 void BM_LevelThroughScreens(benchmark::State& state) {
-  Timed screens, bare;
-  for (auto _ : state) {
-    screens.Add(ScreensLevel);
-    state.PauseTiming();
-    bare.Add(BareLevel);
-    state.ResumeTiming();
-  }
+  const double bareCost = BareCost();
+  Timed screens;
+  for (auto _ : state) screens.Add(ScreensLevel);
   state.counters["game_s_per_wall_s"] = screens.wall > 0.0 ? screens.game / screens.wall : 0.0;
-  if (bare.CostPerGameSecond() > 0.0)
-    state.counters["x_bare"] = screens.CostPerGameSecond() / bare.CostPerGameSecond();
+  if (bareCost > 0.0) state.counters["x_bare"] = screens.CostPerGameSecond() / bareCost;
 }
 BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
 

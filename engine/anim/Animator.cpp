@@ -268,14 +268,17 @@ void Animator::Restart() {
 
 void Animator::Advance(float dt) {
   if (!controller_ || current_ < 0) return;
+  enteredThisPass_ = false;
+  const bool entering = pendingEnter_;
+  if (!entering) {
+    stateTime_ += dt * speed * controller_->States()[static_cast<std::size_t>(current_)].speed;
+    // Most passes: no switch asked for, no transition that may fire, no update hook to call.
+    if (forced_ < 0 && !transitionsDirty_ && stateTime_ < wakeTime_ && !hearsUpdates_[static_cast<std::size_t>(current_)])
+      return;
+  }
   PassScope pass(*this);
   const AnimatorController* controller = controller_.get();
-  enteredThisPass_ = false;
-  if (pendingEnter_) {
-    Enter();
-  } else {
-    stateTime_ += dt * speed * controller_->States()[static_cast<std::size_t>(current_)].speed;
-  }
+  if (entering) Enter();
   if (!Same(controller)) return;
 
   if (forced_ >= 0) {

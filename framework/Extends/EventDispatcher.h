@@ -128,8 +128,9 @@ class KeyTable {
   int shift_ = 63;
 };
 
-// One key's registration list. A send walks it in place; changes made during a send are stamped
-// with the dispatcher's change counter so that the send still sees the list as it began.
+// One key's registration list. A send walks it in place, up to the end it had when the send
+// began (what is appended later lies beyond). A removal during a send is stamped with the
+// dispatcher's change counter, so that the sends already running still call it.
 struct EventEntry {
   static constexpr std::uint64_t kCurrent = std::numeric_limits<std::uint64_t>::max();
   explicit EventEntry(const std::type_info& t) : type(&t) {}
@@ -147,9 +148,9 @@ struct TypedEntry final : EventEntry {
   using Registration = typename DelegateCallBack<Args...>::Registration;
   struct Slot {
     Registration reg;
-    std::uint64_t added;    // change count when registered
     std::uint64_t removed;  // change count when removed, kCurrent while registered
-    bool In(std::uint64_t at) const { return added <= at && at < removed; }
+    // Whether a send that began at change count `at` calls it.
+    bool In(std::uint64_t at) const { return at < removed; }
   };
   TypedEntry() : EventEntry(typeid(DelegateCallBack<Args...>)) {}
   void Settle() noexcept override {
@@ -235,14 +236,24 @@ class EventDispatcher {
   bool unsettled_ = false;                         // either of the two above holds something
 
   // The list of the key sent last, so that repeated sends skip the table. Any change forgets it.
+  // Small plain keys are kept by value, others as a pointer to the table's copy.
+  static constexpr bool kKeyByValue = std::is_trivially_copyable_v<TKey> && sizeof(TKey) <= sizeof(void*);
   struct LastSend {
-    const TKey* key = nullptr;  // the table's copy
-    const std::type_info* type = nullptr;
+    std::conditional_t<kKeyByValue, TKey, const TKey*> key{};
+    const std::type_info* type = nullptr;  // null: nothing kept
     const void* begin = nullptr;
     const void* end = nullptr;
   };
   LastSend last_;
-  void Forget() { last_.key = nullptr; }
+  void Forget() { last_.type = nullptr; }
+  bool LastIs(const TKey& eventType, const std::type_info& wanted) const {
+    if (last_.type != &wanted) return false;
+    if constexpr (kKeyByValue) {
+      return last_.key == eventType;
+    } else {
+      return *last_.key == eventType;
+    }
+  }
 
   // Restores the depth from its own copy rather than decrementing: sends in a row then make no
   // read-modify-write chain through memory.
@@ -352,7 +363,7 @@ class EventDispatcher {
     }
     for (const auto& r : added) {
       if (!r.Live()) continue;
-      entry.slots.push_back({r, changes_, kCurrent});
+      entry.slots.push_back({r, kCurrent});
       ++entry.current;
     }
     if (sendDepth_ == 0) Compact(eventType, entry);
@@ -397,7 +408,7 @@ class EventDispatcher {
     const std::type_info& wanted = typeid(DelegateCallBack<Args...>);
     const Slot* slot = nullptr;
     const Slot* end = nullptr;
-    if (last_.key != nullptr && last_.type == &wanted && *last_.key == eventType) {
+    if (LastIs(eventType, wanted)) {
       slot = static_cast<const Slot*>(last_.begin);
       end = static_cast<const Slot*>(last_.end);
     } else {
@@ -406,7 +417,11 @@ class EventDispatcher {
       auto& entry = Typed<Args...>(eventType, *base);
       slot = entry.slots.data();
       end = slot + entry.slots.size();
-      last_ = {key, &wanted, slot, end};
+      if constexpr (kKeyByValue) {
+        last_ = {*key, &wanted, slot, end};
+      } else {
+        last_ = {key, &wanted, slot, end};
+      }
     }
     const std::uint64_t at = changes_;
     // Walked in place: nothing is erased or moved while a send runs (see SendScope).

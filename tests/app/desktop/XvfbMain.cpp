@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/desktop/XServer.h"
 
 int main(int argc, char** argv) {
+  // The software GL rasteriser draws on the test's own thread: its worker threads, still being
+  // torn down at exit, can crash the leak checker's scan, and they cost more CPU than they save.
+  setenv("LP_NUM_THREADS", "0", 0);
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   stepfight::desktop::XServer server;
