@@ -20,6 +20,7 @@
 #include "app/sim/Sim.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/play/PlayerCtrl.h"
 
 // Every heap allocation of the process is counted where it happens, in malloc itself: operator
@@ -145,6 +146,10 @@ double EmptyFrameSeconds() {
 
 void BM_LastLevelPerfectRun(benchmark::State& state) {
   stepfight::sim::Prepare(false);
+  // The game plays a level after its start scene has run fixed steps, so its physics world is
+  // long made by then; this fresh process would otherwise make it in the first run's first fixed
+  // step (frame 2), a once-per-process cost that is not a level's.
+  engine::physics::PhysicsWorld::Instance();
   stepfight::sim::Options o;
   o.type = static_cast<GameType>(state.range(0));
   o.level = kLastLevel;
@@ -164,7 +169,7 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
       const long used = gAllocs.load(std::memory_order_relaxed) - before;
       allocs += used;
       const PlayerCtrl* p = run.Controller();
-      // The first frame starts every component (and the physics world): not a steady one.
+      // The first frame starts every component: not a steady one.
       const bool steady = run.Result().frames > 1 && !run.Pressed() && p->curCubeNum == cubes && p->sumOfMap == segments;
       if (steady) {
         ++steadyFrames;

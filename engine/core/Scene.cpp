@@ -43,7 +43,21 @@ std::uint8_t detail::HooksOf(const Component& c) {
   return it == t.hooks.end() ? static_cast<std::uint8_t>(kHookAll) : it->second;
 }
 
-Scene::Scene() = default;
+Scene::Scene() {
+  // Room for a level's usual destroys: enemies waiting out their delay, a frame's batch.
+  delayed_.reserve(64);
+  pendingNodes_.reserve(16);
+  pendingComponents_.reserve(16);
+  sweepNodes_.reserve(16);
+  sweepComponents_.reserve(16);
+  sweepParents_.reserve(16);
+  retiredNodes_.reserve(16);
+  retiredComponents_.reserve(16);
+  releasingNodes_.reserve(16);
+  releasingComponents_.reserve(16);
+  hookComponents_.reserve(32);
+  hookChildren_.reserve(32);
+}
 
 namespace {
 // Holds a counter up for its life (iteration flags that must come down even when a hook throws).
@@ -362,21 +376,48 @@ void Scene::Destroy(Component& component, float delay) {
   delayed_.push_back({{}, Ref<Component>(&component), Time::TimeSinceStart() + delay});
 }
 
+namespace {
+// A snapshot of a list's Refs pushed onto a scene-owned stack and popped when it goes out of
+// scope. Its entries are read by index: a nested snapshot may grow (reallocate) the stack.
+template <class T>
+class StackSnapshot {
+ public:
+  StackSnapshot(std::vector<Ref<T>>& stack, const std::vector<std::unique_ptr<T>>& list)
+      : stack_(stack), begin_(stack.size()) {
+    for (auto& p : list) stack_.emplace_back(p.get());
+    end_ = stack_.size();
+  }
+  ~StackSnapshot() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(begin_), stack_.end()); }
+  StackSnapshot(const StackSnapshot&) = delete;
+  StackSnapshot& operator=(const StackSnapshot&) = delete;
+  std::size_t size() const { return end_ - begin_; }
+  const Ref<T>& operator[](std::size_t i) const { return stack_[begin_ + i]; }
+
+ private:
+  std::vector<Ref<T>>& stack_;
+  std::size_t begin_;
+  std::size_t end_ = 0;
+};
+}  // namespace
+
 void Scene::DestroyHooks(Node& node) {
   node.destroying_ = true;
-  const RefSnapshot<Component> components(node.components_);
-  for (const Ref<Component>& ref : components) {
-    Component* c = ref.Get();
+  const StackSnapshot<Component> components(hookComponents_, node.components_);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    Component* c = components[i].Get();
     if (!c) continue;
     c->destroying_ = true;
     Disable(*c);
-    if (ref) routines_.StopAll(c);
+    if (components[i]) routines_.StopAll(c);
   }
-  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
-    if (Node* n = child.Get(); n && !n->destroying_) DestroyHooks(*n);
+  {
+    const StackSnapshot<Node> children(hookChildren_, node.children_);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (Node* n = children[i].Get(); n && !n->destroying_) DestroyHooks(*n);
+    }
   }
-  for (const Ref<Component>& ref : components) {
-    Component* c = ref.Get();
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    Component* c = components[i].Get();
     if (c && c->awoken_) CallHook(*c, "OnDestroy", [c] { c->OnDestroy(); });
   }
 }
@@ -408,15 +449,19 @@ void Scene::Retire(std::unique_ptr<Component> component) {
 
 void Scene::ReleaseDestroyed() {
   if (holds_ > 0) return;
-  // Destructors may destroy more; loop until nothing is left.
+  if (retiredNodes_.empty() && retiredComponents_.empty()) return;
+  // Destructors may destroy more; loop until nothing is left. The lists trade buffers with the
+  // spare ones, which are taken out for the pass (a nested call just finds them empty).
+  auto nodes = std::move(releasingNodes_);
+  auto components = std::move(releasingComponents_);
   while (!retiredNodes_.empty() || !retiredComponents_.empty()) {
-    auto nodes = std::move(retiredNodes_);
-    retiredNodes_.clear();
-    auto components = std::move(retiredComponents_);
-    retiredComponents_.clear();
+    nodes.swap(retiredNodes_);
+    components.swap(retiredComponents_);
     components.clear();
     nodes.clear();
   }
+  releasingNodes_ = std::move(nodes);
+  releasingComponents_ = std::move(components);
 }
 
 void Scene::Detach(Node& node, std::size_t hint) {
@@ -476,21 +521,25 @@ void Scene::RunDeferredDestroys() {
   }
   // OnDestroy hooks may ask for more destroys; those run in this pass too. Held: a node retired
   // in the sweep may be the parent of a list swept after it.
-  {
+  // The batches trade buffers with the spare ones, taken out for the pass (a nested call finds
+  // them empty), so that the lists keep their capacity from frame to frame.
+  if (!pendingNodes_.empty() || !pendingComponents_.empty()) {
     HoldGuard hold(*this);
+    auto components = std::move(sweepComponents_);
+    auto nodes = std::move(sweepNodes_);
+    auto parents = std::move(sweepParents_);
     while (!pendingNodes_.empty() || !pendingComponents_.empty()) {
-      auto components = std::move(pendingComponents_);
-      pendingComponents_.clear();
+      components.swap(pendingComponents_);
       for (auto& c : components) {
         if (Component* comp = c.Get()) DestroyImmediate(*comp);
       }
-      auto nodes = std::move(pendingNodes_);
-      pendingNodes_.clear();
+      components.clear();
+      nodes.swap(pendingNodes_);
       // Hooks first for all, then each sibling list is compacted once (not one erase per node).
       // A node whose hooks have run cannot be moved or destroyed at once by later hooks (it is
       // destroying), so it is marked for the sweep straight away. Should a later hook destroy its
       // parent at once, the parent is held until the frame ends and its list is swept all the same.
-      std::vector<Node*> parents;
+      parents.clear();
       bool rootsToo = false;
       for (auto& n : nodes) {
         Node* node = n.Get();
@@ -525,7 +574,11 @@ void Scene::RunDeferredDestroys() {
         sweep(parent->children_);
       }
       if (rootsToo) sweep(roots_);
+      nodes.clear();
     }
+    sweepComponents_ = std::move(components);
+    sweepNodes_ = std::move(nodes);
+    sweepParents_ = std::move(parents);
   }
   ReleaseDestroyed();  // a no-op inside a frame, which frees at its end
   std::erase_if(delayed_, [](const Delayed& d) { return !d.node && !d.component; });

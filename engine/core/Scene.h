@@ -133,6 +133,17 @@ class Scene {
     double at;
   };
   std::vector<Delayed> delayed_;
+  // Buffers the destroy passes reuse (swapped in and out, kept with their capacity), so that
+  // a frame's destroys allocate nothing once the level has reached its usual numbers.
+  std::vector<Ref<Node>> sweepNodes_;
+  std::vector<Ref<Component>> sweepComponents_;
+  std::vector<Node*> sweepParents_;
+  std::vector<std::unique_ptr<Node>> releasingNodes_;
+  std::vector<std::unique_ptr<Component>> releasingComponents_;
+  // DestroyHooks' snapshots of a node's components and children, as stacks: a nested call
+  // (a child, or a destroy from a hook) pushes above its caller's part and pops it before returning.
+  std::vector<Ref<Component>> hookComponents_;
+  std::vector<Ref<Node>> hookChildren_;
 };
 
 // Shortcuts on the object's own scene, as game code calls them.

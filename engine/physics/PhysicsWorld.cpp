@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <LinearMath/btQuickprof.h>
+
 #include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -70,7 +72,17 @@ bool SamePose(const Pose& a, const Pose& b) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// A Bullet built with its profiler times every zone of a step (a clock read and a profile-tree
+// walk each); nothing here reads those timings, so the zones are no-ops. (The distribution's
+// Bullet is built without it: its zones are no-ops already, and this changes nothing there.)
+void NoProfileZone(const char*) {}
+void NoProfileZoneLeave() {}
+}  // namespace
+
 PhysicsWorld::Impl::Impl() {
+  btSetCustomEnterProfileZoneFunc(&NoProfileZone);
+  btSetCustomLeaveProfileZoneFunc(&NoProfileZoneLeave);
   world.setGravity(btVector3(0, -9.81f, 0));
   world.setForceUpdateAllAabbs(false);  // static obstacles update their bounds when they move
 }
@@ -436,7 +448,15 @@ void PhysicsWorld::Step(float dt) {
   impl_->EnsureTopology();
   impl_->SyncIn();
   impl_->UpdateJoints(dt);
-  impl_->world.stepSimulation(dt, 0, dt);
+  btDiscreteDynamicsWorld& world = impl_->world;
+  if (world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0) {
+    // Nothing to simulate (a level without bodies or colliders): Bullet's step would only
+    // walk its empty phases. The broadphase is still ticked, as the step would, so that its
+    // incremental state is the same when objects arrive.
+    impl_->broadphase.calculateOverlappingPairs(&impl_->dispatcher);
+  } else {
+    world.stepSimulation(dt, 0, dt);
+  }
   impl_->SyncOut();
   ++steps_;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/App.h"
@@ -203,4 +204,93 @@ TEST_F(SceneTest, ABatchDestroyWhoseHookDestroysAnEarlierNodesParentAtOnce) {
   EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "early.OnDestroy"), 1);
   EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "parent.OnDestroy"), 1);
   app.Step(0.f);
+}
+
+TEST_F(SceneTest, DelayedDestroysOverManyFramesEachGoAtTheirTime) {
+  // More at once than the lists start with, asked for over several frames, in two waves: each
+  // goes at its own time, and the second wave (reusing the lists) as the first did.
+  Time::Reset();
+  for (int wave = 0; wave < 2; ++wave) {
+    std::vector<Ref<Node>> nodes;
+    std::vector<double> at;
+    for (int frame = 0; frame < 10; ++frame) {
+      for (int i = 0; i < 12; ++i) {
+        Node& n = scene.CreateNode("n" + std::to_string(frame) + "_" + std::to_string(i));
+        scene.CreateNode("child", &n);
+        const float delay = 0.05f * static_cast<float>(1 + (i * 7 + frame) % 9);
+        Destroy(n, delay);
+        nodes.emplace_back(n);
+        at.push_back(Time::TimeSinceStart() + delay);
+      }
+      app.Step(0.02f);
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        // Due by the end of a frame whose time has reached it; still there a frame before.
+        if (Time::TimeSinceStart() >= at[i] + 1e-6) EXPECT_FALSE(nodes[i]) << i;
+        if (Time::TimeSinceStart() + 1e-6 < at[i]) EXPECT_TRUE(nodes[i]) << i;
+      }
+      app.Step(0.02f);
+    }
+    for (const Ref<Node>& n : nodes) EXPECT_FALSE(n);
+    EXPECT_TRUE(scene.Roots().empty());
+  }
+}
+
+TEST_F(SceneTest, DestroyOfWideTreesWhoseHooksDestroyOtherWideTreesRunsEveryHookOnce) {
+  // Nodes with more children and components than fit the short snapshots, and hooks that
+  // destroy other such trees at once and ask for more deferred destroys, in the middle of a pass.
+  struct Chain : Component {
+    Node* now = nullptr;    // destroyed at once from OnDisable
+    Node* later = nullptr;  // asked for from OnDestroy, in the same pass
+    void OnDisable() override {
+      if (Node* n = std::exchange(now, nullptr)) DestroyImmediate(*n);
+    }
+    void OnDestroy() override {
+      if (Node* n = std::exchange(later, nullptr)) Destroy(*n);
+    }
+  };
+  const auto wide = [&](const std::string& name) -> Node& {
+    Node& root = scene.CreateNode(name);
+    for (int i = 0; i < 6; ++i) root.AddComponent<Recorder>(name + ".c" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+      Node& child = scene.CreateNode(name + ".k" + std::to_string(i), &root);
+      for (int j = 0; j < 5; ++j) child.AddComponent<Recorder>(name + ".k" + std::to_string(i) + "." + std::to_string(j));
+    }
+    return root;
+  };
+  for (int round = 0; round < 3; ++round) {
+    gEvents.clear();
+    const std::string r = "r" + std::to_string(round);
+    Node& a = wide(r + "a");
+    Node& b = wide(r + "b");
+    Node& c = wide(r + "c");
+    auto& chain = a.Child(17).AddComponent<Chain>();
+    chain.now = &b;
+    chain.later = &c;
+    const Ref<Node> ra(a), rb(b), rc(c);
+    app.Step(0.02f);
+    gEvents.clear();
+    Destroy(a);
+    app.Step(0.02f);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rb);
+    EXPECT_FALSE(rc);
+    EXPECT_TRUE(scene.Roots().empty());
+    const auto count = [](const std::string& e) { return std::count(gEvents.begin(), gEvents.end(), e); };
+    for (const std::string& t : {r + "a", r + "b", r + "c"}) {
+      EXPECT_EQ(count(t + ".c5.OnDisable"), 1) << t;
+      EXPECT_EQ(count(t + ".c5.OnDestroy"), 1) << t;
+      EXPECT_EQ(count(t + ".k39.4.OnDisable"), 1) << t;
+      EXPECT_EQ(count(t + ".k39.4.OnDestroy"), 1) << t;
+    }
+    // Every recorder of the three trees: one OnDisable and one OnDestroy each.
+    const auto ending = [](const std::string& suffix) {
+      return std::count_if(gEvents.begin(), gEvents.end(), [&](const std::string& e) {
+        return e.size() > suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0;
+      });
+    };
+    EXPECT_EQ(ending(".OnDisable"), 3 * (6 + 40 * 5));
+    EXPECT_EQ(ending(".OnDestroy"), 3 * (6 + 40 * 5));
+  }
 }

@@ -346,4 +346,36 @@ TEST(PhysicsPrefab, AuthoredFieldsAreReadAndBadOnesAreLoadErrors) {
   }
 }
 
+TEST_F(PhysicsFixture, AnEmptyWorldCountsItsStepsAndSimulatesWhatArrivesAfterIt) {
+  PhysicsWorld& world = PhysicsWorld::Instance();
+  const std::size_t before = world.StepCount();
+  app.Run(7, kStep);  // nothing in the world: an odd number of idle steps
+  EXPECT_EQ(world.StepCount(), before + 7);
+  EXPECT_EQ(world.BodyCount(), 0u);
+
+  Node& floor = Floor();
+  Node& n = scene.CreateNode("Late");
+  n.SetPosition({0, 3, 0});
+  n.AddComponent<BoxCollider>();
+  n.AddComponent<Rigidbody>();
+  Seconds(3.f);
+  EXPECT_NEAR(n.Position().y, 0.5f, 0.03f) << "falls and rests as in a world that never idled";
+
+  // Emptied again, then given a new body: it is simulated afresh.
+  DestroyImmediate(n);
+  DestroyImmediate(floor);
+  app.Run(4, kStep);
+  EXPECT_EQ(world.BodyCount(), 0u);
+  EXPECT_EQ(world.StaticColliderCount(), 0u);
+  Floor();
+  Node& again = scene.CreateNode("Again");
+  again.SetPosition({0, 2, 0});
+  again.AddComponent<SphereCollider>();
+  again.AddComponent<Rigidbody>();
+  Seconds(0.3f);
+  EXPECT_LT(again.Position().y, 2.f) << "gravity pulls it down";
+  Seconds(3.f);
+  EXPECT_NEAR(again.Position().y, 0.5f, 0.03f);
+}
+
 }  // namespace
