@@ -58,7 +58,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 }  // namespace
 
 HttpRequest::HttpRequest(HttpRequestSpec spec, Completion completion)
-    : spec_(std::move(spec)), completion_(std::move(completion)), easy_(std::make_unique<Easy>()) {}
+    : spec_(std::move(spec)), completion_(std::move(completion)) {}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -82,34 +82,34 @@ HttpClient::HttpClient() {
 HttpClient::~HttpClient() {
   for (auto& [handle, request] : inFlight_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), handle);
   inFlight_.clear();
+  idle_.clear();
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion completion) {
-  HttpRequestPtr request(new HttpRequest(std::move(spec), std::move(completion)));
+  // One allocation for the request and its shared count.
+  struct Shared : HttpRequest {
+    Shared(HttpRequestSpec s, Completion c) : HttpRequest(std::move(s), std::move(c)) {}
+  };
+  HttpRequestPtr request = std::make_shared<Shared>(std::move(spec), std::move(completion));
+  if (!idle_.empty()) {
+    request->easy_ = std::move(idle_.back());
+    idle_.pop_back();
+  } else {
+    request->easy_ = std::make_unique<HttpRequest::Easy>();
+    request->easy_->handle = curl_easy_init();
+    if (request->easy_->handle) SetSharedOptions(*request->easy_);
+  }
   HttpRequest::Easy& easy = *request->easy_;
   const HttpRequestSpec& s = request->spec_;
-  easy.handle = curl_easy_init();
   bool ok = easy.handle != nullptr && multi_ != nullptr;
   if (ok) {
     CURL* h = easy.handle;
     curl_easy_setopt(h, CURLOPT_URL, s.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A redirect could lead anywhere (https to http, a POST turned into a GET): none is followed.
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.caFile.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(0, s.timeoutSeconds)));
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
     easy.sink.body = &request->result_.body;
     easy.sink.limit = s.maxReplyBytes ? s.maxReplyBytes : maxReplyBytes_;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &easy.sink);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &easy.statusLine);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_PRIVATE, request.get());
     switch (s.method) {
       case HttpMethod::Get:
@@ -118,14 +118,19 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
       case HttpMethod::Delete:
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
         break;
-      case HttpMethod::Post:
-        easy.headers = curl_slist_append(easy.headers, ("Content-Type: " + s.contentType).c_str());
+      case HttpMethod::Post: {
+        std::string contentType;
+        contentType.reserve(14 + s.contentType.size());
+        contentType += "Content-Type: ";
+        contentType += s.contentType;
+        easy.headers = curl_slist_append(easy.headers, contentType.c_str());
         // No "Expect: 100-continue" round trip before larger bodies.
         easy.headers = curl_slist_append(easy.headers, "Expect:");
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, easy.headers);
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s.body.size()));
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, s.body.c_str());
         break;
+      }
     }
     ok = curl_multi_add_handle(static_cast<CURLM*>(multi_), h) == CURLM_OK;
   }
@@ -136,8 +141,41 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
     if (request->completion_) std::exchange(request->completion_, {})(*request);
     return request;
   }
-  inFlight_[easy.handle] = request;
+  inFlight_.emplace(easy.handle, request);
   return request;
+}
+
+void HttpClient::SetSharedOptions(HttpRequest::Easy& easy) {
+  CURL* h = easy.handle;
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  // A redirect could lead anywhere (https to http, a POST turned into a GET): none is followed.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &easy.sink);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &easy.statusLine);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+}
+
+void HttpClient::Recycle(HttpRequest& request) {
+  std::unique_ptr<HttpRequest::Easy> easy = std::move(request.easy_);
+  if (!easy || !easy->handle || idle_.size() >= kMaxIdleHandles) return;  // freed here
+  // Back to curl's defaults (method, body, headers, time-out, CA file, ...); the handle keeps
+  // its share of the client's connection and name caches.
+  curl_easy_reset(easy->handle);
+  if (easy->headers) {
+    curl_slist_free_all(easy->headers);
+    easy->headers = nullptr;
+  }
+  easy->errorBuffer[0] = '\0';
+  easy->statusLine.clear();
+  easy->sink = BodySink{};
+  SetSharedOptions(*easy);
+  idle_.push_back(std::move(easy));
 }
 
 HttpRequestPtr HttpClient::Get(std::string url, int timeoutSeconds, HttpRequest::Completion completion) {
@@ -169,6 +207,7 @@ void HttpClient::Abort(const HttpRequestPtr& request) {
   request->result_.error = "Request aborted";
   request->completion_ = {};
   request->done_ = true;
+  Recycle(*request);
 }
 
 void HttpClient::Finish(const HttpRequestPtr& request) {
@@ -221,6 +260,7 @@ void HttpClient::Poll() {
   // Completions run after the bookkeeping, so they may start new requests.
   for (const HttpRequestPtr& request : finished) {
     Finish(request);
+    Recycle(*request);
     if (request->completion_) std::exchange(request->completion_, {})(*request);
   }
 }

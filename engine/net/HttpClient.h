@@ -96,6 +96,9 @@ class HttpClient {
   // that finished.
   void Poll();
   std::size_t InFlight() const { return inFlight_.size(); }
+  // Finished transfer handles kept for the next requests (at most kMaxIdleHandles).
+  std::size_t IdleHandles() const { return idle_.size(); }
+  static constexpr std::size_t kMaxIdleHandles = 4;
 
   // The reply size limit of requests that set none (default kDefaultMaxReplyBytes).
   static constexpr std::size_t kDefaultMaxReplyBytes = 16u << 20;
@@ -105,9 +108,15 @@ class HttpClient {
  private:
   HttpClient();
   void Finish(const HttpRequestPtr& request);
+  // Takes a finished request's transfer handle back into the idle list, cleared of every
+  // option that request set.
+  void Recycle(HttpRequest& request);
+  // The options every request shares: set once per handle, and again after each reset.
+  static void SetSharedOptions(HttpRequest::Easy& easy);
 
   void* multi_ = nullptr;
   std::map<void*, HttpRequestPtr> inFlight_;
+  std::vector<std::unique_ptr<HttpRequest::Easy>> idle_;
   std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
 };
 

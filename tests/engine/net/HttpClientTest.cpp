@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/App.h"
 #include "engine/net/HttpAwait.h"
@@ -75,6 +76,13 @@ class LoopbackServer {
       ++targetHits;
       res.set_content("target", "text/plain");
     });
+    // What arrived: the method, the content type and the body.
+    const auto echoRequest = [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.method + "|" + req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
+    };
+    server_.Get("/request", echoRequest);
+    server_.Post("/request", echoRequest);
+    server_.Delete("/request", echoRequest);
     server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -389,5 +397,65 @@ TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
   EXPECT_EQ(server->targetHits.load(), 0);
 }
 
-}  // namespace
+TEST_F(HttpClientTest, ReusedHandleCarriesNoOptionOfThePreviousRequest) {
+  // Each pair runs back to back: the second takes the handle the first just gave back.
+  const auto run = [&](const HttpRequestSpec& spec) {
+    HttpRequestPtr request = HttpClient::Instance().Send(spec);
+    StepUntil([&] { return request->IsDone(); });
+    EXPECT_TRUE(request->IsDone());
+    return request->Result();
+  };
+  HttpRequestSpec get;
+  get.url = server->Url("/request");
+  get.timeoutSeconds = 5;
+  HttpRequestSpec post = get;
+  post.method = HttpMethod::Post;
+  post.body = "a=1";
+  post.contentType = "text/x-first";
+  HttpRequestSpec del = get;
+  del.method = HttpMethod::Delete;
+  HttpRequestSpec small = get;
+  small.url = server->Url("/bytes?n=64");
+  small.maxReplyBytes = 16;
+  HttpRequestSpec large = small;
+  large.maxReplyBytes = 0;
+  HttpRequestSpec shortWait = get;
+  shortWait.url = server->Url("/slow?ms=1300");
+  shortWait.timeoutSeconds = 1;
+  HttpRequestSpec noWait = shortWait;
+  noWait.timeoutSeconds = 0;
+  struct Case {
+    const char* name;
+    HttpRequestSpec first, second;
+    bool firstFails;
+    std::string secondBody;
+  };
+  const Case cases[] = {
+      {"post, then get", post, get, false, "GET||"},
+      {"delete, then get", del, get, false, "GET||"},
+      {"post, then delete", post, del, false, "DELETE||"},
+      {"get, then post", get, post, false, "POST|text/x-first|a=1"},
+      {"reply limit, then the default", small, large, true, std::string(64, 'a')},
+      {"time-out, then none", shortWait, noWait, true, "slow done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.first).transportError, c.firstFails);
+    EXPECT_GT(HttpClient::Instance().IdleHandles(), 0u);
+    const HttpResult r = run(c.second);
+    EXPECT_FALSE(r.transportError) << r.error;
+    EXPECT_EQ(r.body, c.secondBody);
+  }
+}
 
+TEST_F(HttpClientTest, KeepsAFewIdleHandles) {
+  std::vector<HttpRequestPtr> requests;
+  for (std::size_t i = 0; i < HttpClient::kMaxIdleHandles + 2; ++i) {
+    requests.push_back(HttpClient::Instance().Get(server->Url("/echo?q=" + std::to_string(i)), 5));
+  }
+  StepUntil([&] { return HttpClient::Instance().InFlight() == 0; });
+  for (const HttpRequestPtr& request : requests) EXPECT_FALSE(request->Result().transportError);
+  EXPECT_EQ(HttpClient::Instance().IdleHandles(), HttpClient::kMaxIdleHandles);
+}
+
+}  // namespace

@@ -78,4 +78,43 @@ TEST(HttpTlsTest, SelfSignedPeerIsATransportError) {
   EXPECT_FALSE(served);
 }
 
+// A request trusting a local authority, then one trusting only the system's: the second
+// (on the handle the first gave back) must refuse the same peer.
+TEST(HttpTlsTest, CaFileTrustsItsPeerForThatRequestOnly) {
+  sftest::TempDir dir;
+  ASSERT_TRUE(WriteSelfSigned(dir / "cert.pem", dir / "key.pem"));
+  httplib::SSLServer server((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.Get("/secret", [&](const httplib::Request&, httplib::Response& res) { res.set_content("trusted", "text/plain"); });
+  server.set_keep_alive_max_count(1);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+
+  const auto run = [&](const std::string& caFile) {
+    HttpRequestSpec spec;
+    spec.url = "https://127.0.0.1:" + std::to_string(port) + "/secret";
+    spec.timeoutSeconds = 5;
+    spec.caFile = caFile;
+    HttpRequestPtr request = HttpClient::Instance().Send(spec);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!request->IsDone() && std::chrono::steady_clock::now() < end) {
+      HttpClient::Instance().Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(request->IsDone());
+    return request->Result();
+  };
+  const HttpResult trusted = run((dir / "cert.pem").string());
+  EXPECT_GT(HttpClient::Instance().IdleHandles(), 0u);
+  const HttpResult untrusted = run("");
+  server.stop();
+  thread.join();
+
+  EXPECT_FALSE(trusted.transportError) << trusted.error;
+  EXPECT_EQ(trusted.body, "trusted");
+  EXPECT_TRUE(untrusted.transportError);
+  EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
+  EXPECT_EQ(untrusted.body, "");
+}
+
 }  // namespace
