@@ -75,10 +75,16 @@ const char* MeshKindName(MeshKind kind) {
 }
 
 bool MeshKindFromName(std::string_view name, MeshKind& out) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto sameLetters = [name](std::string_view known) {
+    if (name.size() != known.size()) return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      const char c = name[k];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != known[k]) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < kMeshNames.size(); ++i) {
-    if (lower == kMeshNames[i]) {
+    if (sameLetters(kMeshNames[i])) {
       out = static_cast<MeshKind>(i);
       return true;
     }
@@ -170,7 +176,7 @@ void FieldCodec<std::shared_ptr<Material>, void>::Read(const nlohmann::json& j, 
     return;
   }
   if (!j.is_string()) throw LoadError(r.Where(f) + ": expected a material path");
-  const std::string path = j.get<std::string>();
+  const std::string& path = j.get_ref<const std::string&>();
   auto m = Resources::Load<Material>(path);
   if (!m) throw LoadError(r.Where(f) + ": no material \"" + path + "\"");
   out = std::move(m);
@@ -178,7 +184,7 @@ void FieldCodec<std::shared_ptr<Material>, void>::Read(const nlohmann::json& j, 
 
 void FieldCodec<render::MeshKind, void>::Read(const nlohmann::json& j, render::MeshKind& out, RefResolver& r,
                                              const std::string& f) {
-  if (!j.is_string() || !render::MeshKindFromName(j.get<std::string>(), out))
+  if (!j.is_string() || !render::MeshKindFromName(j.get_ref<const std::string&>(), out))
     throw LoadError(r.Where(f) + ": expected one of cube, capsule, cylinder, sphere, quad, plane");
 }
 
