@@ -5,11 +5,26 @@
 // the bare levels timed before any level through the screens: what a boot leaves running in
 // the process (the SDK host and its web requests outlive the scene) would slow bare levels
 // timed after one. The preference store is in memory, as the simulator's: disk syncs are not
-// what is measured.
+// what is measured. The SDK's services (geolocation, account server, event log) are a
+// loopback collector in this process, reached through a copy of the shipped SDK
+// configuration asset that names it: the screens level measures our code, start-up and
+// uploads included, not name lookups of hosts that cannot be reached from here.
+// Set BENCH_LOG to see the log lines of the levels.
+#include <httplib.h>
+
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -23,6 +38,7 @@
 #include "engine/tween/Tween.h"
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
+#include "sdk/core/Define.h"
 
 namespace {
 
@@ -31,9 +47,69 @@ constexpr int kLevel = 4;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
+// The maker's services on 127.0.0.1: the geolocation call gets a location record, every
+// other request an empty JSON object.
+class Collector {
+ public:
+  Collector() {
+    server_.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/api/client") {
+        res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
+                        "application/json");
+      } else {
+        res.set_content("{}", "application/json");
+      }
+    });
+    server_.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server_.set_tcp_nodelay(true);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~Collector() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// An asset root searched first, holding the shipped SDK configuration with the services'
+// addresses pointed at the collector.
+class CollectorConfigRoot {
+ public:
+  explicit CollectorConfigRoot(const std::string& base)
+      : dir_(std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()))) {
+    const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
+    nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
+    if (!config.is_object()) config = nlohmann::ordered_json::object();
+    config["WebUrl"] = base + "/ums";
+    config["TracerReportUrl"] = base + "/api/client_log";
+    config["LocationUrl"] = base + "/api/client";
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
+    std::vector<std::filesystem::path> roots{dir_};
+    for (const auto& root : engine::Resources::Roots()) roots.push_back(root);
+    engine::Resources::SetRoots(std::move(roots));
+  }
+  ~CollectorConfigRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 void Prepare() {
+  static const Collector collector;
+  static const CollectorConfigRoot configRoot(collector.Base());
   static const bool once = [] {
-    engine::log::SetConsoleEnabled(false);
+    engine::log::SetConsoleEnabled(std::getenv("BENCH_LOG") != nullptr);
     engine::Prefs::Open(":memory:");
     stepfight::RegisterGameTypes();
     if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
