@@ -10,8 +10,6 @@
 // configuration asset that names it: the screens level measures our code, start-up and
 // uploads included, not name lookups of hosts that cannot be reached from here.
 // Set BENCH_LOG to see the log lines of the levels.
-#include <httplib.h>
-
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,10 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "bench/support/LoopbackServer.h"
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -47,36 +46,16 @@ constexpr int kLevel = 4;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
-// The maker's services on 127.0.0.1: the geolocation call gets a location record, every
-// other request an empty JSON object.
-class Collector {
- public:
-  Collector() {
-    server_.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
-      if (req.path == "/api/client") {
-        res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
-                        "application/json");
-      } else {
-        res.set_content("{}", "application/json");
-      }
-    });
-    server_.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-    server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The maker's services: the geolocation call gets a location record, every other request
+// an empty JSON object.
+void AnswerAsTheServices(const httplib::Request& req, httplib::Response& res) {
+  if (req.path == "/api/client") {
+    res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
+                    "application/json");
+  } else {
+    res.set_content("{}", "application/json");
   }
-  ~Collector() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
+}
 
 // An asset root searched first, holding the shipped SDK configuration with the services'
 // addresses pointed at the collector.
@@ -106,7 +85,7 @@ class CollectorConfigRoot {
 };
 
 void Prepare() {
-  static const Collector collector;
+  static const sfbench::LoopbackServer collector(AnswerAsTheServices);
   static const CollectorConfigRoot configRoot(collector.Base());
   static const bool once = [] {
     engine::log::SetConsoleEnabled(std::getenv("BENCH_LOG") != nullptr);
