@@ -172,11 +172,13 @@ void BM_BaselineBareLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
 
-// Wall seconds per game second of the bare level, measured once, before any screens level.
+// Wall seconds per game second of the bare level, measured once, before any screens level,
+// over enough levels (about a tenth of a second) that one preemption on a shared machine does
+// not move the ratio.
 double BareCost() {
   static const double cost = [] {
     Timed bare;
-    for (int i = 0; i < 20; ++i) bare.Add(BareLevel);
+    for (int i = 0; i < 100; ++i) bare.Add(BareLevel);
     return bare.CostPerGameSecond();
   }();
   return cost;
