@@ -1,14 +1,20 @@
-// A full scripted level played through the real screens (scene boot, game screen, presses by
-// pointer through the UI raycast, settlement) against the same level played on the bare
-// player controller with no screens, measured in the same run. Both report game seconds per
-// wall second; "x_bare" is the screens' wall time per game second over the bare level's,
-// the bare levels timed before any level through the screens: what a boot leaves running in
-// the process (the SDK host and its web requests outlive the scene) would slow bare levels
-// timed after one. The preference store is in memory, as the simulator's: disk syncs are not
-// what is measured. The SDK's services (geolocation, account server, event log) are a
-// loopback collector in this process, reached through a copy of the shipped SDK
-// configuration asset that names it: the screens level measures our code, start-up and
-// uploads included, not name lookups of hosts that cannot be reached from here.
+// A full scripted level played through the real screens (game screen, presses by pointer
+// through the UI raycast, settlement, the scene reload its button starts) against the same
+// level played on the bare player controller with no screens, measured in the same run. Both
+// report game seconds per wall second; "x_bare" is the screens' wall time per game second over
+// the bare level's, the bare levels timed before any level through the screens: what a boot
+// leaves running in the process (the SDK host and its web requests outlive the scene) would
+// slow bare levels timed after one.
+//  - BM_LevelThroughScreens: levels in one session, as a player plays them: the program boots
+//    once (not timed), then each level runs from the settlement's button to the next
+//    settlement, the scene reloaded in between.
+//  - BM_BootAndLevelThroughScreens: a fresh boot (scene, SDK start-up) and its first level,
+//    each time: what the first level of a session costs.
+// The preference store is in memory, as the simulator's: disk syncs are not what is measured.
+// The SDK's services (geolocation, account server, event log) are a loopback collector in this
+// process, reached through a copy of the shipped SDK configuration asset that names it: the
+// screens level measures our code, start-up and uploads included, not name lookups of hosts
+// that cannot be reached from here.
 // Set BENCH_LOG to see the log lines of the levels.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,20 +146,52 @@ double BareLevel() {
   return engine::Time::TimeSinceStart();
 }
 
-// The same level booted from the scene and played by the bot to its settlement.
-double ScreensLevel() {
-  Prepare();
-  stepfight::GameHost host(kDt);
-  if (!host.Boot()) return 0.0;
+stepfight::AutoplayOptions BotOptions() {
   stepfight::AutoplayOptions options;
   options.reaction = kReaction;
   options.screenLines = false;
+  return options;
+}
+
+// The same level booted from the scene and played by the bot to its settlement.
+double BootAndLevel() {
+  Prepare();
+  stepfight::GameHost host(kDt);
+  if (!host.Boot()) return 0.0;
+  const stepfight::AutoplayOptions options = BotOptions();
   stepfight::AutoplayBot bot(host, options);
   stepfight::RunSummary summary;
   std::string front;
   if (!stepfight::PlayOneRun(host, bot, options, summary, nullptr, front)) return 0.0;
   return engine::Time::TimeSinceStart();
 }
+
+// A booted program playing the level again and again, as the simulator's screens mode does:
+// after each settlement the level is set back, so that the settlement's button reloads it.
+class Session {
+ public:
+  Session() : options_(BotOptions()) {
+    Prepare();
+    host_ = std::make_unique<stepfight::GameHost>(kDt);
+    if (host_->Boot()) bot_ = std::make_unique<stepfight::AutoplayBot>(*host_, options_);
+  }
+  // One level from where the last one left off; its game seconds (0 when it did not finish).
+  double Level() {
+    if (!bot_) return 0.0;
+    stepfight::RunSummary summary;
+    if (!stepfight::PlayOneRun(*host_, *bot_, options_, summary, nullptr, front_)) return 0.0;
+    DataMgr& data = DataMgr::Instance();
+    data.userData.maxLevel = kLevel;
+    data.userData.SaveLevel();
+    return summary.seconds;
+  }
+
+ private:
+  stepfight::AutoplayOptions options_;
+  std::unique_ptr<stepfight::GameHost> host_;
+  std::unique_ptr<stepfight::AutoplayBot> bot_;
+  std::string front_;
+};
 
 struct Timed {
   double wall = 0.0, game = 0.0;
@@ -184,12 +223,23 @@ double BareCost() {
   return cost;
 }
 
-void BM_LevelThroughScreens(benchmark::State& state) {
+template <class Level>
+void ThroughScreens(benchmark::State& state, Level&& level) {
   const double bareCost = BareCost();
   Timed screens;
-  for (auto _ : state) screens.Add(ScreensLevel);
+  for (auto _ : state) screens.Add(level);
   state.counters["game_s_per_wall_s"] = screens.wall > 0.0 ? screens.game / screens.wall : 0.0;
-  if (bareCost > 0.0) state.counters["x_bare"] = screens.CostPerGameSecond() / bareCost;
+  if (bareCost > 0.0 && screens.game > 0.0) state.counters["x_bare"] = screens.CostPerGameSecond() / bareCost;
+}
+
+void BM_BootAndLevelThroughScreens(benchmark::State& state) { ThroughScreens(state, BootAndLevel); }
+BENCHMARK(BM_BootAndLevelThroughScreens)->Unit(benchmark::kMillisecond);
+
+void BM_LevelThroughScreens(benchmark::State& state) {
+  BareCost();  // before the session's boot
+  Session session;
+  session.Level();  // the first level after the boot is the other benchmark's
+  ThroughScreens(state, [&session] { return session.Level(); });
 }
 BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
 

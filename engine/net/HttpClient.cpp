@@ -133,6 +133,7 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
       }
     }
     ok = curl_multi_add_handle(static_cast<CURLM*>(multi_), h) == CURLM_OK;
+    nextPerform_ = {};
   }
   if (!ok) {
     request->result_.transportError = true;
@@ -240,6 +241,9 @@ void HttpClient::Finish(const HttpRequestPtr& request) {
 
 void HttpClient::Poll() {
   if (!multi_ || inFlight_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextPerform_) return;
+  nextPerform_ = now + kPollInterval;
   auto* multi = static_cast<CURLM*>(multi_);
   int running = 0;
   curl_multi_perform(multi, &running);

@@ -4,6 +4,7 @@
 // thread. TLS peers and host names are always verified. Redirects are not followed: a 3xx
 // reply ends as an HTTP error naming where it pointed. A reply body is read up to a size
 // limit (after decompression); a longer one ends as a transport error.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -93,8 +94,12 @@ class HttpClient {
   void Abort(const HttpRequestPtr& request);
 
   // Moves every transfer forward without blocking and runs the completions of those
-  // that finished.
+  // that finished. Transfers are driven at most every kPollInterval of real time (a new
+  // request at the next call): a headless loop stepping thousands of frames a second would
+  // otherwise spend its frames asking the sockets; a frame loop at display rate drives them
+  // every frame.
   void Poll();
+  static constexpr std::chrono::microseconds kPollInterval{250};
   std::size_t InFlight() const { return inFlight_.size(); }
   // Finished transfer handles kept for the next requests (at most kMaxIdleHandles).
   std::size_t IdleHandles() const { return idle_.size(); }
@@ -118,6 +123,7 @@ class HttpClient {
   std::map<void*, HttpRequestPtr> inFlight_;
   std::vector<std::unique_ptr<HttpRequest::Easy>> idle_;
   std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
+  std::chrono::steady_clock::time_point nextPerform_{};
 };
 
 // Percent-encoding as used in query strings and form bodies.
