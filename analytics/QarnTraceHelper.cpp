@@ -157,7 +157,13 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
       AppendEncoded(url, value);
     }
 
+    // Cleared however the send ends, also when the routine is stopped mid-request (the host
+    // destroyed): the event in flight may have arrived, so it is not queued again.
     state->__sending = true;
+    struct SendingEnds {
+      State& state;
+      ~SendingEnds() { state.__sending = false; }
+    } sendingEnds{*state};
     int attempts = 0;
     while (attempts < TRY_SEND_MAX) {
       engine::HttpRequestSpec spec;
@@ -167,7 +173,7 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
       ++attempts;
       if (config->VerboseLog) engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report:" + url);
       engine::HttpRequestPtr request = engine::HttpClient::Instance().Send(std::move(spec));
-      engine::WaitUntil done = engine::WaitForRequest(request);
+      engine::WaitForRequest done(request);
       co_await done;
       const engine::HttpResult& reply = request->Result();
       if (reply.transportError) {
@@ -182,7 +188,6 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
       }
       request.reset();
     }
-    state->__sending = false;
   }
 }
 

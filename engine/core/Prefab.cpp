@@ -1,6 +1,7 @@
 #include "engine/core/Prefab.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
@@ -13,15 +14,19 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kRectType = "RectTransform";
+const std::string& RectName() {
+  static const std::string name = kRectType;
+  return name;
+}
 
 // Prefab paths being built, outermost first: a nested prefab already on it is a cycle.
-std::vector<std::string>& BuildStack() {
-  static std::vector<std::string> stack;
+std::vector<const std::string*>& BuildStack() {
+  static std::vector<const std::string*> stack;
   return stack;
 }
 
 struct StackEntry {
-  explicit StackEntry(std::string path) { BuildStack().push_back(std::move(path)); }
+  explicit StackEntry(const std::string& path) { BuildStack().push_back(&path); }
   ~StackEntry() { BuildStack().pop_back(); }
   StackEntry(const StackEntry&) = delete;
   StackEntry& operator=(const StackEntry&) = delete;
@@ -47,81 +52,58 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string DepthError(int limit) { return "nodes nested deeper than " + std::to_string(limit) + " levels"; }
+
 }  // namespace
 
 namespace detail {
 
-// Builds one file's nodes: structure first (so every path resolves), then components in
-// file order, then the deferred component references. Error texts name nodes by their path
-// from the file's top (root name included).
-class TreeBuilder : public RefResolver {
+// A file read once into what building it takes: each node's name, path and transform, the
+// component types and field setters found by name, and the JSON values they read. Builds
+// then only make nodes and components and run the setters. The JSON values point into the
+// asset's document, which the asset keeps.
+struct FieldPlan {
+  const json* value;
+  const ComponentType::Setter* set;  // null: the switch every component has ("enabled")
+};
+
+struct ComponentPlan {
+  const ComponentType* type = nullptr;
+  const std::string* typeName = nullptr;
+  std::vector<FieldPlan> fields;
+};
+
+struct NodePlan {
+  std::string name;  // given, or the default (nested roots keep their own unless given)
+  bool nameGiven = false;
+  std::string path;  // from the file's top, for error texts
+  std::string nested;  // the nested prefab's path, or ""
+  std::optional<std::string> tag;
+  std::optional<bool> active;
+  std::optional<glm::vec3> position, rotation, scale;
+  std::optional<ComponentPlan> rect;
+  std::vector<ComponentPlan> components;
+  std::vector<NodePlan> children;
+  bool HasComponents() const { return rect || !components.empty(); }
+};
+
+struct BuildPlan {
+  std::vector<NodePlan> roots;
+};
+
+namespace {
+
+// Reads a file's nodes into plans: structure first, then the components in file order (so
+// the first error reported is the one a build would meet first). Error texts name nodes by
+// their path from the file's top (root name included).
+class PlanReader {
  public:
-  explicit TreeBuilder(std::string fileName) : file_(std::move(fileName)) {}
+  explicit PlanReader(const std::string& fileName) : file_(fileName) {}
 
-  // The node that reference paths start from (set once the structure is built).
-  void SetRoot(Node& root) { root_ = &root; }
-
-  Node* ResolveNode(const std::string& path) override {
-    if (!root_) return nullptr;
-    return path.empty() ? root_ : root_->Find(path);
-  }
-  void Defer(std::function<void()> assign) override { deferred_.push_back(std::move(assign)); }
-  std::size_t DeferredCount() const override { return deferred_.size(); }
-  std::string Where(const std::string& field) const override {
-    return file_ + ": " + (contextPath_ ? *contextPath_ : std::string()) + ": " +
-           (contextType_ ? *contextType_ : std::string()) + "." + field;
-  }
-
-  // Reads `j` as a node (or a nested prefab) and returns it, detached; components come in Finish.
-  std::unique_ptr<Node> BuildNode(const json& j, const std::string& parentPath, const std::string& defaultName) {
-    NodeKeys keys;
-    if (j.is_object()) keys = Split(j);
-    std::string name = defaultName;
-    if (keys.name && keys.name->is_string()) {
-      name = keys.name->get<std::string>();
-    } else if (keys.prefab && keys.prefab->is_string()) {
-      name = BaseName(keys.prefab->get<std::string>());  // what the nested root is called, for error texts
-    }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    DepthEntry depth;
-    if (NodeDepth() > kMaxNodeDepth) {
-      throw Error(path, "nodes nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
-    }
-    if (!j.is_object()) throw Error(path, "expected a node object");
-    if (keys.unknown) throw Error(path, "unknown node key \"" + *keys.unknown + "\"");
-    std::unique_ptr<Node> node = keys.prefab ? Nested(*keys.prefab, path) : std::make_unique<Node>(name);
-    ApplyNodeFields(*node, keys, path);
-    if (keys.rect || keys.components) pending_.push_back({node.get(), keys.rect, keys.components, path});
-    if (keys.children) {
-      if (!keys.children->is_array()) throw Error(path, "children: expected an array");
-      node->children_.reserve(node->children_.size() + keys.children->size());
-      for (const json& cj : *keys.children) AttachChild(*node, BuildNode(cj, path, "Node"));
-    }
-    return node;
-  }
-
-  static void AttachChild(Node& parent, std::unique_ptr<Node> child) {
-    child->parent_ = &parent;
-    child->InvalidateWorld();
-    parent.children_.push_back(std::move(child));
-  }
-  static std::vector<std::unique_ptr<Node>> ReleaseChildren(Node& parent) {
-    std::vector<std::unique_ptr<Node>> out = std::move(parent.children_);
-    parent.children_.clear();
-    for (auto& c : out) {
-      c->parent_ = nullptr;
-      c->InvalidateWorld();
-    }
-    return out;
-  }
-
-  // Adds the components of every node read, in file order, then fills in the deferred references.
-  void Finish() {
-    for (auto& p : pending_) AddComponents(p);
-    contextPath_ = contextType_ = nullptr;
-    pending_.clear();
-    for (std::size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();  // a deferral may defer more
-    deferred_.clear();
+  NodePlan ReadTree(const json& j, const std::string& defaultName) {
+    NodePlan plan = ReadNode(j, "", defaultName, 1);
+    ReadComponentsOf(plan);
+    return plan;
   }
 
  private:
@@ -160,32 +142,11 @@ class TreeBuilder : public RefResolver {
     return k;
   }
 
-  struct Pending {
-    Node* node;
-    const json* rect;
-    const json* components;
-    std::string path;
-  };
-
   LoadError Error(const std::string& path, const std::string& what) const {
     return LoadError(file_ + ": " + path + ": " + what);
   }
-
-  std::unique_ptr<Node> Nested(const json& ref, const std::string& path) {
-    if (!ref.is_string()) throw Error(path, "prefab: expected a path");
-    const std::string prefabPath = ref.get<std::string>();
-    auto& stack = BuildStack();
-    if (std::find(stack.begin(), stack.end(), prefabPath) != stack.end()) {
-      std::string chain;
-      for (auto& p : stack) chain += p + " -> ";
-      throw Error(path, "prefab cycle " + chain + prefabPath);
-    }
-    auto prefab = Resources::Load<Prefab>(prefabPath);
-    if (!prefab) {
-      const std::string& why = Resources::LastError();
-      throw Error(path, "prefab \"" + prefabPath + "\" " + (why.empty() ? "not found" : "failed to load: " + why));
-    }
-    return prefab->Build();
+  std::string Where(const std::string& path, const std::string& type, const std::string& field) const {
+    return file_ + ": " + path + ": " + type + "." + field;
   }
 
   static glm::vec3 Vec3(const json& j, bool allowScalar) {
@@ -195,7 +156,39 @@ class TreeBuilder : public RefResolver {
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
   }
 
-  void ApplyNodeFields(Node& node, const NodeKeys& k, const std::string& path) const {
+  NodePlan ReadNode(const json& j, const std::string& parentPath, const std::string& defaultName, int depth) {
+    NodeKeys keys;
+    if (j.is_object()) keys = Split(j);
+    NodePlan plan;
+    plan.name = defaultName;
+    if (keys.name && keys.name->is_string()) {
+      plan.name = keys.name->get<std::string>();
+    } else if (keys.prefab && keys.prefab->is_string()) {
+      plan.name = BaseName(keys.prefab->get<std::string>());  // what the nested root is called, for error texts
+    }
+    plan.path = parentPath.empty() ? plan.name : parentPath + "/" + plan.name;
+    const std::string& path = plan.path;
+    if (depth > kMaxNodeDepth) throw Error(path, DepthError(kMaxNodeDepth));
+    if (!j.is_object()) throw Error(path, "expected a node object");
+    if (keys.unknown) throw Error(path, "unknown node key \"" + *keys.unknown + "\"");
+    if (keys.prefab) {
+      if (!keys.prefab->is_string()) throw Error(path, "prefab: expected a path");
+      plan.nested = keys.prefab->get<std::string>();
+    }
+    ReadNodeFields(plan, keys);
+    if (keys.rect) plan.rect.emplace();  // its fields are read with the components
+    rects_.push_back(keys.rect);
+    lists_.push_back(keys.components);
+    if (keys.children) {
+      if (!keys.children->is_array()) throw Error(path, "children: expected an array");
+      plan.children.reserve(keys.children->size());
+      for (const json& cj : *keys.children) plan.children.push_back(ReadNode(cj, path, "Node", depth + 1));
+    }
+    return plan;
+  }
+
+  void ReadNodeFields(NodePlan& plan, const NodeKeys& k) const {
+    const std::string& path = plan.path;
     auto field = [&](const json* value, const char* key, auto apply) {
       if (!value) return;
       try {
@@ -208,15 +201,18 @@ class TreeBuilder : public RefResolver {
       if (!v.is_string()) throw std::invalid_argument("expected a string");
       return v.get<std::string>();
     };
-    field(k.name, "name", [&](const json& v) { node.SetName(text(v)); });
-    field(k.tag, "tag", [&](const json& v) { node.SetTag(text(v)); });
+    field(k.name, "name", [&](const json& v) {
+      plan.name = text(v);
+      plan.nameGiven = true;
+    });
+    field(k.tag, "tag", [&](const json& v) { plan.tag = text(v); });
     field(k.active, "active", [&](const json& v) {
       if (!v.is_boolean()) throw std::invalid_argument("expected true or false");
-      node.SetActive(v.get<bool>());
+      plan.active = v.get<bool>();
     });
-    field(k.position, "position", [&](const json& v) { node.SetLocalPosition(Vec3(v, false)); });
-    field(k.rotation, "rotation", [&](const json& v) { node.SetLocalEulerAngles(Vec3(v, false)); });
-    field(k.scale, "scale", [&](const json& v) { node.SetLocalScale(Vec3(v, true)); });
+    field(k.position, "position", [&](const json& v) { plan.position = Vec3(v, false); });
+    field(k.rotation, "rotation", [&](const json& v) { plan.rotation = Vec3(v, false); });
+    field(k.scale, "scale", [&](const json& v) { plan.scale = Vec3(v, true); });
     if (k.components && !k.components->is_array()) throw Error(path, "components: expected an array");
     if (k.rect) {
       if (!k.rect->is_object()) throw Error(path, "rect: expected an object");
@@ -225,61 +221,202 @@ class TreeBuilder : public RefResolver {
     }
   }
 
-  void ApplyFields(const ComponentType& type, Component& c, const json& fields, bool skipType) {
+  // The nodes' components in the order their nodes were read (depth first, parents first).
+  void ReadComponentsOf(NodePlan& root) {
+    std::size_t next = 0;
+    ReadComponents(root, next);
+  }
+
+  void ReadComponents(NodePlan& plan, std::size_t& index) {
+    const json* rect = rects_[index];
+    const json* list = lists_[index];
+    ++index;
+    auto& registry = ComponentRegistry::Instance();
+    if (rect) {
+      plan.rect->type = registry.Find(RectName());
+      plan.rect->typeName = &RectName();
+      ReadFields(plan.path, *plan.rect, *rect, false);
+    }
+    if (list) {
+      plan.components.reserve(list->size());
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& cj = (*list)[i];
+        auto at = [i] { return "components[" + std::to_string(i) + "]"; };
+        const json* typeValue = nullptr;
+        if (cj.is_object()) {
+          auto it = cj.find("type");
+          if (it != cj.end() && it->is_string()) typeValue = &*it;
+        }
+        if (!typeValue) throw Error(plan.path, at() + ": expected {\"type\": name, fields...}");
+        const std::string& typeName = typeValue->get_ref<const std::string&>();
+        const ComponentType* type = registry.Find(typeName);
+        if (!type) throw Error(plan.path, at() + ": unknown component type \"" + typeName + "\"");
+        ComponentPlan& component = plan.components.emplace_back();
+        component.type = type;
+        component.typeName = &typeName;
+        ReadFields(plan.path, component, cj, true);
+      }
+    }
+    for (NodePlan& child : plan.children) ReadComponents(child, index);
+  }
+
+  void ReadFields(const std::string& path, ComponentPlan& component, const json& fields, bool skipType) const {
+    component.fields.reserve(fields.size());
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       const std::string& key = it.key();
       if (skipType && key == "type") continue;
-      const ComponentType::Setter* set = type.FindField(key);
+      const ComponentType::Setter* set = component.type->FindField(key);
       if (!set && key == "enabled") {  // every component has it; a type may still register its own
-        if (!it->is_boolean()) throw LoadError(Where(key) + ": expected true or false");
-        c.SetEnabled(it->get<bool>());
-        continue;
+        if (!it->is_boolean()) throw LoadError(Where(path, *component.typeName, key) + ": expected true or false");
+      } else if (!set) {
+        throw LoadError(Where(path, *component.typeName, key) + ": unknown field");
       }
-      if (!set) throw LoadError(Where(key) + ": unknown field");
-      (*set)(c, *it, *this);
+      component.fields.push_back({&*it, set});
     }
   }
 
-  void AddComponents(const Pending& p) {
-    Node& node = *p.node;
-    auto& registry = ComponentRegistry::Instance();
-    contextPath_ = &p.path;
-    if (p.rect) {
-      static const std::string kRectName = kRectType;
-      const ComponentType& type = *registry.Find(kRectName);
-      contextType_ = &kRectName;
-      if (Component* existing = detail::ComponentOfType(node, kRectName)) {  // a nested prefab's own
-        ApplyFields(type, *existing, *p.rect, false);
+  const std::string& file_;
+  // Per node read, in reading order: its "rect" and "components" values (or null).
+  std::vector<const json*> rects_;
+  std::vector<const json*> lists_;
+};
+
+}  // namespace
+
+// Builds one file's nodes from its plan: structure first (so every path resolves), then
+// components in file order, then the deferred component references.
+class TreeBuilder : public RefResolver {
+ public:
+  explicit TreeBuilder(const std::string& fileName) : file_(fileName) {}
+
+  // The node that reference paths start from (set once the structure is built).
+  void SetRoot(Node& root) { root_ = &root; }
+
+  Node* ResolveNode(const std::string& path) override {
+    if (!root_) return nullptr;
+    return path.empty() ? root_ : root_->Find(path);
+  }
+  void Defer(std::function<void()> assign) override { deferred_.push_back(std::move(assign)); }
+  std::size_t DeferredCount() const override { return deferred_.size(); }
+  std::string Where(const std::string& field) const override {
+    return file_ + ": " + (contextPath_ ? *contextPath_ : std::string()) + ": " +
+           (contextType_ ? *contextType_ : std::string()) + "." + field;
+  }
+
+  // The node of `plan` (or its nested prefab) with its children, detached; components come in Finish.
+  std::unique_ptr<Node> BuildNode(const NodePlan& plan) {
+    DepthEntry depth;
+    if (NodeDepth() > kMaxNodeDepth) throw Error(plan.path, DepthError(kMaxNodeDepth));
+    std::unique_ptr<Node> node;
+    if (plan.nested.empty()) {
+      node = std::make_unique<Node>(plan.name);
+    } else {
+      node = Nested(plan);
+      if (plan.nameGiven) node->SetName(plan.name);
+    }
+    if (plan.tag) node->SetTag(*plan.tag);
+    if (plan.active) node->SetActive(*plan.active);
+    if (plan.position) node->SetLocalPosition(*plan.position);
+    if (plan.rotation) node->SetLocalEulerAngles(*plan.rotation);
+    if (plan.scale) node->SetLocalScale(*plan.scale);
+    if (plan.HasComponents()) pending_.push_back({node.get(), &plan});
+    if (!plan.children.empty()) {
+      node->children_.reserve(node->children_.size() + plan.children.size());
+      for (const NodePlan& child : plan.children) AttachChild(*node, BuildNode(child));
+    }
+    return node;
+  }
+
+  static void AttachChild(Node& parent, std::unique_ptr<Node> child) {
+    child->parent_ = &parent;
+    child->InvalidateWorld();
+    parent.children_.push_back(std::move(child));
+  }
+  static std::vector<std::unique_ptr<Node>> ReleaseChildren(Node& parent) {
+    std::vector<std::unique_ptr<Node>> out = std::move(parent.children_);
+    parent.children_.clear();
+    for (auto& c : out) {
+      c->parent_ = nullptr;
+      c->InvalidateWorld();
+    }
+    return out;
+  }
+
+  // Adds the components of every node built, in file order, then fills in the deferred references.
+  void Finish() {
+    for (auto& p : pending_) AddComponents(*p.node, *p.plan);
+    contextPath_ = contextType_ = nullptr;
+    pending_.clear();
+    for (std::size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();  // a deferral may defer more
+    deferred_.clear();
+  }
+
+ private:
+  struct Pending {
+    Node* node;
+    const NodePlan* plan;
+  };
+
+  LoadError Error(const std::string& path, const std::string& what) const {
+    return LoadError(file_ + ": " + path + ": " + what);
+  }
+
+  std::unique_ptr<Node> Nested(const NodePlan& plan) {
+    const std::string& prefabPath = plan.nested;
+    auto& stack = BuildStack();
+    if (std::find_if(stack.begin(), stack.end(), [&](const std::string* p) { return *p == prefabPath; }) !=
+        stack.end()) {
+      std::string chain;
+      for (const std::string* p : stack) chain += *p + " -> ";
+      throw Error(plan.path, "prefab cycle " + chain + prefabPath);
+    }
+    auto prefab = Resources::Load<Prefab>(prefabPath);
+    if (!prefab) {
+      const std::string& why = Resources::LastError();
+      throw Error(plan.path,
+                  "prefab \"" + prefabPath + "\" " + (why.empty() ? "not found" : "failed to load: " + why));
+    }
+    return prefab->Build();
+  }
+
+  void Apply(Component& c, const ComponentPlan& plan) {
+    contextType_ = plan.typeName;
+    for (const FieldPlan& f : plan.fields) {
+      if (f.set) (*f.set)(c, *f.value, *this);
+      else c.SetEnabled(f.value->get<bool>());
+    }
+  }
+
+  void AddComponents(Node& node, const NodePlan& plan) {
+    contextPath_ = &plan.path;
+    if (plan.rect) {
+      const ComponentPlan& rect = *plan.rect;
+      Component* existing = nullptr;  // a nested prefab's own
+      for (const auto& c : node.components_) {
+        if (rect.type->is(*c)) {
+          existing = c.get();
+          break;
+        }
+      }
+      if (existing) {
+        Apply(*existing, rect);
       } else {
-        std::unique_ptr<Component> made = type.make();
-        ApplyFields(type, *made, *p.rect, false);
+        std::unique_ptr<Component> made = rect.type->make();
+        Apply(*made, rect);
         node.Attach(std::move(made));  // detached: no hooks yet
         std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
       }
     }
-    if (!p.components) return;
-    const json& list = *p.components;
-    node.components_.reserve(node.components_.size() + list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const json& cj = list[i];
-      auto at = [i] { return "components[" + std::to_string(i) + "]"; };
-      const json* typeValue = nullptr;
-      if (cj.is_object()) {
-        auto it = cj.find("type");
-        if (it != cj.end() && it->is_string()) typeValue = &*it;
-      }
-      if (!typeValue) throw Error(p.path, at() + ": expected {\"type\": name, fields...}");
-      const std::string& typeName = typeValue->get_ref<const std::string&>();
-      const ComponentType* type = registry.Find(typeName);
-      if (!type) throw Error(p.path, at() + ": unknown component type \"" + typeName + "\"");
-      contextType_ = &typeName;
-      std::unique_ptr<Component> made = type->make();
-      ApplyFields(*type, *made, cj, true);
+    if (plan.components.empty()) return;
+    node.components_.reserve(node.components_.size() + plan.components.size());
+    for (const ComponentPlan& component : plan.components) {
+      std::unique_ptr<Component> made = component.type->make();
+      Apply(*made, component);
       node.Attach(std::move(made));
     }
   }
 
-  std::string file_;
+  const std::string& file_;
   Node* root_ = nullptr;
   // What Where() names: the node path and component type being read.
   const std::string* contextPath_ = nullptr;
@@ -295,10 +432,20 @@ class TreeBuilder : public RefResolver {
 Prefab::Prefab(std::string path, std::string fileName, nlohmann::json root)
     : Asset(std::move(path)), fileName_(std::move(fileName)), root_(std::move(root)) {}
 
+const detail::BuildPlan& Prefab::Plan() const {
+  if (!plan_) {
+    auto plan = std::make_shared<detail::BuildPlan>();
+    plan->roots.push_back(detail::PlanReader(fileName_).ReadTree(root_, BaseName(Path())));
+    plan_ = std::move(plan);
+  }
+  return *plan_;
+}
+
 std::unique_ptr<Node> Prefab::Build() const {
   StackEntry guard(Path());
+  const detail::BuildPlan& plan = Plan();
   detail::TreeBuilder builder(fileName_);
-  std::unique_ptr<Node> root = builder.BuildNode(root_, "", BaseName(Path()));
+  std::unique_ptr<Node> root = builder.BuildNode(plan.roots.front());
   builder.SetRoot(*root);
   builder.Finish();
   return root;
@@ -316,12 +463,23 @@ std::shared_ptr<Prefab> AssetKind<Prefab>::Decode(const AssetSource& src) {
 SceneAsset::SceneAsset(std::string path, std::string fileName, nlohmann::json nodes)
     : Asset(std::move(path)), fileName_(std::move(fileName)), nodes_(std::move(nodes)) {}
 
+const detail::BuildPlan& SceneAsset::Plan() const {
+  if (!plan_) {
+    auto plan = std::make_shared<detail::BuildPlan>();
+    plan->roots.reserve(nodes_.size());
+    for (const json& nj : nodes_) plan->roots.push_back(detail::PlanReader(fileName_).ReadTree(nj, "Node"));
+    plan_ = std::move(plan);
+  }
+  return *plan_;
+}
+
 std::vector<std::unique_ptr<Node>> SceneAsset::Build() const {
   StackEntry guard(Path());
+  const detail::BuildPlan& plan = Plan();
   detail::TreeBuilder builder(fileName_);
   // Reference paths in a scene start with a root's name: resolve them from a holder node.
   Node holder("");
-  for (const json& nj : nodes_) detail::TreeBuilder::AttachChild(holder, builder.BuildNode(nj, "", "Node"));
+  for (const detail::NodePlan& root : plan.roots) detail::TreeBuilder::AttachChild(holder, builder.BuildNode(root));
   builder.SetRoot(holder);
   builder.Finish();
   return detail::TreeBuilder::ReleaseChildren(holder);

@@ -28,6 +28,10 @@
 
 namespace engine {
 
+namespace detail {
+struct BuildPlan;
+}
+
 class Prefab : public Asset {
  public:
   Prefab(std::string path, std::string fileName, nlohmann::json root);
@@ -38,8 +42,11 @@ class Prefab : public Asset {
   std::unique_ptr<Node> Build() const;
 
  private:
+  // What building takes, read from the document on the first build (builds run on the main thread).
+  const detail::BuildPlan& Plan() const;
   std::string fileName_;
   nlohmann::json root_;
+  mutable std::shared_ptr<const detail::BuildPlan> plan_;
 };
 
 template <>
@@ -58,8 +65,10 @@ class SceneAsset : public Asset {
   std::vector<std::unique_ptr<Node>> Build() const;
 
  private:
+  const detail::BuildPlan& Plan() const;
   std::string fileName_;
   nlohmann::json nodes_;
+  mutable std::shared_ptr<const detail::BuildPlan> plan_;
 };
 
 template <>

@@ -62,17 +62,31 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& f
 struct Key {
   std::type_index kind;
   std::string path;
-  bool operator<(const Key& o) const { return kind != o.kind ? kind < o.kind : path < o.path; }
 };
+// A lookup key that owns nothing, so that finding a cached asset allocates nothing.
+struct KeyView {
+  std::type_index kind;
+  std::string_view path;
+};
+// By path first: most lookups are then decided without comparing kinds (type names).
+struct KeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    const int byPath = std::string_view(a.path).compare(std::string_view(b.path));
+    return byPath != 0 ? byPath < 0 : a.kind < b.kind;
+  }
+};
+using AssetCache = std::map<Key, std::shared_ptr<void>, KeyLess>;
 
 struct ResourceState {
   std::vector<std::filesystem::path> roots = DefaultRoots();
-  std::map<Key, std::shared_ptr<void>> cache;
+  AssetCache cache;
   std::string lastError;
 };
 ResourceState& S() { return EngineState::Part<ResourceState>(); }
 std::vector<std::filesystem::path>& RootList() { return S().roots; }
-std::map<Key, std::shared_ptr<void>>& Cache() { return S().cache; }
+AssetCache& Cache() { return S().cache; }
 std::string& LastErrorText() { return S().lastError; }
 
 // The file found for a path, with the name used in error texts.
@@ -243,7 +257,7 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index kind, std::string_vi
                                             const std::vector<std::string>& extensions,
                                             const detail::AssetDecoder& decode) {
   auto& cache = Cache();
-  if (auto it = cache.find(Key{kind, std::string(path)}); it != cache.end()) return it->second;
+  if (auto it = cache.find(KeyView{kind, path}); it != cache.end()) return it->second;
   auto found = Find(path, extensions);
   if (!found) {
     LastErrorText().clear();
@@ -267,7 +281,7 @@ std::shared_ptr<detail::AsyncLoad> Resources::StartAsync(std::type_index kind, s
   load->kind = kind;
   load->path = std::string(path);
   auto& cache = Cache();
-  if (auto it = cache.find(Key{kind, load->path}); it != cache.end()) {
+  if (auto it = cache.find(KeyView{kind, load->path}); it != cache.end()) {
     load->asset = it->second;
     load->done = true;
     return load;
@@ -288,7 +302,7 @@ void Resources::Poll() {
   auto read = TheLoader().TakeRead();
   for (auto& load : read) {
     auto& cache = Cache();
-    if (auto it = cache.find(Key{load->kind, load->path}); it != cache.end()) {
+    if (auto it = cache.find(KeyView{load->kind, load->path}); it != cache.end()) {
       load->asset = it->second;  // loaded meanwhile
     } else if (!load->readOk) {
       load->error = load->fileName + ": cannot be read";
@@ -309,7 +323,7 @@ void Resources::Poll() {
 std::size_t Resources::PendingCount() { return TheLoader().Pending(); }
 
 bool Resources::IsCached(std::type_index kind, std::string_view path) {
-  return Cache().count(Key{kind, std::string(path)}) > 0;
+  return Cache().count(KeyView{kind, path}) > 0;
 }
 
 void Resources::Unload(std::string_view path) {

@@ -103,7 +103,9 @@ class Resources {
   // The asset of kind T at `path`, from the cache or loaded now; null when missing or bad.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path) {
-    return std::static_pointer_cast<T>(LoadErased(typeid(T), path, AssetKind<T>::Extensions(), Decoder<T>()));
+    static const std::vector<std::string> extensions = AssetKind<T>::Extensions();
+    static const detail::AssetDecoder decode = Decoder<T>();
+    return std::static_pointer_cast<T>(LoadErased(typeid(T), path, extensions, decode));
   }
   // Starts a background load; completes in a later Poll (at once when cached or missing).
   template <class T>

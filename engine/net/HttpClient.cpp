@@ -153,6 +153,12 @@ void HttpClient::SetSharedOptions(HttpRequest::Easy& easy) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // An aborted or finished transfer does not wait for its name lookup thread (which cleans up
+  // after itself): removing a transfer mid-lookup would otherwise block the frame until the
+  // lookup times out.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, easy.errorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &easy.sink);

@@ -209,7 +209,7 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
     }
 
     engine::HttpRequestPtr request = engine::HttpClient::Instance().Send(std::move(spec));
-    engine::WaitUntil done = engine::WaitForRequest(request);
+    engine::WaitForRequest done(request);
     co_await done;
 
     const engine::HttpResult& reply = request->Result();

@@ -14,6 +14,7 @@
 
 #include "analytics/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/net/HttpClient.h"
 #include "engine/store/Prefs.h"
 #include "sdk/account/LocalCache.h"
 #include "sdk/account/UserManager.h"
@@ -270,7 +271,8 @@ TEST_F(Uploader, EventsQueuedAtQuitGoOutFirstAfterARestartAndNoneTwice) {
   });
   ReportTo(server.Base());
   Boot();
-  Log("Level_start");  // in flight at quit: it may have arrived, so it is not kept
+  Log("Level_start");  // in flight at quit: it has arrived, so it is not kept
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1; }));
   Log("Prop1_use", MakeTraceParams({{"n", 1}}));
   Log("Level_success", MakeTraceParams({{"n", 2}}));
   EXPECT_EQ(Qarn().QueueCount(), 2u);
@@ -299,6 +301,26 @@ TEST_F(Uploader, EventsQueuedAtQuitGoOutFirstAfterARestartAndNoneTwice) {
   Boot();
   for (int i = 0; i < 10; ++i) world.Step();
   EXPECT_EQ(server.Targets().size(), 4u);
+}
+
+// The host torn down while an event is in flight (its scene gone, the process going on):
+// that request is aborted, and the next host of the process sends what follows.
+TEST_F(Uploader, HostTornDownMidSendLeavesTheNextHostSending) {
+  sftest::RecordingServer server([this](const httplib::Request&, httplib::Response&, int hit) {
+    if (hit == 1) gate.Wait();
+  });
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1; }));
+  EXPECT_TRUE(Qarn().Sending());
+  world.MakeHost();
+  EXPECT_FALSE(Qarn().Sending());
+  EXPECT_EQ(engine::HttpClient::Instance().InFlight(), 0u);
+  gate.Release();
+  Log("Level_success");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 2 && Idle(); }));
+  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "level_success"));
 }
 
 struct StoredCase {

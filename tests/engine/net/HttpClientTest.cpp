@@ -300,6 +300,36 @@ TEST_F(HttpClientTest, RoutineResumesOnceTheRequestIsDone) {
   EXPECT_EQ(*seen, "q=routine;n=");
 }
 
+// A routine that ends while waiting (stopped, or its component destroyed) takes its request
+// with it; one that resumed normally leaves nothing to abort.
+TEST_F(HttpClientTest, StoppedRoutineAbortsTheRequestItWaitsFor) {
+  for (const bool destroyOwner : {false, true}) {
+    SCOPED_TRACE(destroyOwner ? "owner destroyed" : "routine stopped");
+    engine::Node& node = app.GetScene().CreateNode("host");
+    Host& host = node.AddComponent<Host>();
+    HttpRequestPtr request = HttpClient::Instance().Get(server->Url("/slow?ms=2000"), 5);
+    bool resumed = false;
+    engine::RoutineHandle routine = host.StartRoutine([](HttpRequestPtr req, bool& out) -> Routine {
+      co_await WaitForRequest(req);
+      out = true;
+    }(request, resumed));
+    app.Step(0.016f);
+    ASSERT_EQ(HttpClient::Instance().InFlight(), 1u);
+    if (destroyOwner) {
+      engine::Destroy(node);
+      app.Step(0.016f);
+    } else {
+      host.StopRoutine(routine);
+    }
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Result().error, "Request aborted");
+    EXPECT_EQ(HttpClient::Instance().InFlight(), 0u);
+    EXPECT_FALSE(resumed);
+    if (!destroyOwner) engine::Destroy(node);
+    app.Step(0.016f);
+  }
+}
+
 TEST_F(HttpClientTest, AbortedRequestIsDoneWithoutItsCompletion) {
   bool completed = false;
   HttpRequestPtr request = HttpClient::Instance().Get(server->Url("/slow?ms=2000"), 5,

@@ -89,6 +89,22 @@ TEST_F(PrefabTest, EachInstantiateBuildsAFreshTree) {
   auto* lb = b->GetComponent<Linker>();
   EXPECT_EQ(la->target.Get(), a->Find("Top/Combo/Score"));
   EXPECT_EQ(lb->target.Get(), b->Find("Top/Combo/Score")) << "references point into their own copy";
+
+  // Nested prefabs and their overrides, built again from the same file.
+  auto shelf = Resources::Load<Prefab>("Nested/Shelf");
+  ASSERT_TRUE(shelf) << Resources::LastError();
+  Node* first = Instantiate(shelf);
+  Node* second = Instantiate(shelf);
+  ASSERT_TRUE(first && second);
+  for (Node* root : {first, second}) {
+    Node& right = root->Child(1);
+    EXPECT_FALSE(right.ActiveSelf());
+    EXPECT_EQ(right.GetComponent<Linker>()->target.Get(), root->Child(0).Find("Gem"));
+  }
+
+  // A document that cannot be built fails every time, not only the first.
+  const Prefab bad("Test/Bad", "Bad.json", nlohmann::json::parse(R"({"components": [{"type": "Probe", "nope": 1}]})"));
+  for (int i = 0; i < 2; ++i) EXPECT_THROW(bad.Build(), LoadError);
 }
 
 TEST_F(PrefabTest, NestedPrefabsTakeOverridesAndAdditions) {
