@@ -114,6 +114,14 @@ void TraceManager::SetConfig(std::string_view p_csv) {
     return;
   }
   __data_inited = true;
+  if (!_applied_csv.empty() && p_csv == _applied_csv) {
+    for (const auto& [backend, map] : _applied_maps) ApplyTraceInfo(*backend, map);
+    __temp_cfg.reset();
+    CheckSendList();
+    return;
+  }
+  _applied_csv.clear();
+  _applied_maps.clear();
   std::string text(p_csv);
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
   std::vector<std::string_view> lines;
@@ -153,12 +161,18 @@ void TraceManager::SetConfig(std::string_view p_csv) {
       // A key on two rows keeps its first name in a column.
       if (!row.front().empty() && column < row.size() && !row[column].empty()) map->emplace(row.front(), row[column]);
     }
-    engine::log::Info(std::string(QarnSDK::TAG) + ".SetTraceInfo: " + backend->GetTraceName() +
-                      ", len = " + std::to_string(map->size()));
-    backend->SetTraceInfo(std::move(map));
+    _applied_maps.emplace_back(backend, map);
+    ApplyTraceInfo(*backend, std::move(map));
   }
+  _applied_csv = std::string(p_csv);
   __temp_cfg.reset();
   CheckSendList();
+}
+
+void TraceManager::ApplyTraceInfo(ITraceInterface& backend, std::shared_ptr<const TraceMap> map) {
+  engine::log::Info(std::string(QarnSDK::TAG) + ".SetTraceInfo: " + backend.GetTraceName() +
+                    ", len = " + std::to_string(map->size()));
+  backend.SetTraceInfo(std::move(map));
 }
 
 void TraceManager::SetOpenId(const std::string& p_open_id) {

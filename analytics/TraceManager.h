@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analytics/ITraceInterface.h"
@@ -58,6 +59,8 @@ class TraceManager : public ITraceManager {
   void OnLoginResult(const std::shared_ptr<ResultInfo>& p_info);
   void OnLogoutResult();
   void CheckSendList();
+  // Hands `map` to `backend`, with the log line naming the backend and the table's length.
+  static void ApplyTraceInfo(ITraceInterface& backend, std::shared_ptr<const TraceMap> map);
   void InternalLogEvent(const std::string& p_key, float p_amount, const std::optional<std::string>& p_currency,
                         const TraceParamsPtr& p_params);
   bool CheckParameterInvalid(const TraceParamsPtr& p_params);
@@ -72,6 +75,10 @@ class TraceManager : public ITraceManager {
   std::optional<std::string> __temp_cfg;
   std::string _open_id;
   std::vector<std::string> _keys;
+  // The configuration text applied last and the table it gave each backend: the boot applies
+  // the same text again on every scene load, and the tables are handed over again unparsed.
+  std::string _applied_csv;
+  std::vector<std::pair<std::shared_ptr<ITraceInterface>, std::shared_ptr<const TraceMap>>> _applied_maps;
   // Subscriptions, removed when this manager goes away (tests make several).
   std::size_t _inited_handler = 0, _login_handler = 0, _logout_handler = 0;
 };

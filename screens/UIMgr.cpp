@@ -32,8 +32,12 @@ void UIMgr::Awake() {
 
 void UIMgr::Update() {
   if (!LabelFps) return;
-  std::string text = FpsText(engine::Time::UnscaledDeltaTime());
-  if (!text.empty()) LabelFps->SetText(std::move(text));
+  const float frameSeconds = engine::Time::UnscaledDeltaTime();
+  if (frameSeconds != _fpsFrameSeconds) {
+    _fpsFrameSeconds = frameSeconds;
+    _fpsText = FpsText(frameSeconds);
+  }
+  if (!_fpsText.empty() && LabelFps->Text() != _fpsText) LabelFps->SetText(_fpsText);
 }
 
 engine::Node* UIMgr::BuildScreen(const std::string& name) {

@@ -76,6 +76,10 @@ class UIMgr : public engine::Component {
   void CloseByName(const std::string& name);
 
   static inline engine::Ref<UIMgr> _instance;
+  // The frame time the fps text was last made for, and that text (frames of one length
+  // show the same text: it is made once).
+  float _fpsFrameSeconds = 0.f;
+  std::string _fpsText;
 };
 
 // "fps = " followed by the smallest whole number not below 1 / frameSeconds (a few millionths

@@ -6,8 +6,6 @@
 //   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
 //   BM_LogEvent/recording   the tests' recording fakes, which copy every event
 //   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call)
-#include <httplib.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/support/LoopbackServer.h"
 
 #include "analytics/QarnTraceHelper.h"
 #include "analytics/TraceManager.h"
@@ -64,27 +64,6 @@ class CountingFacebook : public engine::DesktopFacebookClient {
   long long events = 0;
 };
 
-class LogServer {
- public:
-  LogServer() {
-    server_.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-    server_.set_tcp_nodelay(true);  // no Nagle wait on each reply: the drain between batches stays short
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LogServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 void BM_LogEvent(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
@@ -106,7 +85,8 @@ void BM_LogEvent(benchmark::State& state) {
   }
   long long partnerEvents = 0;
   device->reachability = engine::NetworkReachability::None;  // start-up without a location
-  LogServer server;
+  sfbench::LoopbackServer server(
+      [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
 
   QarnSDK::ResetForTests();
   auto app = std::make_unique<engine::App>();

@@ -5,11 +5,25 @@
 // the bare levels timed before any level through the screens: what a boot leaves running in
 // the process (the SDK host and its web requests outlive the scene) would slow bare levels
 // timed after one. The preference store is in memory, as the simulator's: disk syncs are not
-// what is measured.
+// what is measured. The SDK's services (geolocation, account server, event log) are a
+// loopback collector in this process, reached through a copy of the shipped SDK
+// configuration asset that names it: the screens level measures our code, start-up and
+// uploads included, not name lookups of hosts that cannot be reached from here.
+// Set BENCH_LOG to see the log lines of the levels.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/support/LoopbackServer.h"
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -23,6 +37,7 @@
 #include "engine/tween/Tween.h"
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
+#include "sdk/core/Define.h"
 
 namespace {
 
@@ -31,9 +46,49 @@ constexpr int kLevel = 4;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
+// The maker's services: the geolocation call gets a location record, every other request
+// an empty JSON object.
+void AnswerAsTheServices(const httplib::Request& req, httplib::Response& res) {
+  if (req.path == "/api/client") {
+    res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
+                    "application/json");
+  } else {
+    res.set_content("{}", "application/json");
+  }
+}
+
+// An asset root searched first, holding the shipped SDK configuration with the services'
+// addresses pointed at the collector.
+class CollectorConfigRoot {
+ public:
+  explicit CollectorConfigRoot(const std::string& base)
+      : dir_(std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()))) {
+    const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
+    nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
+    if (!config.is_object()) config = nlohmann::ordered_json::object();
+    config["WebUrl"] = base + "/ums";
+    config["TracerReportUrl"] = base + "/api/client_log";
+    config["LocationUrl"] = base + "/api/client";
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
+    std::vector<std::filesystem::path> roots{dir_};
+    for (const auto& root : engine::Resources::Roots()) roots.push_back(root);
+    engine::Resources::SetRoots(std::move(roots));
+  }
+  ~CollectorConfigRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 void Prepare() {
+  static const sfbench::LoopbackServer collector(AnswerAsTheServices);
+  static const CollectorConfigRoot configRoot(collector.Base());
   static const bool once = [] {
-    engine::log::SetConsoleEnabled(false);
+    engine::log::SetConsoleEnabled(std::getenv("BENCH_LOG") != nullptr);
     engine::Prefs::Open(":memory:");
     stepfight::RegisterGameTypes();
     if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
@@ -117,11 +172,13 @@ void BM_BaselineBareLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
 
-// Wall seconds per game second of the bare level, measured once, before any screens level.
+// Wall seconds per game second of the bare level, measured once, before any screens level,
+// over enough levels (about a tenth of a second) that one preemption on a shared machine does
+// not move the ratio.
 double BareCost() {
   static const double cost = [] {
     Timed bare;
-    for (int i = 0; i < 20; ++i) bare.Add(BareLevel);
+    for (int i = 0; i < 100; ++i) bare.Add(BareLevel);
     return bare.CostPerGameSecond();
   }();
   return cost;

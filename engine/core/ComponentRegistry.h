@@ -208,6 +208,19 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
   }
 };
 
+namespace detail {
+// Field values that cannot hold a reference into the tree being built (numbers, names, vectors,
+// asset handles, and lists of them): a setter can read them on the stack and apply them at once.
+template <class V>
+struct HoldsNoRefs
+    : std::bool_constant<std::is_arithmetic_v<V> || std::is_enum_v<V> || std::is_same_v<V, std::string> ||
+                         std::is_same_v<V, glm::vec2> || std::is_same_v<V, glm::vec3> || std::is_same_v<V, glm::vec4>> {};
+template <class U>
+struct HoldsNoRefs<std::shared_ptr<U>> : std::bool_constant<!std::is_base_of_v<Component, U> && !std::is_same_v<U, Node>> {};
+template <class U>
+struct HoldsNoRefs<std::vector<U>> : HoldsNoRefs<U> {};
+}  // namespace detail
+
 struct ComponentType {
   std::string name;
   std::function<std::unique_ptr<Component>()> make;
@@ -238,18 +251,26 @@ class ComponentTypeBuilder {
   // An authored field applied through a setter (e.g. one that also updates derived state).
   template <class V>
   ComponentTypeBuilder& Setter(const std::string& name, std::function<void(T&, const V&)> set) {
-    type_.fields[name] = [set, name](Component& c, const nlohmann::json& j, RefResolver& r) {
-      // Refs inside the value are filled in after the tree is built; the setter then waits for them.
-      auto value = std::make_shared<V>();
-      const std::size_t before = r.DeferredCount();
-      ReadInto(j, *value, r, name);
-      T& target = static_cast<T&>(c);
-      if (r.DeferredCount() > before) {
-        r.Defer([set, value, &target] { set(target, *value); });
-      } else {
-        set(target, *value);
-      }
-    };
+    if constexpr (detail::HoldsNoRefs<V>::value) {
+      type_.fields[name] = [set, name](Component& c, const nlohmann::json& j, RefResolver& r) {
+        V value{};
+        ReadInto(j, value, r, name);
+        set(static_cast<T&>(c), value);
+      };
+    } else {
+      type_.fields[name] = [set, name](Component& c, const nlohmann::json& j, RefResolver& r) {
+        // Refs inside the value are filled in after the tree is built; the setter then waits for them.
+        auto value = std::make_shared<V>();
+        const std::size_t before = r.DeferredCount();
+        ReadInto(j, *value, r, name);
+        T& target = static_cast<T&>(c);
+        if (r.DeferredCount() > before) {
+          r.Defer([set, value, &target] { set(target, *value); });
+        } else {
+          set(target, *value);
+        }
+      };
+    }
     return *this;
   }
   // Inherits the authored fields of a registered base type.

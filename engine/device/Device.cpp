@@ -2,12 +2,16 @@
 #include "engine/core/EngineState.h"
 
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -68,7 +72,59 @@ std::shared_ptr<const DeviceFacts>& Current() { return EngineState::Part<FactsSt
 
 }  // namespace
 
-NetworkReachability DesktopDeviceFacts::Reachability() const {
+ReachabilityCache::~ReachabilityCache() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ReachabilityCache::OpenLinkNotices() {
+  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (fd < 0) return -1;
+  sockaddr_nl address{};
+  address.nl_family = AF_NETLINK;
+  address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+NetworkReachability ReachabilityCache::Get(const std::function<NetworkReachability()>& compute) {
+  std::lock_guard lock(mutex_);
+  if (fd_ < 0) return compute();
+  // Notices are drained before the answer is worked out: a change after that read leaves a
+  // notice for the next query.
+  bool changed = !known_;
+  char buffer[4096];
+  for (int reads = 0; reads < 64; ++reads) {
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n >= 0) {
+      changed = true;
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    if (errno == ENOBUFS) {  // the kernel dropped notices: something changed
+      changed = true;
+      continue;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return compute();
+  }
+  if (changed) {
+    answer_ = compute();
+    known_ = true;
+  }
+  return answer_;
+}
+
+DesktopDeviceFacts::DesktopDeviceFacts()
+    : reachability_(std::make_shared<ReachabilityCache>(ReachabilityCache::OpenLinkNotices())) {}
+
+namespace {
+
+NetworkReachability InterfacesReachability() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return NetworkReachability::None;
   bool reachable = false;
@@ -81,6 +137,10 @@ NetworkReachability DesktopDeviceFacts::Reachability() const {
   freeifaddrs(list);
   return reachable ? NetworkReachability::LocalNetwork : NetworkReachability::None;
 }
+
+}  // namespace
+
+NetworkReachability DesktopDeviceFacts::Reachability() const { return reachability_->Get(InterfacesReachability); }
 
 std::string DesktopDeviceFacts::Model() const {
   std::string product = ReadFirstLine("/sys/devices/virtual/dmi/id/product_name");

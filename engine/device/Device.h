@@ -2,7 +2,9 @@
 // Facts about the device the program runs on: network reachability, model, a stable
 // unique identifier and the user's locale. The desktop answers honestly; tests install
 // a FakeDeviceFacts (engine/device/FakeDevice.h) to script them.
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace engine {
@@ -20,17 +22,45 @@ class DeviceFacts {
   virtual std::string Locale() const = 0;
 };
 
+// The last reachability answer, worked out again only after a change notice: any message
+// waiting on `noticeFd` (the desktop's is a route netlink socket subscribed to the kernel's
+// link and address changes). A query without a new notice costs one non-blocking read.
+// Without a notice descriptor (-1), or once reading it fails, every query works it out.
+// Thread-safe.
+class ReachabilityCache {
+ public:
+  // Takes ownership of `noticeFd`.
+  explicit ReachabilityCache(int noticeFd) : fd_(noticeFd) {}
+  ~ReachabilityCache();
+  ReachabilityCache(const ReachabilityCache&) = delete;
+  ReachabilityCache& operator=(const ReachabilityCache&) = delete;
+
+  NetworkReachability Get(const std::function<NetworkReachability()>& compute);
+  // A route netlink socket for link and address changes, or -1 when the system refuses one.
+  static int OpenLinkNotices();
+
+ private:
+  std::mutex mutex_;
+  int fd_;
+  bool known_ = false;
+  NetworkReachability answer_ = NetworkReachability::None;
+};
+
 // The desktop: reachability from the network interfaces that are up (a non-loopback
-// interface with an address counts as a local network; there is no carrier data), the
-// model from the firmware's product name, the identifier from an app-specific hash of
-// the machine id (or a random id kept in the preference store when there is none), the
-// locale from LC_ALL, LC_MESSAGES and LANG.
+// interface with an address counts as a local network; there is no carrier data), listed
+// again only when the kernel reports a change; the model from the firmware's product name,
+// the identifier from an app-specific hash of the machine id (or a random id kept in the
+// preference store when there is none), the locale from LC_ALL, LC_MESSAGES and LANG.
 class DesktopDeviceFacts : public DeviceFacts {
  public:
+  DesktopDeviceFacts();
   NetworkReachability Reachability() const override;
   std::string Model() const override;
   std::string UniqueIdentifier() const override;
   std::string Locale() const override;
+
+ private:
+  std::shared_ptr<ReachabilityCache> reachability_;
 };
 
 // Process-wide access to the current facts (the desktop ones unless replaced).

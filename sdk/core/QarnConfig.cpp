@@ -22,12 +22,14 @@ struct NameCollector {
 }  // namespace
 
 std::shared_ptr<QarnConfig> QarnConfig::Load(std::string_view name) {
-  const std::optional<std::string> text = engine::Resources::LoadText(name);
-  if (!text) {
+  // The text comes from the resource cache (it cannot change while the roots stay); each
+  // load parses a configuration of its own, since start-up writes client information into it.
+  const std::shared_ptr<engine::TextAsset> asset = engine::Resources::Load<engine::TextAsset>(name);
+  if (!asset) {
     engine::log::Error("QarnSDK.Config: asset " + std::string(name) + " not found.");
     return nullptr;
   }
-  return Parse(*text, name);
+  return Parse(asset->Text(), name);
 }
 
 std::shared_ptr<QarnConfig> QarnConfig::Parse(std::string_view text, std::string_view name) {

@@ -32,6 +32,9 @@ engine::Ref<QarnSDK>& InstanceRef() {
 struct ClassState {
   bool inited = false;
   bool initSucc = false;
+  // The configuration start-up fills in (client information, location, regions); a later
+  // host of the process without one of its own works with it too.
+  std::shared_ptr<QarnConfig> config;
   std::optional<std::vector<std::shared_ptr<HoldOnInitAttribute>>> holdList;
 };
 
@@ -101,6 +104,7 @@ std::shared_ptr<QarnConfig> QarnSDK::GetConfigShared() {
 }
 
 QarnConfig& QarnSDK::GetConfig() {
+  if (!_config) _config = State().config;
   if (!_config) {
     _config = QarnConfig::Load(Define::CONFIG_ASSET_NAME);
     if (!_config) _config = std::make_shared<QarnConfig>();
@@ -123,6 +127,7 @@ void QarnSDK::Initialize(const std::string& weburl) {
     return;
   }
   QarnConfig& config = GetConfig();
+  State().config = _config;
   // Each call is its own statement: the order (id, language, region) is the device's.
   std::string deviceId = ClientHelper::GetDeviceId();
   std::string language = ClientHelper::GetLanguage();

@@ -53,8 +53,10 @@ class QarnSDK : public engine::Component {
   // The trace manager (created on first use).
   static ITraceManager& Tracer();
 
-  // The configuration: the one set on the host, else the asset "QarnSDK-Config" loaded
-  // once (a default configuration, with an error log, when the asset cannot be read).
+  // The configuration: the one set on the host, else the one the SDK was started with in
+  // this process (a host made after the first one went away carries on with it), else the
+  // asset "QarnSDK-Config" loaded once (a default configuration, with an error log, when the
+  // asset cannot be read).
   QarnConfig& GetConfig();
   std::shared_ptr<QarnConfig> GetConfigShared();
   void SetConfig(std::shared_ptr<QarnConfig> config) { _config = std::move(config); }
@@ -98,7 +100,8 @@ class QarnSDK : public engine::Component {
   int ReloadSecond() const { return _reload_second; }
   const std::vector<std::string>& Params() const { return _events.Params(); }
 
-  // Tests: forgets the class-wide start-up state (flags, callbacks, adapters, trace manager).
+  // Tests: forgets the class-wide start-up state (flags, callbacks, adapters, configuration,
+  // trace manager).
   static void ResetForTests();
 
   void Awake() override;

@@ -99,6 +99,38 @@ TEST_F(TraceRouting, AppliedConfigurationIsLoggedPerBackendAndKeepsItsKeys) {
   EXPECT_THAT(world.Tracer().Keys(), ElementsAre("Level_start", "Prop1_use", "Both", "", ""));
 }
 
+// The boot applies its configuration on every scene load: the same text again logs the same
+// lines and routes as before; a changed text is read anew.
+TEST_F(TraceRouting, ConfigurationAppliedAgainRoutesAsBeforeAndAChangedOneIsReadAnew) {
+  StartSendable();
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    for (const std::string& text : world.logs.Texts()) {
+      if (text.find("SetTraceInfo") != std::string::npos) out.push_back(text);
+    }
+    world.logs.Clear();
+    return out;
+  };
+  const std::vector<std::string> first = lines();
+  world.Tracer().SetConfig(kConfig);
+  EXPECT_EQ(lines(), first);
+  Log("Both");
+  EXPECT_THAT(Calls(), ElementsAre("alpha:Both=b_a", "beta:Both=b_b"));
+
+  Calls().clear();
+  world.Tracer().SetConfig("key,alpha,beta\nBoth,b_a2,\nLevel_start,,ls_b\n");
+  EXPECT_THAT(lines(), ElementsAre("QarnSDK.SetTraceInfo: alpha, len = 1", "QarnSDK.SetTraceInfo: beta, len = 1"));
+  EXPECT_THAT(world.Tracer().Keys(), ElementsAre("Both", "Level_start", ""));
+  Log("Both");
+  Log("Level_start");
+  EXPECT_THAT(Calls(), ElementsAre("alpha:Both=b_a2", "beta:Level_start=ls_b"));
+  Calls().clear();
+  world.Tracer().SetConfig(kConfig);
+  EXPECT_EQ(lines(), first);
+  Log("Both");
+  EXPECT_THAT(Calls(), ElementsAre("alpha:Both=b_a", "beta:Both=b_b"));
+}
+
 TEST_F(TraceRouting, EmptyConfigurationIsRefusedAndChangesNothing) {
   StartSendable();
   world.Tracer().SetConfig("");

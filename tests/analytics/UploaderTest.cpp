@@ -323,6 +323,35 @@ TEST_F(Uploader, HostTornDownMidSendLeavesTheNextHostSending) {
   EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "level_success"));
 }
 
+// The boot of a new scene loop in the same process (the first host gone with its scene)
+// makes a host without a configuration of its own: it carries on with the one the SDK
+// started with, so its events go where the first host's went, with the same fields.
+TEST_F(Uploader, ALaterHostOfTheProcessReportsAsTheFirstDid) {
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1 && Idle(); }));
+
+  world.app.reset();
+  world.app = std::make_unique<engine::App>();
+  QarnSDK& later = QarnSDK::CreateHost(world.app->GetScene());
+  world.host = &later;
+  EXPECT_EQ(&later.GetConfig(), world.config.get());
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 2 && Idle(); }));
+  EXPECT_FALSE(world.logs.Has(Level::Error, "QarnSDK.Init error: Already initialized."));
+
+  const auto withoutTime = [](const std::string& target) {
+    auto fields = sftest::QueryFields(target);
+    std::erase_if(fields, [](const auto& field) { return field.first == "ts"; });
+    return fields;
+  };
+  const auto targets = server.Targets();
+  EXPECT_EQ(withoutTime(targets[1]), withoutTime(targets[0]));
+  EXPECT_EQ(sftest::QueryValue(targets[1], "distinct_id"), "device-1");
+}
+
 struct StoredCase {
   const char* name;
   const char* text;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <thread>
@@ -142,6 +145,41 @@ TEST_F(DeviceTest, ReceiverMayUnregisterItselfWhileDelivering) {
   JavaBridge::SendMessage("Host", "On", "b");
   JavaBridge::DeliverMessages();
   EXPECT_EQ(calls, 1);
+}
+
+// The kept answer is worked out again after each change notice (however many arrived at
+// once), never without one; without a way to hear of changes every query works it out.
+TEST(ReachabilityCacheTest, AnswersAgainOnlyAfterAChangeNotice) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, ends), 0);
+  ReachabilityCache cache(ends[0]);
+  int asked = 0;
+  NetworkReachability now = NetworkReachability::LocalNetwork;
+  const auto compute = [&] {
+    ++asked;
+    return now;
+  };
+  const auto notice = [&] { ASSERT_EQ(::send(ends[1], "n", 1, 0), 1); };
+
+  EXPECT_EQ(cache.Get(compute), NetworkReachability::LocalNetwork);
+  now = NetworkReachability::None;
+  EXPECT_EQ(cache.Get(compute), NetworkReachability::LocalNetwork);
+  EXPECT_EQ(asked, 1);
+  notice();
+  notice();
+  EXPECT_EQ(cache.Get(compute), NetworkReachability::None);
+  EXPECT_EQ(cache.Get(compute), NetworkReachability::None);
+  EXPECT_EQ(asked, 2);
+  now = NetworkReachability::LocalNetwork;
+  notice();
+  EXPECT_EQ(cache.Get(compute), NetworkReachability::LocalNetwork);
+  EXPECT_EQ(asked, 3);
+  ::close(ends[1]);
+
+  ReachabilityCache deaf(-1);
+  asked = 0;
+  for (int i = 0; i < 3; ++i) deaf.Get(compute);
+  EXPECT_EQ(asked, 3);
 }
 
 TEST(DesktopDeviceTest, IdentifierIsStableAndHidesTheMachineId) {

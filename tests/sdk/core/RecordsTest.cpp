@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "sdk/account/AccountType.h"
 #include "sdk/account/LoginInfo.h"
 #include "sdk/core/Define.h"
@@ -14,6 +15,7 @@
 #include "sdk/web/ResultInfo.h"
 #include "sdk/web/WebAPI.h"
 #include "tests/sdk/core/SdkTestHost.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -186,6 +188,39 @@ TEST(ConfigAsset, ShippedAssetLoadsWithAbsoluteAddresses) {
   EXPECT_EQ(config.LocationUrl.rfind("http", 0), 0u);
   EXPECT_NE(config.LocationUrl.find("/api/client"), std::string::npos);
   EXPECT_EQ(&sdk.host->GetConfig(), &config);  // loaded once
+}
+
+// The asset's text is kept by the resource cache, but every load is a configuration of its
+// own (start-up writes into it), checked and reported as before, and new asset roots give
+// the asset found there.
+TEST(ConfigAsset, EachLoadIsItsOwnConfigurationFromTheAssetOfTheCurrentRoots) {
+  const std::vector<std::filesystem::path> roots = engine::Resources::Roots();
+  sftest::TempDir dir;
+  const std::string file = std::string(Define::CONFIG_ASSET_NAME) + ".json";
+  dir.Write(file, R"({"AppId":"first","Colour":"red"})");
+  engine::Resources::SetRoots({dir.Path()});
+  engine::log::Capture logs;
+  const std::string unknown = "QarnSDK.Config: asset QarnSDK-Config has unknown member Colour.";
+
+  auto first = QarnConfig::Load(Define::CONFIG_ASSET_NAME);
+  ASSERT_TRUE(first);
+  first->SetClientInfo("dev-1", "de", "DE");
+  first->AppId = "changed";
+  auto second = QarnConfig::Load(Define::CONFIG_ASSET_NAME);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second->AppId, "first");
+  EXPECT_EQ(second->device_id(), "");
+  std::size_t warned = 0;
+  for (const auto& line : logs.Lines()) warned += line.text == unknown;
+  EXPECT_EQ(warned, 2u);
+
+  dir.Write(file, R"({"AppId":"second"})");
+  engine::Resources::SetRoots({dir.Path()});
+  auto third = QarnConfig::Load(Define::CONFIG_ASSET_NAME);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->AppId, "second");
+  engine::Resources::SetRoots(roots);
 }
 
 TEST(ConfigAsset, MissingMembersKeepDefaultsAndBadOnesAreReported) {
