@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <string_view>
 
 #include "app/sim/Sim.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "game/play/PlayerCtrl.h"
 
 // Every heap allocation of the process is counted where it happens, in malloc itself: operator
@@ -36,7 +36,8 @@ namespace {
 std::atomic<long> gAllocs{0};
 
 // SF_BENCH_ALLOC_SITES=1: the call stacks of the allocations made in steady frames are kept and
-// printed at the end (as addresses in the program for addr2line / nm), to find them.
+// printed at the end (as addresses in the program for addr2line / nm), to find them;
+// SF_BENCH_ALLOC_SITES=all keeps those of every frame of the runs.
 constexpr int kSiteDepth = 12;
 constexpr int kMaxFrameAllocs = 256;
 constexpr int kMaxSites = 512;
@@ -46,6 +47,7 @@ struct Site {
   long count;
 };
 bool gTraceSites = false;
+bool gTraceAllFrames = false;
 thread_local bool tInHook = false;
 Site gFrame[kMaxFrameAllocs];
 int gFrameCount = 0;
@@ -94,9 +96,9 @@ int posix_memalign(void** out, std::size_t align, std::size_t n) {
 }
 
 namespace {
-// The current frame's stacks join the kept ones (steady frames only).
-void KeepFrameSites(bool steady) {
-  if (steady) {
+// The current frame's stacks join the kept ones, or are dropped.
+void KeepFrameSites(bool keep) {
+  if (keep) {
     for (int i = 0; i < gFrameCount; ++i) {
       const Site& f = gFrame[i];
       int j = 0;
@@ -146,10 +148,6 @@ double EmptyFrameSeconds() {
 
 void BM_LastLevelPerfectRun(benchmark::State& state) {
   stepfight::sim::Prepare(false);
-  // The game plays a level after its start scene has run fixed steps, so its physics world is
-  // long made by then; this fresh process would otherwise make it in the first run's first fixed
-  // step (frame 2), a once-per-process cost that is not a level's.
-  engine::physics::PhysicsWorld::Instance();
   stepfight::sim::Options o;
   o.type = static_cast<GameType>(state.range(0));
   o.level = kLastLevel;
@@ -176,7 +174,7 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
         steadyAllocs += used;
         if (used > 0) ++allocatingFrames;
       }
-      KeepFrameSites(steady);
+      KeepFrameSites(steady || gTraceAllFrames);
       cubes = p->curCubeNum;
       segments = p->sumOfMap;
       if (!more) break;
@@ -207,6 +205,7 @@ int main(int argc, char** argv) {
     void* warm[2];
     backtrace(warm, 2);  // loads the unwinder before the first counted frame
     gTraceSites = true;
+    gTraceAllFrames = std::string_view(v) == "all";
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

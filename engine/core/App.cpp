@@ -24,6 +24,7 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 App::App() : scene_(std::make_unique<Scene>()) {
   Scene::SetCurrent(scene_.get());
   HttpClient::Instance();  // the HTTP library's global start-up happens here, not in the first frame
+  physics::PhysicsWorld::Instance();  // made here rather than by the first fixed step
 }
 
 App::~App() {

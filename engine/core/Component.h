@@ -55,7 +55,7 @@ class Component : public Object {
   friend class RoutineScheduler;
   Node* node_ = nullptr;
   // Routines this component started (some may have ended), so that stopping them needs no lookup.
-  std::vector<std::shared_ptr<detail::RoutineState>> routines_;
+  detail::OwnedRoutines routines_;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

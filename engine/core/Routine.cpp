@@ -99,7 +99,7 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner, std::string name) {
   if (!routine.Valid()) return {};
   if (owner && !name.empty()) Stop(owner, name);
-  auto state = std::make_shared<RoutineState>();
+  auto state = std::allocate_shared<RoutineState>(PoolAllocator<RoutineState>{});
   Routine::Handle h = routine.Release();
   h.promise().state = state.get();
   state->root = h;

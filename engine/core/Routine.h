@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -39,6 +40,9 @@ struct RoutineState {
   std::exception_ptr failure;  // what ended the routine, when a throw did
 };
 
+// The routines of one owner (Component's own list), on pooled memory like the states.
+using OwnedRoutines = std::vector<std::shared_ptr<RoutineState>, PoolAllocator<std::shared_ptr<RoutineState>>>;
+
 }  // namespace detail
 
 // The return type of every routine body. Owns its coroutine until started or awaited.
@@ -51,6 +55,10 @@ class Routine {
     std::coroutine_handle<> continuation;
     detail::RoutineState* state = nullptr;
     std::exception_ptr exception;
+
+    // Frames come from the block pool: routines are started and ended all the time.
+    static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { BlockPool::Release(frame, size); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

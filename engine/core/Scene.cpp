@@ -43,7 +43,23 @@ std::uint8_t detail::HooksOf(const Component& c) {
   return it == t.hooks.end() ? static_cast<std::uint8_t>(kHookAll) : it->second;
 }
 
+namespace {
+// The room the component lists of the scenes of this process have needed: a new scene starts
+// with as much, so that a level played again in a new scene does not grow them mid-frame.
+// The first scene starts with room for a small level.
+struct LiveListRoom {
+  std::size_t live = 256;
+  std::size_t phase[3] = {32, 32, 32};
+  std::size_t starts = 64;
+};
+LiveListRoom& Room() { return EngineState::Part<LiveListRoom>(); }
+}  // namespace
+
 Scene::Scene() {
+  const LiveListRoom& room = Room();
+  live_.reserve(room.live);
+  for (int k = 0; k < kPhases; ++k) phase_[k].reserve(room.phase[k]);
+  startQueue_.reserve(room.starts);
   // Room for a level's usual destroys: enemies waiting out their delay, a frame's batch.
   delayed_.reserve(64);
   pendingNodes_.reserve(16);
@@ -104,6 +120,10 @@ class RefSnapshot {
 }  // namespace
 
 Scene::~Scene() {
+  LiveListRoom& room = Room();
+  room.live = std::max(room.live, live_.capacity());
+  for (int k = 0; k < kPhases; ++k) room.phase[k] = std::max(room.phase[k], phase_[k].capacity());
+  room.starts = std::max(room.starts, startQueue_.capacity());
   Clear(false);
   holds_ = 0;
   ReleaseDestroyed();

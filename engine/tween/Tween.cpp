@@ -19,7 +19,7 @@ Tween& Tween::SetDelay(float seconds) {
   return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> callback) {
+Tween& Tween::OnComplete(InlineFunction<void(), detail::kCallbackBytes> callback) {
   if (data_ && !data_->done) data_->onComplete = std::move(callback);
   return *this;
 }
@@ -40,7 +40,7 @@ float Tween::Delay() const { return data_ ? data_->delay : 0.f; }
 Ease Tween::GetEase() const { return data_ ? data_->ease : Ease::Linear; }
 
 std::shared_ptr<detail::TweenData> Tweens::Make(const Object* target, float duration) {
-  auto data = std::make_shared<detail::TweenData>();
+  auto data = TweenSystem::Acquire();
   data->target = target;
   if (target) {
     data->hasTarget = true;
@@ -93,12 +93,24 @@ Tween Tweens::Scale(Node& node, const glm::vec3& end, float duration) {
 
 int Tweens::Kill(const Object& target, bool complete) {
   // Collected first: completion callbacks may add tweens (for this target too) that must survive.
-  std::vector<std::shared_ptr<detail::TweenData>> hit;
+  // The collection goes on a stack the system keeps: a callback's own Kill pushes above it.
+  std::vector<std::shared_ptr<detail::TweenData>>& hit = TweenSystem::KillStack();
+  const std::size_t from = hit.size();
   for (const auto& t : TweenSystem::Running()) {
     if (!t->done && t->target == &target) hit.push_back(t);
   }
-  for (auto& t : hit) TweenSystem::Finish(*t, complete);
-  return static_cast<int>(hit.size());
+  const std::size_t to = hit.size();
+  struct Pop {
+    std::vector<std::shared_ptr<detail::TweenData>>& stack;
+    std::size_t from;
+    ~Pop() { stack.resize(from); }
+  } pop{hit, from};
+  for (std::size_t i = from; i < to; ++i) {
+    // Read by index and held: a nested Kill may grow (reallocate) the stack.
+    std::shared_ptr<detail::TweenData> t = hit[i];
+    TweenSystem::Finish(*t, complete);
+  }
+  return static_cast<int>(to - from);
 }
 
 int Tweens::CountOf(const Object& target) {

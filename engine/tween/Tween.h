@@ -16,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/tween/Ease.h"
 
@@ -24,6 +25,11 @@ namespace engine {
 class Node;
 
 namespace detail {
+// Completion callbacks up to this size (a few Refs and values) are kept without allocating.
+inline constexpr std::size_t kCallbackBytes = 64;
+
+// A tween's state. The tween system keeps finished ones that no handle refers to and reuses
+// them for the next tweens.
 struct TweenData {
   const void* target = nullptr;            // identity for Kill(target); may be null
   std::shared_ptr<detail::Life> life;      // liveness of the target (the block, not the object)
@@ -37,10 +43,10 @@ struct TweenData {
   bool started = false;
   bool done = false;                       // completed or killed
   bool completed = false;
-  // Reads the start value and returns the setter for eased progress (0..1, may overshoot).
-  std::function<std::function<void(float)>()> begin;
-  std::function<void(float)> apply;
-  std::function<void()> onComplete;
+  // Drives the property: with `start` it reads the start value, otherwise it writes eased
+  // progress `t` (0..1, may overshoot). Room for a getter, a setter and two values inline.
+  InlineFunction<void(bool start, float t), 112> drive;
+  InlineFunction<void(), kCallbackBytes> onComplete;
 
   bool TargetAlive() const;
 };
@@ -55,7 +61,7 @@ class Tween {
   Tween& SetEase(Ease ease);
   // Seconds to wait before the tween starts; the start value is read when it starts.
   Tween& SetDelay(float seconds);
-  Tween& OnComplete(std::function<void()> callback);
+  Tween& OnComplete(InlineFunction<void(), detail::kCallbackBytes> callback);
   // Advance on unscaled time (runs while the game's time scale is 0).
   Tween& SetUnscaled(bool unscaled);
 
@@ -105,9 +111,13 @@ class Tweens {
   static Tween To(const Object* target, std::function<V()> get, std::function<void(const V&)> set, V end,
                   float duration) {
     auto data = Make(target, duration);
-    data->begin = [get = std::move(get), set = std::move(set), end]() -> std::function<void(float)> {
-      V start = get();
-      return [set, start, end](float t) { set(tween_detail::Lerp(start, end, t)); };
+    data->drive = [get = std::move(get), set = std::move(set), start = V{}, end](bool begin, float t) mutable {
+      if (begin) {
+        start = get();
+        get = nullptr;  // read once
+      } else {
+        set(tween_detail::Lerp(start, end, t));
+      }
     };
     return Add(std::move(data));
   }

@@ -14,6 +14,9 @@ namespace {
 
 struct State {
   std::vector<std::shared_ptr<detail::TweenData>> tweens;
+  // Finished tweens no handle refers to, blanked, for the next ones to reuse.
+  std::vector<std::shared_ptr<detail::TweenData>> spare;
+  std::vector<std::shared_ptr<detail::TweenData>> killStack;
   bool ticking = false;
 };
 
@@ -21,8 +24,7 @@ State& S() { return EngineState::Part<State>(); }
 
 void Begin(detail::TweenData& t) {
   t.started = true;
-  if (t.begin) t.apply = t.begin();
-  t.begin = nullptr;
+  if (t.drive) t.drive(true, 0.f);
 }
 
 void Complete(detail::TweenData& t) {
@@ -34,9 +36,25 @@ void Complete(detail::TweenData& t) {
   if (callback) callback();
 }
 
+// Takes finished tweens off the list. Those only the list refers to are blanked and kept for
+// reuse; a handle still held keeps its own (it reads as finished).
 void Compact() {
-  auto& v = S().tweens;
-  v.erase(std::remove_if(v.begin(), v.end(), [](const auto& t) { return t->done; }), v.end());
+  State& s = S();
+  auto& v = s.tweens;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (!v[i]->done) {
+      if (kept != i) v[kept] = std::move(v[i]);
+      ++kept;
+      continue;
+    }
+    if (v[i].use_count() == 1) {
+      *v[i] = detail::TweenData{};
+      s.spare.push_back(std::move(v[i]));
+    }
+    v[i].reset();
+  }
+  v.resize(kept);
 }
 
 }  // namespace
@@ -61,7 +79,7 @@ void Advance(detail::TweenData& t, float scaledDt) {
   }
   t.elapsed += step;
   const float progress = t.duration > 0.f ? std::min(t.elapsed / t.duration, 1.f) : 1.f;
-  if (t.apply) t.apply(EaseValue(t.ease, progress));
+  if (t.drive) t.drive(false, EaseValue(t.ease, progress));
   if (progress >= 1.f && !t.done) Complete(t);
 }
 }  // namespace
@@ -107,7 +125,7 @@ void TweenSystem::Finish(detail::TweenData& t, bool complete) {
     return;
   }
   if (!t.started) Begin(t);
-  if (t.apply) t.apply(EaseValue(t.ease, 1.f));
+  if (t.drive) t.drive(false, EaseValue(t.ease, 1.f));
   if (!t.done) Complete(t);
 }
 
@@ -117,7 +135,17 @@ void TweenSystem::Clear() {
     t->done = true;
     t->onComplete = nullptr;
   }
-  if (!s.ticking) s.tweens.clear();
+  if (!s.ticking) Compact();
 }
+
+std::shared_ptr<detail::TweenData> TweenSystem::Acquire() {
+  State& s = S();
+  if (s.spare.empty()) return std::make_shared<detail::TweenData>();
+  std::shared_ptr<detail::TweenData> t = std::move(s.spare.back());
+  s.spare.pop_back();
+  return t;
+}
+
+std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return S().killStack; }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/core/App.h"
 #include "engine/core/Time.h"
 
@@ -190,4 +192,43 @@ TEST_F(RoutineTest, ARoutineEndedByAStopMayStartAnotherOnItsOwner) {
     EXPECT_EQ(marks, 1);
     EXPECT_EQ(app.GetScene().Routines().Count(), 0u);
   }
+}
+
+// Routine frames and states live on recycled memory: a handle kept after its routine ended goes
+// on reading it as ended (and failed, if it threw) while later routines of every frame size come
+// and go; routines of different sizes running side by side keep their own locals.
+TEST_F(RoutineTest, KeptHandlesAndLocalsSurviveTheRoutinesThatComeAfter) {
+  RoutineHandle ended = host.StartRoutine([]() -> Routine { co_return; }());
+  RoutineHandle failed = host.StartRoutine([]() -> Routine {
+    co_await NextFrame{};
+    throw std::runtime_error("routine failure for the test");
+  }());
+  app.Run(2, 0.1f);
+  const std::uint64_t endedId = ended.Id();
+  ASSERT_FALSE(ended.Running());
+  ASSERT_TRUE(failed.Failed());
+
+  int small = 0, large = 0;
+  for (int round = 0; round < 20; ++round) {
+    host.StartRoutine([](int& out, int seed) -> Routine {
+      const int mine = seed;
+      co_await NextFrame{};
+      out += mine;
+    }(small, round));
+    host.StartRoutine([](int& out, int seed) -> Routine {
+      int locals[64];
+      for (int i = 0; i < 64; ++i) locals[i] = seed + i;
+      co_await NextFrame{};
+      int sum = 0;
+      for (int v : locals) sum += v;
+      out += sum - 64 * seed;  // 0 + 1 + ... + 63 when the locals kept their values
+    }(large, round));
+    app.Run(2, 0.1f);
+  }
+  EXPECT_EQ(small, 190);          // 0 + 1 + ... + 19
+  EXPECT_EQ(large, 20 * 2016);
+  EXPECT_FALSE(ended.Running());
+  EXPECT_EQ(ended.Id(), endedId);
+  EXPECT_TRUE(failed.Failed());
+  EXPECT_FALSE(failed.Running());
 }

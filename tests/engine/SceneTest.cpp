@@ -294,3 +294,42 @@ TEST_F(SceneTest, DestroyOfWideTreesWhoseHooksDestroyOtherWideTreesRunsEveryHook
     EXPECT_EQ(ending(".OnDestroy"), 3 * (6 + 40 * 5));
   }
 }
+
+namespace {
+// Counts its per-frame hooks.
+class HookTicker : public Component {
+ public:
+  void FixedUpdate() override { ++fixed; }
+  void Update() override { ++updates; }
+  void LateUpdate() override { ++late; }
+  int fixed = 0, updates = 0, late = 0;
+};
+}  // namespace
+
+// Scenes start with room for the components earlier scenes had; a scene that goes past it
+// (and one after it) still calls each live component's hooks once a frame, destroyed ones never.
+TEST(SceneListsTest, ComponentsPastTheListsRoomEachGetTheirHooksOncePerFrame) {
+  for (int round = 0; round < 2; ++round) {
+    App app;
+    Scene& scene = app.GetScene();
+    constexpr int kCount = 2000;
+    std::vector<HookTicker*> tickers;
+    for (int i = 0; i < kCount; ++i) tickers.push_back(&scene.CreateNode("t").AddComponent<HookTicker>());
+    app.Step(0.02f);
+    EXPECT_EQ(scene.LiveCount(), static_cast<std::size_t>(kCount));
+    for (HookTicker* t : tickers) ASSERT_EQ(t->updates, 1);
+    for (int i = 0; i < kCount; i += 2) scene.Destroy(tickers[static_cast<std::size_t>(i)]->GetNode());
+    app.Step(0.02f);  // the destroys take effect at its end
+    // More than before: they join the lists in the next frame's start pass.
+    for (int i = 0; i < kCount / 2; ++i) tickers.push_back(&scene.CreateNode("u").AddComponent<HookTicker>());
+    app.Step(0.02f);
+    EXPECT_EQ(scene.LiveCount(), static_cast<std::size_t>(kCount));
+    for (std::size_t i = 0; i < tickers.size(); ++i) {
+      if (i < static_cast<std::size_t>(kCount) && i % 2 == 0) continue;  // destroyed
+      const int frames = i < static_cast<std::size_t>(kCount) ? 3 : 1;
+      ASSERT_EQ(tickers[i]->updates, frames) << "component " << i << " in round " << round;
+      ASSERT_EQ(tickers[i]->late, frames);
+      ASSERT_EQ(tickers[i]->fixed, frames);
+    }
+  }
+}

@@ -274,3 +274,55 @@ TEST_F(TweenTest, GenericPropertyWithoutTarget) {
   Frames(2);
   EXPECT_FLOAT_EQ(value, 2.f);
 }
+
+// Finished tweens are reused for later ones: a reused tween starts blank, and a tween whose
+// handle is still held is never reused (the handle keeps reading it as finished).
+TEST_F(TweenTest, LaterTweensStartBlankAndHeldHandlesKeepTheirTween) {
+  int firstCalls = 0;
+  Tween held = Tweens::LocalMoveX(node, 1.f, kDt).SetDelay(kDt).SetEase(Ease::OutQuad).OnComplete([&] { ++firstCalls; });
+  Tweens::Scale(node, 2.f, kDt).SetDelay(kDt).OnComplete([&] { ++firstCalls; });
+  Frames(3);
+  EXPECT_EQ(firstCalls, 2);
+  ASSERT_TRUE(held.IsComplete());
+
+  // Many rounds of new tweens: the free one is reused, the held one stays as it was.
+  for (int round = 0; round < 4; ++round) {
+    Node& other = scene.CreateNode("other");
+    {
+      Tween t = Tweens::LocalMoveY(other, 4.f, 1.f);
+      EXPECT_EQ(t.Delay(), 0.f);
+      EXPECT_EQ(t.GetEase(), Ease::Linear);
+      Frames(2);
+      EXPECT_FLOAT_EQ(other.LocalPosition().y, 2.f) << "no delay or ease carried over";
+      t.Kill(true);
+      EXPECT_FLOAT_EQ(other.LocalPosition().y, 4.f);
+    }
+    Frames(1);  // the killed tween, no longer referred to, is free for the next round
+  }
+  EXPECT_EQ(firstCalls, 2);  // no old callback ran again
+  EXPECT_TRUE(held.IsComplete());
+  EXPECT_FALSE(held.IsActive());
+  EXPECT_EQ(held.Delay(), kDt);
+  EXPECT_EQ(held.GetEase(), Ease::OutQuad);
+  EXPECT_FLOAT_EQ(node.LocalPosition().x, 1.f);
+}
+
+// A completion run by Kill(target, true) may itself kill with completion, for another target.
+TEST_F(TweenTest, KillWithCompleteFromACompletionOfAnotherKill) {
+  Node& a = scene.CreateNode("a");
+  Node& b = scene.CreateNode("b");
+  std::vector<std::string> events;
+  Tweens::LocalMoveX(a, 1.f, 1.f).OnComplete([&] {
+    events.push_back("a1");
+    EXPECT_EQ(Tweens::Kill(b, true), 2);
+  });
+  Tweens::LocalMoveX(a, 2.f, 1.f).SetDelay(1.f).OnComplete([&] { events.push_back("a2"); });
+  Tweens::Scale(b, 3.f, 1.f).OnComplete([&] { events.push_back("b1"); });
+  Tweens::LocalMoveY(b, 3.f, 1.f).OnComplete([&] { events.push_back("b2"); });
+  EXPECT_EQ(Tweens::Kill(a, true), 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"a1", "b1", "b2", "a2"}));
+  EXPECT_FLOAT_EQ(a.LocalPosition().x, 2.f);
+  EXPECT_FLOAT_EQ(b.LocalScale().x, 3.f);
+  EXPECT_FLOAT_EQ(b.LocalPosition().y, 3.f);
+  EXPECT_EQ(Tweens::ActiveCount(), 0);
+}

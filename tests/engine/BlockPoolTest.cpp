@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/core/BlockPool.h"
+
+using engine::BlockPool;
+
+namespace {
+
+struct Held {
+  unsigned char* p;
+  std::size_t size;
+  unsigned char fill;
+};
+
+void Take(std::vector<Held>& held, std::size_t size, unsigned char fill) {
+  auto* p = static_cast<unsigned char*>(BlockPool::Allocate(size));
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+  std::memset(p, fill, size);
+  held.push_back({p, size, fill});
+}
+
+// Every block still held keeps what was written into it, whatever was taken and given back since.
+void ExpectIntact(const std::vector<Held>& held) {
+  for (const Held& h : held) {
+    for (std::size_t i = 0; i < h.size; ++i) ASSERT_EQ(h.p[i], h.fill) << "block of " << h.size << " bytes";
+  }
+}
+
+// Sizes around the class edges and past the pooled range.
+constexpr std::size_t kSizes[] = {1, 31, 32, 33, 200, 1000, 2047, 2048, 2049, 10000};
+
+}  // namespace
+
+TEST(BlockPoolTest, HeldBlocksNeverShareMemoryThroughReleasesAndReuse) {
+  std::vector<Held> held;
+  unsigned char fill = 1;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t size : kSizes) Take(held, size, fill++);
+    ExpectIntact(held);
+    // Give back every other block; the next round reuses them among the ones still held.
+    std::vector<Held> kept;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (i % 2 == 0) BlockPool::Release(held[i].p, held[i].size);
+      else kept.push_back(held[i]);
+    }
+    held = kept;
+    ExpectIntact(held);
+  }
+  for (const Held& h : held) BlockPool::Release(h.p, h.size);
+  BlockPool::Release(nullptr, 8);  // a no-op
+}
+
+TEST(BlockPoolTest, ThreadsTakeAndGiveBackAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      const auto fill = static_cast<unsigned char>(t + 1);
+      for (int i = 0; i < 2000; ++i) {
+        const std::size_t size = kSizes[static_cast<std::size_t>(i) % std::size(kSizes)];
+        auto* p = static_cast<unsigned char*>(BlockPool::Allocate(size));
+        std::memset(p, fill, size);
+        for (std::size_t k = 0; k < size; k += 7) failures[static_cast<std::size_t>(t)] += p[k] != fill;
+        BlockPool::Release(p, size);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST(BlockPoolTest, AllocatorServesSharedObjectsAndContainers) {
+  auto shared = std::allocate_shared<std::vector<int>>(engine::PoolAllocator<std::vector<int>>{}, 3, 7);
+  std::weak_ptr<std::vector<int>> watch = shared;
+  std::vector<int, engine::PoolAllocator<int>> list;
+  for (int i = 0; i < 1000; ++i) list.push_back(i);  // grows past the pooled sizes
+  EXPECT_EQ(list[999], 999);
+  EXPECT_EQ(*shared, (std::vector<int>{7, 7, 7}));
+  shared.reset();
+  EXPECT_TRUE(watch.expired());
+}
