@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -24,6 +26,32 @@ enum HookBits : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateU
 void RecordHooks(std::type_index type, std::uint8_t hooks);
 // The recorded hooks of `c`'s dynamic type; all of them for a type never recorded.
 std::uint8_t HooksOf(const Component& c);
+
+// dynamic_cast<T*>(c), remembering per thread the answer for the last few dynamic types asked
+// about: lookups by type ask about the same few component classes over and over, and whether a
+// class is a T never changes.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else if constexpr (std::is_base_of_v<Component, T>) {
+    struct Seen {
+      const std::type_info* type;
+      bool is;
+    };
+    thread_local Seen seen[4] = {};
+    thread_local unsigned next = 0;
+    const std::type_info* type = &typeid(*c);
+    for (const Seen& s : seen) {
+      if (s.type == type) return s.is ? static_cast<T*>(c) : nullptr;
+    }
+    T* t = dynamic_cast<T*>(c);
+    seen[next++ % 4] = {type, t != nullptr};
+    return t;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 
 template <class T>
 void RecordHooksOf() {
@@ -136,7 +164,7 @@ class Node : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = detail::ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -144,7 +172,7 @@ class Node : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
     }
     return out;
   }
@@ -186,7 +214,9 @@ class Node : public Object {
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
-    for (T* t : GetComponents<T>()) out.push_back(t);
+    for (auto& c : components_) {
+      if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
+    }
     for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
   }
   Component& Attach(std::unique_ptr<Component> component);

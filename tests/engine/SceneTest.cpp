@@ -161,6 +161,33 @@ TEST_F(SceneTest, LooksUpComponentsOnNodeChildrenAndParents) {
   EXPECT_EQ(root.GetComponentsInChildren<Component>(true).size(), 2u);
 }
 
+// Lookups by type remember recent answers per class: asked about more classes than it keeps,
+// in changing order, through bases and derived classes, every answer stays right.
+TEST_F(SceneTest, LookupsByTypeStayRightOverManyClasses) {
+  struct Base : Component {};
+  struct A : Base {};
+  struct B : Base {};
+  struct C : Component {};
+  struct D : C {};
+  struct E : Component {};
+  struct F : Component {};
+  Node& n = scene.CreateNode("n");
+  A& a = n.AddComponent<A>();
+  B& b = n.AddComponent<B>();
+  D& d = n.AddComponent<D>();
+  E& e = n.AddComponent<E>();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(n.GetComponent<Base>(), &a);
+    EXPECT_EQ(n.GetComponent<B>(), &b);
+    EXPECT_EQ(n.GetComponent<C>(), &d);
+    EXPECT_EQ(n.GetComponent<F>(), nullptr);
+    EXPECT_EQ(n.GetComponent<E>(), &e);
+    EXPECT_EQ(n.GetComponents<Base>(), (std::vector<Base*>{&a, &b}));
+    EXPECT_EQ(n.GetComponent<D>(), &d);
+    EXPECT_EQ(n.GetComponentsInChildren<Component>().size(), 4u);
+  }
+}
+
 TEST_F(SceneTest, WorldTransformsComposeThroughTheHierarchy) {
   Node& parent = scene.CreateNode("p");
   parent.SetLocalPosition({10, 0, 0});
