@@ -84,6 +84,9 @@ struct NodePlan {
   std::optional<ComponentPlan> rect;
   std::vector<ComponentPlan> components;
   std::vector<NodePlan> children;
+  // The node's "rect" and "components" values (or null), read into the above after the structure.
+  const json* rectValue = nullptr;
+  const json* componentValues = nullptr;
   bool HasComponents() const { return rect || !components.empty(); }
 };
 
@@ -102,7 +105,7 @@ class PlanReader {
 
   NodePlan ReadTree(const json& j, const std::string& defaultName) {
     NodePlan plan = ReadNode(j, "", defaultName, 1);
-    ReadComponentsOf(plan);
+    ReadComponents(plan);
     return plan;
   }
 
@@ -177,8 +180,8 @@ class PlanReader {
     }
     ReadNodeFields(plan, keys);
     if (keys.rect) plan.rect.emplace();  // its fields are read with the components
-    rects_.push_back(keys.rect);
-    lists_.push_back(keys.components);
+    plan.rectValue = keys.rect;
+    plan.componentValues = keys.components;
     if (keys.children) {
       if (!keys.children->is_array()) throw Error(path, "children: expected an array");
       plan.children.reserve(keys.children->size());
@@ -222,15 +225,9 @@ class PlanReader {
   }
 
   // The nodes' components in the order their nodes were read (depth first, parents first).
-  void ReadComponentsOf(NodePlan& root) {
-    std::size_t next = 0;
-    ReadComponents(root, next);
-  }
-
-  void ReadComponents(NodePlan& plan, std::size_t& index) {
-    const json* rect = rects_[index];
-    const json* list = lists_[index];
-    ++index;
+  void ReadComponents(NodePlan& plan) {
+    const json* rect = plan.rectValue;
+    const json* list = plan.componentValues;
     auto& registry = ComponentRegistry::Instance();
     if (rect) {
       plan.rect->type = registry.Find(RectName());
@@ -257,7 +254,7 @@ class PlanReader {
         ReadFields(plan.path, component, cj, true);
       }
     }
-    for (NodePlan& child : plan.children) ReadComponents(child, index);
+    for (NodePlan& child : plan.children) ReadComponents(child);
   }
 
   void ReadFields(const std::string& path, ComponentPlan& component, const json& fields, bool skipType) const {
@@ -276,9 +273,6 @@ class PlanReader {
   }
 
   const std::string& file_;
-  // Per node read, in reading order: its "rect" and "components" values (or null).
-  std::vector<const json*> rects_;
-  std::vector<const json*> lists_;
 };
 
 }  // namespace
