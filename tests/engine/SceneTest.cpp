@@ -200,7 +200,8 @@ void ExpectEachClassFoundOnlyOnItsNode(Scene& scene, std::integer_sequence<int, 
   for (int round = 0; round < 2; ++round) {
     for (int at = 0; at < static_cast<int>(nodes.size()); ++at) {
       const Node& n = *nodes[static_cast<std::size_t>(at)];
-      ((EXPECT_EQ(n.GetComponent<Numbered<I>>() != nullptr, at == I) << "class " << I << " on node " << at), ...);
+      ([&] { EXPECT_EQ(n.GetComponent<Numbered<I>>() != nullptr, at == I) << "class " << I << " on node " << at; }(),
+       ...);
     }
   }
 }
