@@ -294,6 +294,9 @@ void Scene::RemoveLive(Component& c) {
 
 void Scene::Compact() {
   if (!holes_ || iterating_ > 0) return;
+  // The passes step over holes cheaply; closing them walks every list, so that waits until
+  // they are a quarter of the list.
+  if ((live_.size() - liveCount_) * 4 < live_.size()) return;
   std::size_t out = 0;
   for (const Live& entry : live_) {
     if (!entry.component) continue;
