@@ -2,9 +2,8 @@
 // through the UI raycast, settlement, the scene reload its button starts) against the same
 // level played on the bare player controller with no screens, measured in the same run. Both
 // report game seconds per wall second; "x_bare" is the screens' wall time per game second over
-// the bare level's, the bare levels timed before any level through the screens: what a boot
-// leaves running in the process (the SDK host and its web requests outlive the scene) would
-// slow bare levels timed after one.
+// the bare level's, each the median over its levels. The bare levels of a row are played half
+// before it and half after it, once the row's program is gone.
 //  - BM_LevelThroughScreens: levels in one session, as a player plays them: the program boots
 //    once (not timed), then each level runs from the settlement's button to the next
 //    settlement, the scene reloaded in between.
@@ -20,7 +19,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,53 +194,69 @@ class Session {
   std::string front_;
 };
 
-struct Timed {
+// Wall seconds per game second of each level played, and their totals.
+struct Costs {
+  std::vector<double> perLevel;
   double wall = 0.0, game = 0.0;
   template <class Level>
   void Add(Level&& level) {
     const auto start = Clock::now();
-    game += level();
-    wall += std::chrono::duration<double>(Clock::now() - start).count();
+    const double played = level();
+    const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    wall += spent;
+    game += played;
+    if (played > 0.0) perLevel.push_back(spent / played);
   }
-  double CostPerGameSecond() const { return game > 0.0 ? wall / game : 0.0; }
+  // The median level: a preemption on a shared machine moves a few levels, not the figure.
+  double Median() const {
+    if (perLevel.empty()) return 0.0;
+    std::vector<double> sorted = perLevel;
+    const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), mid, sorted.end());
+    return *mid;
+  }
+  double GameSecondsPerWallSecond() const { return wall > 0.0 ? game / wall : 0.0; }
 };
 
 void BM_BaselineBareLevel(benchmark::State& state) {
-  Timed bare;
+  Costs bare;
   for (auto _ : state) bare.Add(BareLevel);
-  state.counters["game_s_per_wall_s"] = bare.wall > 0.0 ? bare.game / bare.wall : 0.0;
+  state.counters["game_s_per_wall_s"] = bare.GameSecondsPerWallSecond();
 }
 BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
 
-// Wall seconds per game second of the bare level, measured once, before any screens level,
-// over enough levels (about a tenth of a second) that one preemption on a shared machine does
-// not move the ratio.
-double BareCost() {
-  static const double cost = [] {
-    Timed bare;
-    for (int i = 0; i < 100; ++i) bare.Add(BareLevel);
-    return bare.CostPerGameSecond();
-  }();
-  return cost;
+// Bare levels played beside a screens row: half before it, half after it (once the row's
+// program is gone), so that a machine slower during part of the row slows both sides alike.
+constexpr int kBareLevelsPerSide = 50;
+
+void AddBareLevels(Costs& bare) {
+  for (int i = 0; i < kBareLevelsPerSide; ++i) bare.Add(BareLevel);
 }
 
-template <class Level>
-void ThroughScreens(benchmark::State& state, Level&& level) {
-  const double bareCost = BareCost();
-  Timed screens;
-  for (auto _ : state) screens.Add(level);
-  state.counters["game_s_per_wall_s"] = screens.wall > 0.0 ? screens.game / screens.wall : 0.0;
-  if (bareCost > 0.0 && screens.game > 0.0) state.counters["x_bare"] = screens.CostPerGameSecond() / bareCost;
+void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
+  state.counters["game_s_per_wall_s"] = screens.GameSecondsPerWallSecond();
+  if (bare.Median() > 0.0 && screens.Median() > 0.0) state.counters["x_bare"] = screens.Median() / bare.Median();
 }
 
-void BM_BootAndLevelThroughScreens(benchmark::State& state) { ThroughScreens(state, BootAndLevel); }
+void BM_BootAndLevelThroughScreens(benchmark::State& state) {
+  Costs bare, screens;
+  AddBareLevels(bare);
+  for (auto _ : state) screens.Add(BootAndLevel);
+  AddBareLevels(bare);
+  Report(state, bare, screens);
+}
 BENCHMARK(BM_BootAndLevelThroughScreens)->Unit(benchmark::kMillisecond);
 
 void BM_LevelThroughScreens(benchmark::State& state) {
-  BareCost();  // before the session's boot
-  Session session;
-  session.Level();  // the first level after the boot is the other benchmark's
-  ThroughScreens(state, [&session] { return session.Level(); });
+  Costs bare, screens;
+  AddBareLevels(bare);
+  {
+    Session session;
+    session.Level();  // the first level after the boot is the other benchmark's
+    for (auto _ : state) screens.Add([&session] { return session.Level(); });
+  }
+  AddBareLevels(bare);
+  Report(state, bare, screens);
 }
 BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
 

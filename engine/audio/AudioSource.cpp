@@ -97,6 +97,7 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::Update() {
+  if (voices_.empty()) return;
   const double dt = engine::Time::UnscaledDeltaTime();
   const std::int64_t frame = engine::Time::FrameCount();
   for (std::size_t i = voices_.size(); i-- > 0;) {

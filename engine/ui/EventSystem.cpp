@@ -9,6 +9,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine::ui {
 
@@ -45,7 +46,9 @@ void EventSystem::OnDisable() {
 Selectable* EventSystem::HandlerFor(const Graphic* hit) {
   if (!hit) return nullptr;
   for (const Node* n = &hit->GetNode(); n; n = n->Parent()) {
-    for (Selectable* s : n->GetComponents<Selectable>()) {
+    for (const auto& c : n->Components()) {
+      if (!(RolesOf(*c) & kSelectableRole)) continue;
+      auto* s = static_cast<Selectable*>(c.get());
       if (s->IsActiveAndEnabled()) return s;
     }
   }

@@ -7,6 +7,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Sprite.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine::ui {
 
@@ -49,7 +50,7 @@ Rect Image::FilledRect(const Rect& full) const {
 float CanvasGroup::EffectiveAlpha(const Node& node) {
   float a = 1.f;
   for (const Node* n = &node; n; n = n->Parent()) {
-    const CanvasGroup* g = n->GetComponent<CanvasGroup>();
+    const CanvasGroup* g = PartsOf(*n).group;
     if (!g || !g->Enabled()) continue;
     a *= g->alpha;
     if (g->ignoreParentGroups) break;
@@ -59,7 +60,7 @@ float CanvasGroup::EffectiveAlpha(const Node& node) {
 
 bool CanvasGroup::AllowsInteraction(const Node& node) {
   for (const Node* n = &node; n; n = n->Parent()) {
-    const CanvasGroup* g = n->GetComponent<CanvasGroup>();
+    const CanvasGroup* g = PartsOf(*n).group;
     if (!g || !g->Enabled()) continue;
     if (!g->interactable) return false;
     if (g->ignoreParentGroups) break;

@@ -74,9 +74,12 @@ glm::vec2 RectTransform::AnchoredPositionForScreenPoint(glm::vec2 screenPoint) c
 }
 
 UiFrame ChildFrame(const UiFrame& parent, const Node& child) {
+  return ChildFrame(parent, child, child.GetComponent<RectTransform>());
+}
+
+UiFrame ChildFrame(const UiFrame& parent, const Node& child, const RectTransform* rt) {
   glm::vec2 scale = parent.scale * glm::vec2(child.LocalScale());
   const glm::vec3& lp = child.LocalPosition();
-  const RectTransform* rt = child.GetComponent<RectTransform>();
   if (!rt) return UiFrame{parent.ToScreen({lp.x, lp.y}), scale, parent.rect};
   glm::vec2 psize = parent.rect.Size();
   glm::vec2 aMin = rt->AnchorMin(), aMax = rt->AnchorMax(), pivot = rt->Pivot();

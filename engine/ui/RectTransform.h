@@ -72,6 +72,8 @@ class RectTransform : public Component {
 // Placement of `child` inside a parent placed at `parent`. A node without a RectTransform
 // fills its parent's rectangle, moved by its local position.
 UiFrame ChildFrame(const UiFrame& parent, const Node& child);
+// The same with the child's RectTransform (nullptr: none) already at hand.
+UiFrame ChildFrame(const UiFrame& parent, const Node& child, const RectTransform* childRect);
 // Placement of any node: a canvas root fills the screen, a node outside every canvas is
 // placed as if the screen were its parent.
 UiFrame FrameOf(const Node& node);

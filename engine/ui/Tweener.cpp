@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine::ui {
 
@@ -90,16 +91,22 @@ void TweenPosition::OnUpdate(float t) { GetNode().SetLocalPosition(from + (to - 
 void TweenScale::OnUpdate(float t) { GetNode().SetLocalScale(from + (to - from) * t); }
 
 void TweenAlpha::OnUpdate(float t) {
+  if (!group_ && !graphic_) {
+    const UiParts parts = PartsOf(GetNode());
+    group_ = parts.group;
+    if (!group_) graphic_ = parts.graphic;
+  }
   float a = from + (to - from) * t;
-  if (CanvasGroup* g = GetComponent<CanvasGroup>()) {
+  if (CanvasGroup* g = group_.Get()) {
     g->SetAlpha(a);
-  } else if (Graphic* gr = GetComponent<Graphic>()) {
+  } else if (Graphic* gr = graphic_.Get()) {
     gr->SetAlpha(a);
   }
 }
 
 void TweenColor::OnUpdate(float t) {
-  if (Graphic* g = GetComponent<Graphic>()) g->SetColor(from + (to - from) * t);
+  if (!graphic_) graphic_ = PartsOf(GetNode()).graphic;
+  if (Graphic* g = graphic_.Get()) g->SetColor(from + (to - from) * t);
 }
 
 }  // namespace engine::ui

@@ -103,7 +103,12 @@ class TweenScale : public Tweener {
   void OnUpdate(float eased) override;
 };
 
-// Alpha of the node's group when it has one, else of its graphic's colour.
+class CanvasGroup;
+class Graphic;
+
+// Alpha of the node's group when it has one, else of its graphic's colour. The target is
+// found at the first sample and kept while it lives; once it is destroyed the next sample
+// looks again.
 class TweenAlpha : public Tweener {
  public:
   const char* TypeName() const override { return "TweenAlpha"; }
@@ -112,9 +117,13 @@ class TweenAlpha : public Tweener {
 
  protected:
   void OnUpdate(float eased) override;
+
+ private:
+  Ref<CanvasGroup> group_;
+  Ref<Graphic> graphic_;
 };
 
-// Colour of the node's graphic.
+// Colour of the node's graphic (found and kept as TweenAlpha keeps its target).
 class TweenColor : public Tweener {
  public:
   const char* TypeName() const override { return "TweenColor"; }
@@ -123,6 +132,9 @@ class TweenColor : public Tweener {
 
  protected:
   void OnUpdate(float eased) override;
+
+ private:
+  Ref<Graphic> graphic_;
 };
 
 }  // namespace engine::ui

@@ -185,6 +185,35 @@ TEST_F(TweenerTest, AlphaDrivesTheGroupWhenThereIsOneElseTheGraphic) {
   EXPECT_FLOAT_EQ(plainImage.Color().g, 0.5f);
 }
 
+TEST_F(TweenerTest, KeptTargetIsFoundAgainOnceDestroyed) {
+  Node& faded = Add("faded", nullptr);
+  auto& group = faded.AddComponent<CanvasGroup>();
+  auto& fadedImage = faded.AddComponent<Image>();
+  auto fade = std::make_unique<TweenAlpha>();
+  fade->from = 1.f;
+  fade->to = 0.f;
+  faded.AddComponent(std::move(fade));
+  Node& tinted = Add("tinted", nullptr);
+  auto& tintedImage = tinted.AddComponent<Image>();
+  auto tint = std::make_unique<TweenColor>();
+  tint->from = {1, 1, 1, 1};
+  tint->to = {1, 0, 0, 1};
+  tinted.AddComponent(std::move(tint));
+  Quarter();
+  EXPECT_FLOAT_EQ(group.Alpha(), 0.75f);
+  EXPECT_FLOAT_EQ(tintedImage.Color().g, 0.75f);
+
+  // The group goes: the fade moves on to the graphic. The tint loses its graphic and drives
+  // nothing until another one comes.
+  scene.DestroyImmediate(group);
+  scene.DestroyImmediate(tintedImage);
+  Quarter();
+  EXPECT_FLOAT_EQ(fadedImage.Alpha(), 0.5f);
+  auto& label = tinted.AddComponent<Label>();
+  Quarter();
+  EXPECT_FLOAT_EQ(label.Color().g, 0.25f);
+}
+
 TEST_F(TweenerTest, CreationHookSeesTheAuthoredSettings) {
   struct Seen {
     TweentriggerType type;
