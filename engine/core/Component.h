@@ -1,5 +1,6 @@
 #pragma once
 // Behaviour attached to a node. Subclasses override the lifecycle hooks they need.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,17 @@ namespace engine {
 
 class Node;
 class Scene;
+
+namespace detail {
+// Which per-frame hooks a component type overrides, so the frame loop can skip the empty ones.
+enum HookBits : std::uint8_t {
+  kHookUpdate = 1,
+  kHookFixedUpdate = 2,
+  kHookLateUpdate = 4,
+  kHookAll = 7,
+  kHooksUnresolved = 0x80,  // not known yet for a component
+};
+}  // namespace detail
 
 class Component : public Object {
  public:
@@ -63,6 +75,7 @@ class Component : public Object {
   bool destroying_ = false;    // Destroy() requested or under way
   bool queuedStart_ = false;   // waiting in the scene's start queue
   int updateSlot_ = -1;        // index in the scene's update list
+  std::uint8_t hooks_ = detail::kHooksUnresolved;  // HookBits of its class, once known
 };
 
 }  // namespace engine

@@ -24,8 +24,9 @@ void FieldCodec<Ref<Node>>::Read(const nlohmann::json& j, Ref<Node>& out, RefRes
     out.Reset();
     return;
   }
-  if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) throw LoadError(r.Where(f) + ": expected {\"ref\": path}");
-  std::string path = j["ref"].get<std::string>();
+  const nlohmann::json* ref = detail::Member(j, "ref");
+  if (!ref || !ref->is_string()) throw LoadError(r.Where(f) + ": expected {\"ref\": path}");
+  const std::string& path = ref->get_ref<const std::string&>();
   Node* node = r.ResolveNode(path);
   if (!node) throw LoadError(r.Where(f) + ": no node at \"" + path + "\"");
   out = Ref<Node>(node);

@@ -40,11 +40,29 @@ class RefResolver {
   virtual void Defer(std::function<void()> assign) = 0;
   // "file: field" context for error texts.
   virtual std::string Where(const std::string& field) const = 0;
+  // What Where() names besides the field (e.g. the node and component being read), kept by a
+  // deferred assignment so that it can name its field should it fail; the text is made then.
+  struct Context {
+    const void* node = nullptr;
+    const void* type = nullptr;
+  };
+  virtual Context CurrentContext() const { return {}; }
+  // Where() as it read in `context`.
+  virtual std::string WhereIn(const Context& context, const std::string& field) const {
+    (void)context;
+    return Where(field);
+  }
   // Number of deferred assignments so far (lets a setter wait for the refs it was given).
   virtual std::size_t DeferredCount() const { return 0; }
 };
 
 namespace detail {
+// The member `key` of a JSON object (null when `j` is no object or lacks it).
+inline const nlohmann::json* Member(const nlohmann::json& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(key);
+  return it == j.end() ? nullptr : &*it;
+}
 // Registered-type lookups used by the reference codec.
 bool IsComponentType(const std::string& typeName);
 // The first component on `node` of the registered type `typeName` (or a type derived from it).
@@ -95,29 +113,29 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       out.Reset();
       return;
     }
-    if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
-      throw LoadError(r.Where(f) + ": expected {\"ref\": path, \"component\": type}");
-    std::string path = j["ref"].get<std::string>();
-    std::string typeName;
-    if (j.contains("component")) {
-      if (!j["component"].is_string()) throw LoadError(r.Where(f) + ": \"component\" must be a type name");
-      typeName = j["component"].get<std::string>();
-      if (!detail::IsComponentType(typeName))
-        throw LoadError(r.Where(f) + ": unknown component type \"" + typeName + "\"");
+    const nlohmann::json* ref = detail::Member(j, "ref");
+    if (!ref || !ref->is_string()) throw LoadError(r.Where(f) + ": expected {\"ref\": path, \"component\": type}");
+    // The texts stay in the document, which outlives the build and its deferred assignments.
+    const std::string* path = &ref->get_ref<const std::string&>();
+    const std::string* typeName = nullptr;
+    if (const nlohmann::json* component = detail::Member(j, "component")) {
+      if (!component->is_string()) throw LoadError(r.Where(f) + ": \"component\" must be a type name");
+      typeName = &component->get_ref<const std::string&>();
+      if (!detail::IsComponentType(*typeName))
+        throw LoadError(r.Where(f) + ": unknown component type \"" + *typeName + "\"");
     }
-    Node* node = r.ResolveNode(path);
-    if (!node) throw LoadError(r.Where(f) + ": no node at \"" + path + "\"");
-    std::string where = r.Where(f);
-    r.Defer([&out, node, where, path, typeName] {
+    Node* node = r.ResolveNode(*path);
+    if (!node) throw LoadError(r.Where(f) + ": no node at \"" + *path + "\"");
+    r.Defer([&out, node, &r, at = r.CurrentContext(), field = f, path, typeName] {
       T* c = nullptr;
-      if (typeName.empty()) {
+      if (!typeName) {
         c = node->GetComponent<T>();
-        if (!c) throw LoadError(where + ": node \"" + path + "\" has no component of the field's type");
+        if (!c) throw LoadError(r.WhereIn(at, field) + ": node \"" + *path + "\" has no component of the field's type");
       } else {
-        Component* any = detail::ComponentOfType(*node, typeName);
-        if (!any) throw LoadError(where + ": node \"" + path + "\" has no " + typeName);
+        Component* any = detail::ComponentOfType(*node, *typeName);
+        if (!any) throw LoadError(r.WhereIn(at, field) + ": node \"" + *path + "\" has no " + *typeName);
         c = dynamic_cast<T*>(any);
-        if (!c) throw LoadError(where + ": " + typeName + " does not fit the field's type");
+        if (!c) throw LoadError(r.WhereIn(at, field) + ": " + *typeName + " does not fit the field's type");
       }
       out = Ref<T>(c);
     });
@@ -229,6 +247,7 @@ struct ComponentType {
   // Field setters: read the JSON value into the component, throwing LoadError on a bad value.
   std::map<std::string, std::function<void(Component&, const nlohmann::json&, RefResolver&)>> fields;
   const ComponentType* base = nullptr;  // fields inherited from a registered base type
+  std::uint8_t hooks = detail::kHooksUnresolved;  // the per-frame hooks the type overrides (HookBits)
 
   using Setter = std::function<void(Component&, const nlohmann::json&, RefResolver&)>;
   const Setter* FindField(const std::string& field) const;
@@ -300,8 +319,9 @@ class ComponentRegistry {
     ComponentType& type = types_[name];
     type.name = name;
     detail::RecordHooksOf<T>();
+    type.hooks = detail::HooksOverriddenBy<T>();
     type.make = [] { return std::make_unique<T>(); };
-    type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    type.is = [](const Component& c) { return detail::ComponentCast<T>(const_cast<Component*>(&c)) != nullptr; };
     return ComponentTypeBuilder<T>(type);
   }
   const ComponentType* Find(const std::string& name) const;

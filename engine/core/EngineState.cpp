@@ -13,12 +13,6 @@ std::size_t detail::NewStatePartSlot() {
   return slot;
 }
 
-EngineState& EngineState::Get() {
-  // Never destroyed: parts stay usable from other objects' destructors at exit.
-  static EngineState* state = new EngineState();
-  return *state;
-}
-
 void* EngineState::Make(std::size_t slot, void* (*make)(), void (*drop)(void*)) {
   std::lock_guard lock(mutex_);
   if (void* p = parts_[slot].load(std::memory_order_acquire)) return p;

@@ -25,7 +25,11 @@ class EngineState {
  public:
   static constexpr std::size_t kMaxParts = 64;
 
-  static EngineState& Get();
+  static EngineState& Get() {
+    // Never destroyed: parts stay usable from other objects' destructors at exit.
+    static EngineState* const state = new EngineState();
+    return *state;
+  }
 
   // The part of type T (default-constructed on first use, again after a Reset). Thread-safe.
   template <class T>

@@ -215,9 +215,10 @@ glm::vec3 Node::InverseTransformPoint(const glm::vec3& world) const {
   return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1.f));
 }
 
-Component& Node::Attach(std::unique_ptr<Component> component) {
+Component& Node::Attach(std::unique_ptr<Component> component, std::uint8_t hooks) {
   Component& c = *component;
   c.node_ = this;
+  if (hooks != detail::kHooksUnresolved) c.hooks_ = hooks;
   components_.push_back(std::move(component));
   if (scene_ && !destroying_ && ActiveInHierarchy()) {
     Scene& scene = *scene_;

@@ -21,15 +21,13 @@ class Scene;
 namespace detail {
 class TreeBuilder;
 
-// Which per-frame hooks a component type overrides, so the frame loop can skip the empty ones.
-enum HookBits : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kHookAll = 7 };
 void RecordHooks(std::type_index type, std::uint8_t hooks);
-// The recorded hooks of `c`'s dynamic type; all of them for a type never recorded.
+// The recorded hooks of `c`'s dynamic type; kHooksUnresolved for a type never recorded.
 std::uint8_t HooksOf(const Component& c);
 
-// dynamic_cast<T*>(c), remembering per thread the answer for the last few dynamic types asked
-// about: lookups by type ask about the same few component classes over and over, and whether a
-// class is a T never changes.
+// dynamic_cast<T*>(c), remembering per thread the answers for the dynamic types asked about, in
+// a small table indexed by type (a newer type takes its slot over): lookups by type ask about
+// the same component classes over and over, and whether a class is a T never changes.
 template <class T>
 T* ComponentCast(Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
@@ -39,31 +37,36 @@ T* ComponentCast(Component* c) {
       const std::type_info* type;
       bool is;
     };
-    thread_local Seen seen[4] = {};
-    thread_local unsigned next = 0;
+    constexpr unsigned kSlotBits = 4;
+    thread_local Seen seen[1u << kSlotBits] = {};
     const std::type_info* type = &typeid(*c);
-    for (const Seen& s : seen) {
-      if (s.type == type) return s.is ? static_cast<T*>(c) : nullptr;
-    }
+    Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot.type == type) return slot.is ? static_cast<T*>(c) : nullptr;
     T* t = dynamic_cast<T*>(c);
-    seen[next++ % 4] = {type, t != nullptr};
+    slot = {type, t != nullptr};
     return t;
   } else {
     return dynamic_cast<T*>(c);
   }
 }
 
+// The per-frame hooks T overrides. A hook counts as overridden unless T's name for it is still
+// Component's own (an override that is not public reads as overridden too).
+template <class T>
+constexpr std::uint8_t HooksOverriddenBy() {
+  using Base = void (Component::*)();
+  std::uint8_t hooks = 0;
+  if constexpr (!requires { { &T::Update } -> std::same_as<Base>; }) hooks |= kHookUpdate;
+  if constexpr (!requires { { &T::FixedUpdate } -> std::same_as<Base>; }) hooks |= kHookFixedUpdate;
+  if constexpr (!requires { { &T::LateUpdate } -> std::same_as<Base>; }) hooks |= kHookLateUpdate;
+  return hooks;
+}
+
+// Records T's hooks for components of class T handed over without their type.
 template <class T>
 void RecordHooksOf() {
-  using Base = void (Component::*)();
-  // A hook counts as overridden unless T's name for it is still Component's own (an override
-  // that is not public reads as overridden too).
   static const bool once = [] {
-    std::uint8_t hooks = 0;
-    if constexpr (!requires { { &T::Update } -> std::same_as<Base>; }) hooks |= kHookUpdate;
-    if constexpr (!requires { { &T::FixedUpdate } -> std::same_as<Base>; }) hooks |= kHookFixedUpdate;
-    if constexpr (!requires { { &T::LateUpdate } -> std::same_as<Base>; }) hooks |= kHookLateUpdate;
-    RecordHooks(typeid(T), hooks);
+    RecordHooks(typeid(T), HooksOverriddenBy<T>());
     return true;
   }();
   (void)once;
@@ -155,7 +158,7 @@ class Node : public Object {
     detail::RecordHooksOf<T>();
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    Attach(std::move(owned));
+    Attach(std::move(owned), detail::HooksOverriddenBy<T>());
     return ref;
   }
   Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
@@ -219,7 +222,8 @@ class Node : public Object {
     }
     for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
   }
-  Component& Attach(std::unique_ptr<Component> component);
+  // `hooks`: the HookBits of the component's class when the caller knows them.
+  Component& Attach(std::unique_ptr<Component> component, std::uint8_t hooks = detail::kHooksUnresolved);
   std::vector<std::unique_ptr<Node>>& SiblingList();
 
   // The world pose cache. A node that is out of date has its whole subtree out of date too, so

@@ -292,9 +292,12 @@ class TreeBuilder : public RefResolver {
   }
   void Defer(std::function<void()> assign) override { deferred_.push_back(std::move(assign)); }
   std::size_t DeferredCount() const override { return deferred_.size(); }
-  std::string Where(const std::string& field) const override {
-    return file_ + ": " + (contextPath_ ? *contextPath_ : std::string()) + ": " +
-           (contextType_ ? *contextType_ : std::string()) + "." + field;
+  std::string Where(const std::string& field) const override { return WhereIn(CurrentContext(), field); }
+  Context CurrentContext() const override { return {contextPath_, contextType_}; }
+  std::string WhereIn(const Context& at, const std::string& field) const override {
+    const auto* path = static_cast<const std::string*>(at.node);
+    const auto* type = static_cast<const std::string*>(at.type);
+    return file_ + ": " + (path ? *path : std::string()) + ": " + (type ? *type : std::string()) + "." + field;
   }
 
   // The node of `plan` (or its nested prefab) with its children, detached; components come in Finish.
@@ -397,7 +400,7 @@ class TreeBuilder : public RefResolver {
       } else {
         std::unique_ptr<Component> made = rect.type->make();
         Apply(*made, rect);
-        node.Attach(std::move(made));  // detached: no hooks yet
+        node.Attach(std::move(made), rect.type->hooks);  // detached: no hooks yet
         std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
       }
     }
@@ -406,7 +409,7 @@ class TreeBuilder : public RefResolver {
     for (const ComponentPlan& component : plan.components) {
       std::unique_ptr<Component> made = component.type->make();
       Apply(*made, component);
-      node.Attach(std::move(made));
+      node.Attach(std::move(made), component.type->hooks);
     }
   }
 

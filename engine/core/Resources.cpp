@@ -6,7 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -68,16 +68,22 @@ struct KeyView {
   std::type_index kind;
   std::string_view path;
 };
-// By path first: most lookups are then decided without comparing kinds (type names).
-struct KeyLess {
+// Hashed by path alone: kinds are compared only between assets of one path.
+struct KeyHash {
+  using is_transparent = void;
+  template <class K>
+  std::size_t operator()(const K& k) const {
+    return std::hash<std::string_view>{}(std::string_view(k.path));
+  }
+};
+struct KeyEqual {
   using is_transparent = void;
   template <class A, class B>
   bool operator()(const A& a, const B& b) const {
-    const int byPath = std::string_view(a.path).compare(std::string_view(b.path));
-    return byPath != 0 ? byPath < 0 : a.kind < b.kind;
+    return std::string_view(a.path) == std::string_view(b.path) && a.kind == b.kind;
   }
 };
-using AssetCache = std::map<Key, std::shared_ptr<void>, KeyLess>;
+using AssetCache = std::unordered_map<Key, std::shared_ptr<void>, KeyHash, KeyEqual>;
 
 struct ResourceState {
   std::vector<std::filesystem::path> roots = DefaultRoots();

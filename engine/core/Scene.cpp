@@ -40,7 +40,7 @@ std::uint8_t detail::HooksOf(const Component& c) {
   HookTable& t = Hooks();
   std::lock_guard lock(t.mutex);
   auto it = t.hooks.find(typeid(c));
-  return it == t.hooks.end() ? static_cast<std::uint8_t>(kHookAll) : it->second;
+  return it == t.hooks.end() ? static_cast<std::uint8_t>(kHooksUnresolved) : it->second;
 }
 
 namespace {
@@ -266,7 +266,10 @@ void Scene::Deactivate(Node& node, bool stopRoutines) {
 
 void Scene::AddLive(Component& c) {
   if (c.updateSlot_ >= 0) return;
-  Live entry{&c, detail::HooksOf(c), {-1, -1, -1}};
+  // Components added without their type look it up once; a class never recorded gets every hook.
+  if (c.hooks_ == detail::kHooksUnresolved) c.hooks_ = detail::HooksOf(c);
+  const std::uint8_t hooks = c.hooks_ == detail::kHooksUnresolved ? std::uint8_t{detail::kHookAll} : c.hooks_;
+  Live entry{&c, hooks, {-1, -1, -1}};
   for (int k = 0; k < kPhases; ++k) {
     if (!(entry.hooks & (1u << k))) continue;
     entry.slot[k] = static_cast<int>(phase_[k].size());
@@ -291,6 +294,9 @@ void Scene::RemoveLive(Component& c) {
 
 void Scene::Compact() {
   if (!holes_ || iterating_ > 0) return;
+  // The passes step over holes cheaply; closing them walks every list, so that waits until
+  // they are a quarter of the list.
+  if ((live_.size() - liveCount_) * 4 < live_.size()) return;
   std::size_t out = 0;
   for (const Live& entry : live_) {
     if (!entry.component) continue;

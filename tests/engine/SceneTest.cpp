@@ -188,6 +188,30 @@ TEST_F(SceneTest, LookupsByTypeStayRightOverManyClasses) {
   }
 }
 
+namespace {
+template <int I>
+struct Numbered : Component {};
+// Each of `count` nodes holds one Numbered<I>; every lookup of every class on every node, twice.
+template <int... I>
+void ExpectEachClassFoundOnlyOnItsNode(Scene& scene, std::integer_sequence<int, I...>) {
+  std::vector<Node*> nodes;
+  (nodes.push_back(&scene.CreateNode("n" + std::to_string(I))), ...);
+  (nodes[I]->AddComponent<Numbered<I>>(), ...);
+  for (int round = 0; round < 2; ++round) {
+    for (int at = 0; at < static_cast<int>(nodes.size()); ++at) {
+      const Node& n = *nodes[static_cast<std::size_t>(at)];
+      ([&] { EXPECT_EQ(n.GetComponent<Numbered<I>>() != nullptr, at == I) << "class " << I << " on node " << at; }(),
+       ...);
+    }
+  }
+}
+}  // namespace
+
+// Far more classes than the lookups keep answers for: answers that share a place stay right.
+TEST_F(SceneTest, LookupsByTypeStayRightOverMoreClassesThanTheyRemember) {
+  ExpectEachClassFoundOnlyOnItsNode(scene, std::make_integer_sequence<int, 40>{});
+}
+
 TEST_F(SceneTest, WorldTransformsComposeThroughTheHierarchy) {
   Node& parent = scene.CreateNode("p");
   parent.SetLocalPosition({10, 0, 0});
