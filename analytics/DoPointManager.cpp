@@ -24,8 +24,11 @@ DoPointManager& DoPointManager::Ince() {
 
 void DoPointManager::Init() {
   std::shared_ptr<engine::TextAsset> asset = LoaderManager::Ins().Load<engine::TextAsset>(TRACE_CONFIG, false);
-  const std::string text = asset ? std::string(asset->Text()) : std::string();
-  engine::log::Info("cfg = " + text);
+  const std::string_view text = asset ? std::string_view(asset->Text()) : std::string_view();
+  // Logged at every scene load: the line's buffer is kept rather than made anew each time.
+  static std::string line;
+  line.assign("cfg = ").append(text);
+  engine::log::Info(line);
   QarnSDK::Tracer().SetConfig(text);
   QarnSDK::Tracer().SetOpenId(com::qarn::sdk::ClientHelper::GetDeviceId());
 }

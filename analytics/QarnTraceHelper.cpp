@@ -1,5 +1,6 @@
 #include "analytics/QarnTraceHelper.h"
 
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -20,19 +21,27 @@ namespace {
 constexpr int kStoreVersion = 1;
 
 // Appends `text` as a URL query component: letters, digits and - . _ ~ as they are, every
-// other byte as %XX (upper-case hex), written straight into the reused URL buffer.
+// other byte as %XX (upper-case hex), written straight into the reused URL buffer; runs of
+// bytes kept as they are go in at once.
 void AppendEncoded(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += ch;
-    } else {
-      const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
-      out.append(escaped, 3);
+  static constexpr auto kKept = [] {
+    std::array<bool, 256> kept{};
+    for (int c = 0; c < 256; ++c) {
+      kept[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~';
     }
+    return kept;
+  }();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kKept[c]) continue;
+    const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+    out.append(text.data() + run, i - run).append(escaped, 3);
+    run = i + 1;
   }
+  out.append(text.data() + run, text.size() - run);
 }
 
 }  // namespace

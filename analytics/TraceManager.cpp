@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <charconv>
+#include <initializer_list>
 
 #include "analytics/QarnTraceHelper.h"
 #include "engine/core/Log.h"
@@ -33,16 +34,21 @@ std::vector<std::string> SplitCells(std::string_view line) {
   }
 }
 
-// Logs `prefix` followed by `text` at info level; short lines are joined on the stack.
-void InfoJoined(std::string_view prefix, std::string_view text) {
+// Logs the parts joined into one line at info level; short lines are joined on the stack.
+void InfoJoined(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
   char line[192];
-  if (prefix.size() + text.size() <= sizeof line) {
-    std::memcpy(line, prefix.data(), prefix.size());
-    std::memcpy(line + prefix.size(), text.data(), text.size());
-    engine::log::Info(std::string_view(line, prefix.size() + text.size()));
-  } else {
-    engine::log::Info(std::string(prefix) + std::string(text));
+  if (size <= sizeof line) {
+    char* at = line;
+    for (std::string_view part : parts) at = std::copy(part.begin(), part.end(), at);
+    engine::log::Info(std::string_view(line, size));
+    return;
   }
+  std::string joined;
+  joined.reserve(size);
+  for (std::string_view part : parts) joined += part;
+  engine::log::Info(joined);
 }
 
 std::string Lower(std::string text) {
@@ -170,8 +176,10 @@ void TraceManager::SetConfig(std::string_view p_csv) {
 }
 
 void TraceManager::ApplyTraceInfo(ITraceInterface& backend, std::shared_ptr<const TraceMap> map) {
-  engine::log::Info(std::string(QarnSDK::TAG) + ".SetTraceInfo: " + backend.GetTraceName() +
-                    ", len = " + std::to_string(map->size()));
+  const std::string name = backend.GetTraceName();
+  char count[24];
+  const char* end = std::to_chars(count, count + sizeof count, map->size()).ptr;
+  InfoJoined({QarnSDK::TAG, ".SetTraceInfo: ", name, ", len = ", std::string_view(count, end - count)});
   backend.SetTraceInfo(std::move(map));
 }
 
@@ -199,7 +207,7 @@ void TraceManager::OnLogoutResult() { SetOpenId(""); }
 
 void TraceManager::LogEvent(const std::string& p_event_type, const TraceParamsPtr& p_params) {
   if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogEvent.");
-  InfoJoined("QarnSDK.LogEvent:", p_event_type);
+  InfoJoined({"QarnSDK.LogEvent:", p_event_type});
   if (IsSendable()) InternalLogEvent(p_event_type, -1.f, std::nullopt, p_params);
   else __wait_list.push_back(TraceData{p_event_type, p_params, -1.f, std::nullopt});
 }
@@ -207,7 +215,7 @@ void TraceManager::LogEvent(const std::string& p_event_type, const TraceParamsPt
 void TraceManager::LogPurchaseEvent(const std::string& p_event_type, float p_amount,
                                     const std::optional<std::string>& p_currency, const TraceParamsPtr& p_params) {
   if (CheckParameterInvalid(p_params)) engine::log::Warning("Null found in passed in parameter when LogPurchaseEvent.");
-  InfoJoined("QarnSDK.LogPurchaseEvent:", p_event_type);
+  InfoJoined({"QarnSDK.LogPurchaseEvent:", p_event_type});
   if (IsSendable()) InternalLogEvent(p_event_type, p_amount, p_currency, p_params);
   else __wait_list.push_back(TraceData{p_event_type, p_params, p_amount, p_currency});
 }

@@ -10,10 +10,14 @@ void VibMgr::vibrateLong() { vib(100); }
 void VibMgr::vib(std::int64_t time) {
   if (!DataMgr::Instance().userData.vib) return;
   using engine::JavaBridge;
-  engine::JavaObjectPtr activity = JavaBridge::AsObject(JavaBridge::GetStatic(engine::kPlayerClassName, "currentActivity"));
-  std::optional<std::string> service = JavaBridge::AsString(JavaBridge::GetStatic("android.app.Service", "VIBRATOR_SERVICE"));
+  // The names are made once; the lookups themselves are made on every call.
+  static const std::string playerClass = engine::kPlayerClassName, activityField = "currentActivity",
+                           serviceClass = "android.app.Service", serviceField = "VIBRATOR_SERVICE",
+                           getService = "getSystemService", vibrateMethod = "vibrate";
+  engine::JavaObjectPtr activity = JavaBridge::AsObject(JavaBridge::GetStatic(playerClass, activityField));
+  std::optional<std::string> service = JavaBridge::AsString(JavaBridge::GetStatic(serviceClass, serviceField));
   if (!activity || !service) return;
-  engine::JavaObjectPtr vibrator = JavaBridge::AsObject(JavaBridge::Call(activity, "getSystemService", {*service}));
+  engine::JavaObjectPtr vibrator = JavaBridge::AsObject(JavaBridge::Call(activity, getService, {*service}));
   if (!vibrator) return;
-  JavaBridge::Call(vibrator, "vibrate", {time});
+  JavaBridge::Call(vibrator, vibrateMethod, {time});
 }

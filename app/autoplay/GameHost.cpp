@@ -78,14 +78,26 @@ void GameHost::Press(const engine::Node& node) {
 }
 
 template <class T>
-T* GameHost::Screen() const {
+T* GameHost::Screen(ScreenSlot<T>& slot) const {
   UIMgr* ui = UIMgr::Instance();
   if (ui == nullptr) return nullptr;
-  auto it = ui->viewDic.find(T::ClassName());
-  if (it == ui->viewDic.end()) return nullptr;
-  VIewBase* view = it->second.Get();
+  if (slot.manager.Get() != ui) {
+    slot = ScreenSlot<T>{};
+    slot.manager = engine::Ref<UIMgr>(ui);
+  }
+  if (slot.entry == nullptr) {
+    if (ui->viewDic.size() == slot.missedAtSize) return nullptr;
+    auto it = ui->viewDic.find(T::ClassName());
+    if (it == ui->viewDic.end()) {
+      slot.missedAtSize = ui->viewDic.size();
+      return nullptr;
+    }
+    slot.entry = &it->second;
+  }
+  VIewBase* view = slot.entry->Get();
   if (view == nullptr || view->IsClosed()) return nullptr;
-  return dynamic_cast<T*>(view);
+  if (static_cast<VIewBase*>(slot.screen.Get()) != view) slot.screen = engine::Ref<T>(dynamic_cast<T*>(view));
+  return slot.screen.Get();
 }
 
 MainView* GameHost::Menu() const {
@@ -97,11 +109,11 @@ MainView* GameHost::Menu() const {
 }
 
 PlayerCtrl* GameHost::Player() const { return DataMgr::Instance().player.Get(); }
-GameVIew* GameHost::Game() const { return Screen<GameVIew>(); }
-Prop_View* GameHost::Shop() const { return Screen<Prop_View>(); }
-Revive_View* GameHost::Revive() const { return Screen<Revive_View>(); }
-Settlement_View* GameHost::Settlement() const { return Screen<Settlement_View>(); }
-Settings_View* GameHost::Settings() const { return Screen<Settings_View>(); }
+GameVIew* GameHost::Game() const { return Screen(_game); }
+Prop_View* GameHost::Shop() const { return Screen(_shop); }
+Revive_View* GameHost::Revive() const { return Screen(_revive); }
+Settlement_View* GameHost::Settlement() const { return Screen(_settlement); }
+Settings_View* GameHost::Settings() const { return Screen(_settings); }
 
 std::string_view GameHost::Front() const {
   if (Settlement()) return "Settlement_View";

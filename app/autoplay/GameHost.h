@@ -3,6 +3,8 @@
 // with presses fed through the pointer exactly as a player's finger would (the UI raycast and
 // the player controller's pointer-down test see them). Used by the autoplay bot, the
 // end-to-end tests and the screens benchmark.
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ class Prop_View;
 class Revive_View;
 class Settings_View;
 class Settlement_View;
+class UIMgr;
+class VIewBase;
 
 namespace stepfight {
 
@@ -60,8 +64,25 @@ class GameHost {
   int SceneLoads() const { return _loads; }
 
  private:
+  // Where the screen manager keeps the last screen of one class, remembered between frames.
+  // The manager's table keeps its entries (their Refs read empty once the screen is gone), so
+  // an entry found stays valid while that manager lives, and a class missing from the table
+  // can appear only as the table grows. A new manager (a scene load) starts the search over.
   template <class T>
-  T* Screen() const;
+  struct ScreenSlot {
+    engine::Ref<UIMgr> manager;
+    const engine::Ref<VIewBase>* entry = nullptr;
+    std::size_t missedAtSize = std::numeric_limits<std::size_t>::max();
+    engine::Ref<T> screen;  // the entry's screen, as a T
+  };
+  template <class T>
+  T* Screen(ScreenSlot<T>& slot) const;
+
+  mutable ScreenSlot<GameVIew> _game;
+  mutable ScreenSlot<Prop_View> _shop;
+  mutable ScreenSlot<Revive_View> _revive;
+  mutable ScreenSlot<Settlement_View> _settlement;
+  mutable ScreenSlot<Settings_View> _settings;
 
   mutable engine::App _app;
   float _dt;

@@ -2,6 +2,7 @@
 #include "engine/core/EngineState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -25,6 +26,7 @@ struct BridgeState {
   std::size_t traffic = 0;
   std::mutex queueMutex;
   std::vector<Message> queue;
+  std::atomic<std::size_t> queued{0};  // queue.size() as of the last change, read without the lock
   std::vector<Message> spare;  // the last delivered batch's storage, reused by the next one
 };
 
@@ -89,7 +91,13 @@ std::optional<JavaValue> JavaBridge::GetStatic(const std::string& className, con
   auto it = State().classes.find(className);
   std::optional<JavaValue> value;
   if (it != State().classes.end() && it->second) value = it->second->GetStatic(field);
-  if (!value) log::Warning("JavaBridge: no static field " + className + "." + field);
+  if (!value) {
+    static constexpr std::string_view kPrefix = "JavaBridge: no static field ";
+    std::string line;
+    line.reserve(kPrefix.size() + className.size() + 1 + field.size());
+    line.append(kPrefix).append(className).append(1, '.').append(field);
+    log::Warning(line);
+  }
   return value;
 }
 
@@ -135,10 +143,13 @@ void JavaBridge::SendMessage(std::string objectName, std::string method, std::st
   auto& state = State();
   std::lock_guard lock(state.queueMutex);
   state.queue.push_back({std::move(objectName), std::move(method), std::move(message)});
+  state.queued.store(state.queue.size(), std::memory_order_release);
 }
 
 std::size_t JavaBridge::DeliverMessages() {
   auto& state = State();
+  // Called every frame: most frames find nothing queued and take no lock.
+  if (state.queued.load(std::memory_order_acquire) == 0) return 0;
   std::vector<Message> batch;
   batch.swap(state.spare);
   {
@@ -148,6 +159,7 @@ std::size_t JavaBridge::DeliverMessages() {
       return 0;
     }
     batch.swap(state.queue);
+    state.queued.store(0, std::memory_order_relaxed);
   }
   for (const Message& m : batch) {
     auto it = state.receivers.find({m.object, m.method});
@@ -183,6 +195,7 @@ void JavaBridge::Reset() {
   state.traffic = 0;
   std::lock_guard lock(state.queueMutex);
   state.queue.clear();
+  state.queued.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace engine

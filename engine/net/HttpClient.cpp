@@ -165,7 +165,10 @@ void HttpClient::SetSharedOptions(HttpRequest::Easy& easy) {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &easy.sink);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &easy.statusLine);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  // Replies are asked for uncompressed: the services answer small JSON, for which a decoder
+  // per reply (and an encoder per reply on the server) costs more than the bytes saved. A
+  // reply compressed anyway is still decoded, in any encoding libcurl knows.
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "identity");
 }
 
 void HttpClient::Recycle(HttpRequest& request) {
@@ -245,6 +248,15 @@ void HttpClient::Poll() {
   if (now < nextPerform_) return;
   nextPerform_ = now + kPollInterval;
   auto* multi = static_cast<CURLM*>(multi_);
+  // Transfers move only when one of their sockets is ready or one of curl's timers is due
+  // (a new request's at once, a time-out's when it runs out): a call with nothing to do costs
+  // one poll of the sockets instead of a pass through every transfer's state.
+  long dueMs = -1;
+  curl_multi_timeout(multi, &dueMs);
+  if (dueMs != 0) {
+    int ready = 0;
+    if (curl_multi_wait(multi, nullptr, 0, 0, &ready) == CURLM_OK && ready == 0) return;
+  }
   int running = 0;
   curl_multi_perform(multi, &running);
   std::vector<HttpRequestPtr> finished;

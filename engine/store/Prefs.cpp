@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -83,11 +84,31 @@ std::filesystem::path FreeAsideName(const std::filesystem::path& file) {
 
 }  // namespace
 
+// What the store holds at a key, as read or last written: absent, or a kind and its value.
+struct Cached {
+  bool present = false;
+  int kind = -1;
+  int i = 0;
+  double f = 0;
+  std::string text;
+
+  static Cached Of(int kind) {
+    Cached c;
+    c.present = true;
+    c.kind = kind;
+    return c;
+  }
+};
+
 struct PrefStore::Impl {
   sqlite3* db = nullptr;
   bool onDisk = false;
   mutable std::mutex mutex;
   std::unique_ptr<Stmt> get, put, del, delAll;
+  // Every key read or written through this store; each set and delete goes to SQLite first and
+  // is remembered only when it succeeded. Writes by other connections to the same file while this
+  // store is open are not seen (the phone's preference store behaves the same).
+  mutable std::map<std::string, Cached, std::less<>> cache;
 
   Impl(const std::filesystem::path& file, std::filesystem::path& aside) {
     if (file == ":memory:") {
@@ -137,6 +158,7 @@ struct PrefStore::Impl {
   ~Impl() { Close(); }
 
   void Close() {
+    cache.clear();
     get.reset();
     put.reset();
     del.reset();
@@ -279,41 +301,64 @@ struct PrefStore::Impl {
     return ok;
   }
 
-  void Step(sqlite3_stmt* s, std::string_view key) {
+  bool Step(sqlite3_stmt* s, std::string_view key) {
     if (sqlite3_step(s) != SQLITE_DONE) {
       log::Error("Preference store: write of \"" + std::string(key) + "\" failed: " + sqlite3_errmsg(db));
+      return false;
     }
+    return true;
   }
 
-  // Calls `read(kind, stmt)` when the key exists.
-  template <class F>
-  bool Read(std::string_view key, F&& read) const {
+  // The value at `key`: remembered, else read from SQLite (and remembered unless the read failed).
+  Cached Read(std::string_view key) const {
     std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    Cached out;
     sqlite3_stmt* s = get ? get->Get() : nullptr;
-    if (!s) return false;
+    if (!s) return out;
     Reset r{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
-      read(sqlite3_column_int(s, 0), s);
-      return true;
-    }
-    if (rc != SQLITE_DONE) {
+      out = Cached::Of(sqlite3_column_int(s, 0));
+      if (out.kind == kInt) {
+        out.i = sqlite3_column_int(s, 1);
+      } else if (out.kind == kFloat) {
+        out.f = sqlite3_column_double(s, 1);
+      } else if (out.kind == kText) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        out.text.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+      }
+    } else if (rc != SQLITE_DONE) {
       log::Error("Preference store: read of \"" + std::string(key) + "\" failed: " + sqlite3_errmsg(db));
+      return out;
     }
-    return false;
+    cache.emplace(std::string(key), out);
+    return out;
+  }
+
+  // Remembers `value` at `key` when `stored`; else forgets the key, so the next read asks SQLite.
+  void Remember(std::string_view key, bool stored, Cached value) {
+    auto it = cache.find(key);
+    if (!stored) {
+      if (it != cache.end()) cache.erase(it);
+    } else if (it != cache.end()) {
+      it->second = std::move(value);
+    } else {
+      cache.emplace(std::string(key), std::move(value));
+    }
   }
 
   template <class Bind>
-  void Write(std::string_view key, int kind, Bind&& bind) {
+  void Write(std::string_view key, Cached value, Bind&& bind) {
     std::lock_guard lock(mutex);
     sqlite3_stmt* s = put ? put->Get() : nullptr;
     if (!s) return;
     Reset r{s};
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(s, 2, kind);
+    sqlite3_bind_int(s, 2, value.kind);
     bind(s);
-    Step(s, key);
+    Remember(key, Step(s, key), std::move(value));
   }
 };
 
@@ -323,48 +368,42 @@ PrefStore::~PrefStore() = default;
 bool PrefStore::OnDisk() const { return impl_->onDisk; }
 
 int PrefStore::GetInt(std::string_view key, int fallback) const {
-  int out = fallback;
-  impl_->Read(key, [&](int kind, sqlite3_stmt* s) {
-    if (kind == kInt) out = sqlite3_column_int(s, 1);
-  });
-  return out;
+  const Cached v = impl_->Read(key);
+  return v.present && v.kind == kInt ? v.i : fallback;
 }
 
 float PrefStore::GetFloat(std::string_view key, float fallback) const {
-  float out = fallback;
-  impl_->Read(key, [&](int kind, sqlite3_stmt* s) {
-    if (kind == kFloat) out = static_cast<float>(sqlite3_column_double(s, 1));
-  });
-  return out;
+  const Cached v = impl_->Read(key);
+  return v.present && v.kind == kFloat ? static_cast<float>(v.f) : fallback;
 }
 
 std::string PrefStore::GetString(std::string_view key, std::string_view fallback) const {
-  std::string out(fallback);
-  impl_->Read(key, [&](int kind, sqlite3_stmt* s) {
-    if (kind != kText) return;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    out.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-  });
-  return out;
+  Cached v = impl_->Read(key);
+  return v.present && v.kind == kText ? std::move(v.text) : std::string(fallback);
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
-  impl_->Write(key, kInt, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
+  Cached v = Cached::Of(kInt);
+  v.i = value;
+  impl_->Write(key, std::move(v), [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
-  impl_->Write(key, kFloat, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
+  // Remembered as SQLite keeps it: a double made from the float.
+  Cached v = Cached::Of(kFloat);
+  v.f = value;
+  impl_->Write(key, std::move(v), [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
-  impl_->Write(key, kText, [&](sqlite3_stmt* s) {
+  Cached v = Cached::Of(kText);
+  v.text = value;
+  impl_->Write(key, std::move(v), [&](sqlite3_stmt* s) {
     sqlite3_bind_text(s, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   });
 }
 
-bool PrefStore::HasKey(std::string_view key) const {
-  return impl_->Read(key, [](int, sqlite3_stmt*) {});
-}
+bool PrefStore::HasKey(std::string_view key) const { return impl_->Read(key).present; }
 
 void PrefStore::DeleteKey(std::string_view key) {
   std::lock_guard lock(impl_->mutex);
@@ -372,7 +411,7 @@ void PrefStore::DeleteKey(std::string_view key) {
   if (!s) return;
   Reset r{s};
   sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  impl_->Step(s, key);
+  impl_->Remember(key, impl_->Step(s, key), Cached{});
 }
 
 void PrefStore::DeleteAll() {
@@ -381,6 +420,8 @@ void PrefStore::DeleteAll() {
   if (!s) return;
   Reset r{s};
   impl_->Step(s, "*");
+  // Whether or not it succeeded, the next reads ask SQLite.
+  impl_->cache.clear();
 }
 
 void PrefStore::Flush() {

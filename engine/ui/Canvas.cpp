@@ -6,6 +6,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine::ui {
 
@@ -40,7 +41,7 @@ UiFrame Canvas::RootFrame() const {
 
 bool Canvas::IsRoot() const {
   for (const Node* n = GetNode().Parent(); n; n = n->Parent()) {
-    if (n->GetComponent<Canvas>()) return false;
+    if (PartsOf(*n).canvas) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine::ui {
 
@@ -73,9 +74,7 @@ glm::vec2 RectTransform::AnchoredPositionForScreenPoint(glm::vec2 screenPoint) c
   return local - reference;
 }
 
-UiFrame ChildFrame(const UiFrame& parent, const Node& child) {
-  return ChildFrame(parent, child, child.GetComponent<RectTransform>());
-}
+UiFrame ChildFrame(const UiFrame& parent, const Node& child) { return ChildFrame(parent, child, PartsOf(child).rect); }
 
 UiFrame ChildFrame(const UiFrame& parent, const Node& child, const RectTransform* rt) {
   glm::vec2 scale = parent.scale * glm::vec2(child.LocalScale());
@@ -89,13 +88,14 @@ UiFrame ChildFrame(const UiFrame& parent, const Node& child, const RectTransform
 }
 
 UiFrame FrameOf(const Node& node) {
-  if (const Canvas* canvas = node.GetComponent<Canvas>(); canvas && canvas->IsRoot()) return canvas->RootFrame();
+  const UiParts parts = PartsOf(node);
+  if (parts.canvas && parts.canvas->IsRoot()) return parts.canvas->RootFrame();
   const Node* parent = node.Parent();
   if (!parent) {
     UiFrame screen{glm::vec2(0.f), glm::vec2(1.f), Rect{{0.f, 0.f}, Screen::Size()}};
-    return ChildFrame(screen, node);
+    return ChildFrame(screen, node, parts.rect);
   }
-  return ChildFrame(FrameOf(*parent), node);
+  return ChildFrame(FrameOf(*parent), node, parts.rect);
 }
 
 }  // namespace engine::ui

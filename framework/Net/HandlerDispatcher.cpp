@@ -20,9 +20,12 @@ HandlerDispatcher::HandlerDispatcher() {
 void HandlerDispatcher::SafeAddHandler(std::int32_t msgId, std::any proto) {
   std::lock_guard lock(_lock);
   _handlerList.emplace_back(msgId, std::move(proto));
+  _queued.store(_handlerList.size(), std::memory_order_release);
 }
 
 void HandlerDispatcher::Update() {
+  // Runs every 0.01 s: with nothing queued it takes no lock.
+  if (_queued.load(std::memory_order_acquire) == 0) return;
   for (;;) {
     std::optional<HandleData> data;
     {
@@ -30,6 +33,7 @@ void HandlerDispatcher::Update() {
       if (_handlerList.empty()) return;
       data.emplace(std::move(_handlerList.front()));
       _handlerList.pop_front();
+      _queued.store(_handlerList.size(), std::memory_order_relaxed);
     }
     Extends::LoggerOut::Info("queue");
     Send<std::any>(data->MsgId(), data->Proto());

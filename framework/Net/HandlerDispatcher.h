@@ -4,6 +4,7 @@
 //   HandlerDispatcher::Ince().On<std::any>(msgId, callback)
 // and receive the message object as their one argument.
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,7 @@ class HandlerDispatcher : public Extends::EventDispatcher<std::int32_t> {
  private:
   mutable std::mutex _lock;
   std::deque<HandleData> _handlerList;
+  std::atomic<std::size_t> _queued{0};  // _handlerList.size() as of the last change, read without the lock
 };
 
 }  // namespace Orvex::Net

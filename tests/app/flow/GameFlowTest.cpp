@@ -31,6 +31,7 @@
 #include "screens/Revive_View.h"
 #include "screens/Settings_View.h"
 #include "screens/Settlement_View.h"
+#include "screens/UIMgr.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -271,6 +272,26 @@ TEST_F(GameFlowTest, FromLevelSixTheShopOpensFirstAndOnlyItsStartCommits) {
   Press(host->Shop()->BtnStart.Get());
   EXPECT_EQ(DataMgr::Instance().userData.gold, 50);
   EXPECT_EQ(DataMgr::Instance().userData.tool_shield, 1);
+}
+
+TEST_F(GameFlowTest, TheHostShowsTheScreensTheManagerHoldsNow) {
+  // The host remembers what it found between frames; screens opened and replaced between its
+  // questions (outside any frame), or closed, are still seen as they are.
+  EXPECT_EQ(host->Settings(), nullptr);
+  UIMgr& ui = *UIMgr::Instance();
+  Settings_View* first = ui.Open<Settings_View>();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(host->Settings(), first);
+  EXPECT_EQ(host->Front(), "Settings_View");
+  Settings_View* second = ui.Open<Settings_View>();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(host->Settings(), second);
+  second->Close();  // animated: gone a moment later
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 1.f));
+  EXPECT_EQ(host->Front(), "MainView");
+  EXPECT_EQ(host->Settings(), nullptr);
+  EXPECT_NE(ui.Open<Settings_View>(), nullptr);
+  EXPECT_NE(host->Settings(), nullptr);
 }
 
 TEST_F(GameFlowTest, SoundAndVibrationSwitchesAreObeyedAndPersist) {

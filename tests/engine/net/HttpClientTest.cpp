@@ -58,9 +58,28 @@ class LoopbackServer {
       released_.wait(lock, [this] { return release_ || holdsLetGo_; });
       res.set_content("held", "text/plain");
     });
-    // `n` bytes of text; the server compresses them when the client accepts it.
+    // `n` bytes of text, compressed when the client accepts it; with `packed` (gzip or br),
+    // compressed that way whatever the client asked, as some servers do.
     server_.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'a'), "text/plain");
+      const std::string text(std::stoul(req.get_param_value("n")), 'a');
+      const std::string packed = req.get_param_value("packed");
+      if (packed.empty()) {
+        res.set_content(text, "text/plain");
+        return;
+      }
+      std::unique_ptr<httplib::detail::compressor> compressor;
+      if (packed == "gzip") {
+        compressor = std::make_unique<httplib::detail::gzip_compressor>();
+      } else {
+        compressor = std::make_unique<httplib::detail::brotli_compressor>();
+      }
+      std::string body;
+      compressor->compress(text.data(), text.size(), true, [&](const char* data, std::size_t n) {
+        body.append(data, n);
+        return true;
+      });
+      res.set_header("Content-Encoding", packed);
+      res.set_content(body, "text/plain");
     });
     server_.Get("/moved", [](const httplib::Request& req, httplib::Response& res) {
       res.set_redirect(req.get_param_value("to"), std::stoi(req.get_param_value("status")));
@@ -360,21 +379,23 @@ TEST_F(HttpClientTest, RepliesPastTheSizeLimitFailAfterDecompression) {
     std::size_t requestLimit;  // 0: the client's setting
     std::size_t clientLimit;
     bool fails;
+    std::string packed = {};
   };
   const Case cases[] = {
-      {4096, 4096, 0, false},         // exactly at the limit
-      {4097, 4096, 0, true},          // one byte over
-      {4 << 20, 1 << 20, 0, true},    // compressed on the wire to a few kB, 4 MiB decoded
-      {4 << 20, 0, 1 << 20, true},    // the client-wide setting
-      {4 << 20, 0, 0, false},         // the generous default
+      {4096, 4096, 0, false},                 // exactly at the limit
+      {4097, 4096, 0, true},                  // one byte over
+      {4 << 20, 1 << 20, 0, true, "gzip"},    // compressed on the wire to a few kB, 4 MiB decoded
+      {4 << 20, 1 << 20, 0, true, "br"},
+      {4 << 20, 0, 1 << 20, true},            // the client-wide setting
+      {4 << 20, 0, 0, false},                 // the generous default
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bodyBytes) + " bytes, limit " + std::to_string(c.requestLimit) + "/" +
-                 std::to_string(c.clientLimit));
+    SCOPED_TRACE(std::to_string(c.bodyBytes) + " bytes " + c.packed + ", limit " + std::to_string(c.requestLimit) +
+                 "/" + std::to_string(c.clientLimit));
     HttpClient::Instance().SetMaxReplyBytes(c.clientLimit);
     const HttpResult r = Complete([&](auto done) {
       HttpRequestSpec spec;
-      spec.url = server->Url("/bytes?n=" + std::to_string(c.bodyBytes));
+      spec.url = server->Url("/bytes?n=" + std::to_string(c.bodyBytes) + "&packed=" + c.packed);
       spec.timeoutSeconds = 5;
       spec.maxReplyBytes = c.requestLimit;
       return HttpClient::Instance().Send(spec, done);
@@ -390,6 +411,17 @@ TEST_F(HttpClientTest, RepliesPastTheSizeLimitFailAfterDecompression) {
   }
   HttpClient::Instance().SetMaxReplyBytes(0);
   EXPECT_EQ(HttpClient::Instance().MaxReplyBytes(), HttpClient::kDefaultMaxReplyBytes);
+}
+
+TEST_F(HttpClientTest, CompressedRepliesAreDecodedThoughNotAskedFor) {
+  for (const std::string packed : {"gzip", "br"}) {
+    SCOPED_TRACE(packed);
+    const HttpResult r = Complete([&](auto done) {
+      return HttpClient::Instance().Get(server->Url("/bytes?n=100000&packed=" + packed), 5, done);
+    });
+    EXPECT_FALSE(r.transportError) << r.error;
+    EXPECT_EQ(r.body, std::string(100000, 'a'));
+  }
 }
 
 TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
