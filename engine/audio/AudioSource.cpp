@@ -107,7 +107,7 @@ void AudioSource::Update() {
     v.position += dt;
     const double length = v.clip->Length();
     if (v.main && loop_) {
-      if (length > 0.0) v.position = std::fmod(v.position, length);
+      if (length > 0.0 && v.position >= length) v.position = std::fmod(v.position, length);
       continue;
     }
     if (v.position >= length) EndVoice(i);
