@@ -2,12 +2,16 @@
 //  - one frame over 10 000 nodes with one Update component each, as a ratio to a loop that
 //    calls the same virtual Update through a std::vector<Component*>;
 //  - resuming 10 000 routines that each wait for the next frame (ns per resume);
-//  - instantiating a 31-node prefab, as a ratio to building the same tree in code.
+//  - instantiating a 31-node prefab, as a ratio to building the same tree in code;
+//  - building and destroying a 31-node prefab whose components refer to other nodes (the
+//    reference fields, activation and teardown), as a ratio to doing the same in code.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/App.h"
@@ -144,39 +148,122 @@ engine::Node& TreeByHand(engine::Scene& scene, engine::Node* parent, int depth) 
   return node;
 }
 
-void BM_InstantiatePrefab(benchmark::State& state) {
-  engine::log::SetConsoleEnabled(false);
-  engine::Time::Reset();
-  engine::ComponentRegistry::Instance().Register<Tagged>("Tagged").Field("value", &Tagged::value).Field("offset", &Tagged::offset);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sf_bench_prefab";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "Tree.json") << TreeJson(4).dump();
-  engine::Resources::SetRoots({dir});
-  auto prefab = engine::Resources::Load<engine::Prefab>("Tree");
-  if (!prefab) {
-    state.SkipWithError("prefab did not load");
-    return;
+// A prefab file in a scratch asset root, loaded (logs off, time from the start); the root goes
+// when this does.
+struct ScratchPrefab {
+  ScratchPrefab(const char* dirName, const std::string& name, const nlohmann::json& tree)
+      : dir(std::filesystem::temp_directory_path() / dirName) {
+    engine::log::SetConsoleEnabled(false);
+    engine::Time::Reset();
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / (name + ".json")) << tree.dump();
+    engine::Resources::SetRoots({dir});
+    prefab = engine::Resources::Load<engine::Prefab>(name);
   }
-  engine::App app;
-  engine::Scene& scene = app.GetScene();
-  Clock::duration byHand{}, built{};
+  ~ScratchPrefab() {
+    engine::Resources::SetRoots({});
+    std::filesystem::remove_all(dir);
+  }
+  // False (the benchmark skipped) when the file did not load.
+  bool Loaded(benchmark::State& state) const {
+    if (!prefab) state.SkipWithError("prefab did not load");
+    return prefab != nullptr;
+  }
+  ScratchPrefab(const ScratchPrefab&) = delete;
+  ScratchPrefab& operator=(const ScratchPrefab&) = delete;
+  std::filesystem::path dir;
+  std::shared_ptr<engine::Prefab> prefab;
+};
+
+// Each iteration times `byHand` (building in code) and `built` (the prefab's way), then runs
+// `after` untimed; the iteration's time is the prefab's, reported with the ratio of the two.
+template <class ByHand, class Built, class After>
+void AgainstCode(benchmark::State& state, ByHand byHand, Built built, After after) {
+  Clock::duration handTotal{}, builtTotal{};
   for (auto _ : state) {
     auto t0 = Clock::now();
-    engine::Node& a = TreeByHand(scene, nullptr, 4);
+    byHand();
     auto t1 = Clock::now();
-    engine::Node* b = engine::Instantiate(prefab);
+    built();
     auto t2 = Clock::now();
-    byHand += t1 - t0;
-    built += t2 - t1;
+    handTotal += t1 - t0;
+    builtTotal += t2 - t1;
     state.SetIterationTime(Seconds(t2 - t1));
-    scene.DestroyImmediate(a);
-    scene.DestroyImmediate(*b);
+    after();
   }
-  state.counters["ratio_to_code"] = Seconds(built) / Seconds(byHand);
-  engine::Resources::SetRoots({});
-  std::filesystem::remove_all(dir);
+  state.counters["ratio_to_code"] = Seconds(builtTotal) / Seconds(handTotal);
+}
+
+void BM_InstantiatePrefab(benchmark::State& state) {
+  engine::ComponentRegistry::Instance().Register<Tagged>("Tagged").Field("value", &Tagged::value).Field("offset", &Tagged::offset);
+  const ScratchPrefab scratch("sf_bench_prefab", "Tree", TreeJson(4));
+  if (!scratch.Loaded(state)) return;
+  const std::shared_ptr<engine::Prefab>& prefab = scratch.prefab;
+  engine::App app;
+  engine::Scene& scene = app.GetScene();
+  engine::Node* a = nullptr;
+  engine::Node* b = nullptr;
+  AgainstCode(
+      state, [&] { a = &TreeByHand(scene, nullptr, 4); }, [&] { b = engine::Instantiate(prefab); },
+      [&] {
+        scene.DestroyImmediate(*a);
+        scene.DestroyImmediate(*b);
+      });
 }
 BENCHMARK(BM_InstantiatePrefab)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Refers to the tree's root and to its own node, as screen components refer to their parts.
+class Linked : public engine::Component {
+ public:
+  engine::Ref<Tagged> root;
+  engine::Ref<engine::Node> self;
+};
+
+// TreeJson's tree with a Linked component on every node, children named "a" and "b";
+// `path` is the node's reference path from the root.
+nlohmann::json LinkedTreeJson(int depth, const std::string& name, const std::string& path) {
+  nlohmann::json node = TreeJson(0);
+  node["name"] = name;
+  node["components"].push_back({{"type", "Linked"}, {"root", {{"ref", ""}, {"component", "Tagged"}}}, {"self", {{"ref", path}}}});
+  if (depth > 0) {
+    const std::string prefix = path.empty() ? "" : path + "/";
+    node["children"] = {LinkedTreeJson(depth - 1, "a", prefix + "a"), LinkedTreeJson(depth - 1, "b", prefix + "b")};
+  }
+  return node;
+}
+
+engine::Node& LinkedTreeByHand(engine::Scene& scene, engine::Node* parent, const char* name, Tagged* root, int depth) {
+  engine::Node& node = scene.CreateNode(name, parent);
+  node.SetLocalPosition({1, 2, 3});
+  auto& t = node.AddComponent<Tagged>();
+  t.offset = {0, 1, 0};
+  auto& l = node.AddComponent<Linked>();
+  l.root = root ? root : &t;
+  l.self = &node;
+  if (depth > 0) {
+    LinkedTreeByHand(scene, &node, "a", l.root.Get(), depth - 1);
+    LinkedTreeByHand(scene, &node, "b", l.root.Get(), depth - 1);
+  }
+  return node;
+}
+
+void BM_PrefabBuildAndDestroy(benchmark::State& state) {
+  auto& registry = engine::ComponentRegistry::Instance();
+  registry.Register<Tagged>("Tagged").Field("value", &Tagged::value).Field("offset", &Tagged::offset);
+  registry.Register<Linked>("Linked").Field("root", &Linked::root).Field("self", &Linked::self);
+  const ScratchPrefab scratch("sf_bench_linked", "Linked", LinkedTreeJson(4, "Linked", ""));
+  if (!scratch.Loaded(state)) return;
+  const std::shared_ptr<engine::Prefab>& prefab = scratch.prefab;
+  engine::App app;
+  engine::Scene& scene = app.GetScene();
+  AgainstCode(
+      state, [&] { scene.DestroyImmediate(LinkedTreeByHand(scene, nullptr, "Linked", nullptr, 4)); },
+      [&] {
+        if (engine::Node* tree = engine::Instantiate(prefab)) scene.DestroyImmediate(*tree);
+      },
+      [] {});
+}
+BENCHMARK(BM_PrefabBuildAndDestroy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

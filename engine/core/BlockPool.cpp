@@ -17,6 +17,8 @@ namespace engine {
 namespace {
 
 constexpr std::size_t kClasses = BlockPool::kMaxPooled / BlockPool::kGrain;
+// Free blocks a thread keeps of each class for itself, taken and given back without the lock.
+constexpr unsigned kLocalBlocks = 64;
 
 // A free block holds the link to the next one of its class in its first bytes.
 struct FreeBlock {
@@ -56,12 +58,60 @@ void Unpoison(void* block, std::size_t blockSize) {
 #endif
 }
 
+// The calling thread's own free lists. Plain data, readable until the thread ends; a thread that
+// is ending hands its blocks to the shared lists and uses those alone from then on.
+struct LocalLists {
+  FreeBlock* free[kClasses];
+  unsigned count[kClasses];
+};
+enum class LocalState : unsigned char { kUnused, kInUse, kEnded };
+thread_local LocalLists tLocal = {};
+thread_local LocalState tState = LocalState::kUnused;
+
+void GiveBackLocal() {
+  Pool& pool = ThePool();
+  std::lock_guard lock(pool.mutex);
+  for (std::size_t c = 0; c < kClasses; ++c) {
+    while (FreeBlock* block = tLocal.free[c]) {
+      tLocal.free[c] = block->next;
+      block->next = pool.free[c];
+      pool.free[c] = block;
+    }
+    tLocal.count[c] = 0;
+  }
+}
+
+struct LocalEnd {
+  ~LocalEnd() {
+    GiveBackLocal();
+    tState = LocalState::kEnded;
+  }
+};
+
+// The thread's lists, or null once it is ending.
+LocalLists* Local() {
+  if (tState == LocalState::kInUse) return &tLocal;
+  if (tState == LocalState::kEnded) return nullptr;
+  thread_local LocalEnd end;  // gives the blocks back when the thread ends
+  (void)end;
+  tState = LocalState::kInUse;
+  return &tLocal;
+}
+
 }  // namespace
 
 void* BlockPool::Allocate(std::size_t size) {
   if (size > kMaxPooled) return ::operator new(size);
   const std::size_t c = ClassOf(size);
   const std::size_t blockSize = (c + 1) * kGrain;
+  if (LocalLists* local = Local()) {
+    if (FreeBlock* block = local->free[c]) {
+      local->free[c] = block->next;
+      --local->count[c];
+      Unpoison(block, blockSize);
+      return block;
+    }
+  }
   Pool& pool = ThePool();
   {
     std::lock_guard lock(pool.mutex);
@@ -81,10 +131,18 @@ void BlockPool::Release(void* block, std::size_t size) noexcept {
     return;
   }
   const std::size_t c = ClassOf(size);
+  const std::size_t blockSize = (c + 1) * kGrain;
+  if (LocalLists* local = Local(); local && local->count[c] < kLocalBlocks) {
+    FreeBlock* free = ::new (block) FreeBlock{local->free[c]};
+    Poison(free, blockSize);
+    local->free[c] = free;
+    ++local->count[c];
+    return;
+  }
   Pool& pool = ThePool();
   std::lock_guard lock(pool.mutex);
   FreeBlock* free = ::new (block) FreeBlock{pool.free[c]};
-  Poison(free, (c + 1) * kGrain);
+  Poison(free, blockSize);
   pool.free[c] = free;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Liveness for scene objects and the weak handle that code keeps to objects it does not own.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
+
+#include "engine/core/BlockPool.h"
 
 namespace engine {
 
@@ -12,12 +16,22 @@ struct Life {
 }  // namespace detail
 
 // Base of Node and Component: carries the liveness block that Refs watch.
+// Trees of them are built and dropped all the time: their memory and their liveness blocks come
+// from the block pool.
 class Object {
  public:
-  Object() : life_(std::make_shared<detail::Life>()) {}
+  Object() : life_(std::allocate_shared<detail::Life>(PoolAllocator<detail::Life>())) {}
   virtual ~Object() { life_->alive = false; }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  static void* operator new(std::size_t size) { return BlockPool::Allocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Release(block, size); }
+  // Over-aligned classes keep the heap's aligned forms.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
+  }
 
   const std::shared_ptr<detail::Life>& LifeBlock() const { return life_; }
   // Scene use: Refs read empty from now on, before the memory itself goes.

@@ -86,3 +86,22 @@ TEST(BlockPoolTest, AllocatorServesSharedObjectsAndContainers) {
   shared.reset();
   EXPECT_TRUE(watch.expired());
 }
+
+// Blocks taken on one thread and given back on another, by a thread that then ends with them:
+// they serve later requests intact and none is lost (the leak checker of the test build sees it).
+TEST(BlockPoolTest, BlocksGivenBackOnAnotherThreadThatEndsServeLaterRequests) {
+  std::vector<Held> held;
+  unsigned char fill = 1;
+  for (int round = 0; round < 100; ++round) {
+    for (std::size_t size : kSizes) Take(held, size, fill);
+  }
+  std::thread([&held] {
+    for (const Held& h : held) BlockPool::Release(h.p, h.size);
+  }).join();
+  std::vector<Held> again;
+  for (int round = 0; round < 100; ++round) {
+    for (std::size_t size : kSizes) Take(again, size, ++fill);
+    ExpectIntact(again);
+  }
+  for (const Held& h : again) BlockPool::Release(h.p, h.size);
+}
