@@ -53,11 +53,12 @@ void GameHost::Step() {
     _releasePending = false;
   }
   _app.Step(_dt);
-  // A load rebuilds every root: a new boot node means the scene was loaded again.
-  engine::Node* boot = _app.GetScene().Find("Game");
-  if (boot != _bootNode.Get()) {
+  // A load rebuilds every root: once the boot node is gone, a new one means the scene was
+  // loaded again.
+  if (_bootNode.Get() != nullptr) return;
+  if (engine::Node* boot = _app.GetScene().Find("Game")) {
     _bootNode = boot;
-    if (boot != nullptr) ++_loads;
+    ++_loads;
   }
 }
 
