@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -97,6 +98,10 @@ struct Cached {
     c.present = true;
     c.kind = kind;
     return c;
+  }
+  // The same value of the same kind; reals compare by their bits (0 and -0 differ).
+  bool Same(const Cached& o) const {
+    return present == o.present && kind == o.kind && i == o.i && std::memcmp(&f, &o.f, sizeof f) == 0 && text == o.text;
   }
 };
 
@@ -349,9 +354,12 @@ struct PrefStore::Impl {
     }
   }
 
+  // Writes `value` at `key`, unless the store holds that very value there already (as read or
+  // as last set successfully): the file then stays as it is.
   template <class Bind>
   void Write(std::string_view key, Cached value, Bind&& bind) {
     std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end() && it->second.Same(value)) return;
     sqlite3_stmt* s = put ? put->Get() : nullptr;
     if (!s) return;
     Reset r{s};

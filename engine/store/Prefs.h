@@ -3,8 +3,9 @@
 // Every set is committed before it returns (WAL mode), so a killed process loses nothing
 // that was set; the disk is synced fully at Flush (the game calls it at pause and quit).
 // The file and its side files are readable by the user only (the store holds the login).
-// The open store remembers every value it read or set, so repeated reads do not reach SQLite;
-// what another process writes to the same file while it is open is seen after reopening.
+// The open store remembers every value it read or set, so repeated reads do not reach SQLite
+// and setting the value a key already holds writes nothing; what another process writes to the
+// same file while it is open is seen after reopening.
 #include <filesystem>
 #include <memory>
 #include <optional>

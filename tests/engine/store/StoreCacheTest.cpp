@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -91,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.GetString("k", "fb"), "fb");
                     EXPECT_EQ(s.GetInt("k", 9), 9);
                   }},
+        CacheCase{"SetAgainWithTheSameOrANearlySameValue",
+                  [](PrefStore& s) {
+                    s.SetInt("gold", 5);
+                    s.SetInt("gold", 5);
+                    s.SetFloat("pace", 0.f);
+                    s.SetFloat("pace", -0.f);  // equal as numbers, but not the same value
+                    s.SetString("name", "a");
+                    s.SetInt("name", 0);  // another kind
+                  },
+                  [](const PrefStore& s) {
+                    EXPECT_EQ(s.GetInt("gold"), 5);
+                    EXPECT_TRUE(std::signbit(s.GetFloat("pace", 1.f)));
+                    EXPECT_EQ(s.GetString("name", "fb"), "fb");
+                    EXPECT_EQ(s.GetInt("name", 9), 0);
+                  }},
         CacheCase{"TextWithZeroBytesAndEmptyText",
                   [](PrefStore& s) {
                     s.SetString("bin", std::string("a\0b", 3));
@@ -118,6 +134,10 @@ TEST(StoreCache, AFailedWriteIsNotSeenByLaterReads) {
   store.SetInt("gold", 2);
   EXPECT_EQ(store.GetInt("gold", -1), -1);
   EXPECT_TRUE(logs.Contains("read of \"gold\" failed")) << ::testing::PrintToString(logs.Texts());
+  // The same set again is tried again, not taken for a value already stored.
+  logs.Clear();
+  store.SetInt("gold", 2);
+  EXPECT_TRUE(logs.Contains("write of \"gold\" failed")) << ::testing::PrintToString(logs.Texts());
 }
 
 // Opening another file answers from that file, not from what the previous store remembered.
