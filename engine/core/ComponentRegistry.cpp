@@ -40,13 +40,13 @@ const ComponentType::Setter* ComponentType::FindField(const std::string& field) 
   return nullptr;
 }
 
-bool detail::IsComponentType(const std::string& typeName) { return ComponentRegistry::Instance().Has(typeName); }
+const ComponentType* detail::ComponentTypeNamed(const std::string& typeName) {
+  return ComponentRegistry::Instance().Find(typeName);
+}
 
-Component* detail::ComponentOfType(const Node& node, const std::string& typeName) {
-  const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
-  if (!type) return nullptr;
+Component* detail::ComponentOfType(const Node& node, const ComponentType& type) {
   for (auto& c : node.Components()) {
-    if (type->is(*c)) return c.get();
+    if (type.is(*c)) return c.get();
   }
   return nullptr;
 }

@@ -24,6 +24,8 @@
 
 namespace engine {
 
+struct ComponentType;
+
 // A load error: names the file and the field (or node) at fault.
 class LoadError : public std::runtime_error {
  public:
@@ -63,10 +65,10 @@ inline const nlohmann::json* Member(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
   return it == j.end() ? nullptr : &*it;
 }
-// Registered-type lookups used by the reference codec.
-bool IsComponentType(const std::string& typeName);
-// The first component on `node` of the registered type `typeName` (or a type derived from it).
-Component* ComponentOfType(const Node& node, const std::string& typeName);
+// Registered-type lookups used by the reference codec: the type named `typeName` (null when
+// none is), and the first component on `node` of that type (or a type derived from it).
+const ComponentType* ComponentTypeNamed(const std::string& typeName);
+Component* ComponentOfType(const Node& node, const ComponentType& type);
 }  // namespace detail
 
 // How one field type is read from JSON. Specialise for further types.
@@ -118,21 +120,22 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     // The texts stay in the document, which outlives the build and its deferred assignments.
     const std::string* path = &ref->get_ref<const std::string&>();
     const std::string* typeName = nullptr;
+    const ComponentType* type = nullptr;
     if (const nlohmann::json* component = detail::Member(j, "component")) {
       if (!component->is_string()) throw LoadError(r.Where(f) + ": \"component\" must be a type name");
       typeName = &component->get_ref<const std::string&>();
-      if (!detail::IsComponentType(*typeName))
-        throw LoadError(r.Where(f) + ": unknown component type \"" + *typeName + "\"");
+      type = detail::ComponentTypeNamed(*typeName);
+      if (!type) throw LoadError(r.Where(f) + ": unknown component type \"" + *typeName + "\"");
     }
     Node* node = r.ResolveNode(*path);
     if (!node) throw LoadError(r.Where(f) + ": no node at \"" + *path + "\"");
-    r.Defer([&out, node, &r, at = r.CurrentContext(), field = f, path, typeName] {
+    r.Defer([&out, node, &r, at = r.CurrentContext(), field = f, path, typeName, type] {
       T* c = nullptr;
-      if (!typeName) {
+      if (!type) {
         c = node->GetComponent<T>();
         if (!c) throw LoadError(r.WhereIn(at, field) + ": node \"" + *path + "\" has no component of the field's type");
       } else {
-        Component* any = detail::ComponentOfType(*node, *typeName);
+        Component* any = detail::ComponentOfType(*node, *type);
         if (!any) throw LoadError(r.WhereIn(at, field) + ": node \"" + *path + "\" has no " + *typeName);
         c = dynamic_cast<T*>(any);
         if (!c) throw LoadError(r.WhereIn(at, field) + ": " + *typeName + " does not fit the field's type");
