@@ -50,7 +50,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kLevel = 4;
+// The levels played: a short early one, where the screens' cost per level (building screens,
+// the scene reload, the uploads) weighs most, and the last one, as the simulator's benchmark plays.
+constexpr int kShortLevel = 4;
+constexpr int kLastLevel = 30;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
@@ -92,7 +95,7 @@ class CollectorConfigRoot {
   std::filesystem::path dir_;
 };
 
-void Prepare() {
+void Prepare(int level) {
   static const sfbench::LoopbackServer collector(AnswerAsTheServices);
   static const CollectorConfigRoot configRoot(collector.Base());
   static const bool once = [] {
@@ -107,7 +110,7 @@ void Prepare() {
   engine::Tweens::KillAll();
   engine::Random::Seed(11);
   DataMgr& data = DataMgr::Instance();
-  data.userData.maxLevel = kLevel;
+  data.userData.maxLevel = level;
   data.isInf = false;
   data.isShowMainView = false;
   engine::Prefs::SetInt("NewUser_Fight", 1);
@@ -116,8 +119,8 @@ void Prepare() {
 
 // The level on the controller alone: presses straight into CheckAtk/CheckJump after the
 // same reaction time. Returns game seconds played.
-double BareLevel() {
-  Prepare();
+double BareLevel(int level) {
+  Prepare(level);
   engine::App app;
   engine::Scene::SetCurrent(&app.GetScene());
   engine::Node* node = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Player/Player"));
@@ -155,8 +158,8 @@ stepfight::AutoplayOptions BotOptions() {
 }
 
 // The same level booted from the scene and played by the bot to its settlement.
-double BootAndLevel() {
-  Prepare();
+double BootAndLevel(int level) {
+  Prepare(level);
   stepfight::GameHost host(kDt);
   if (!host.Boot()) return 0.0;
   const stepfight::AutoplayOptions options = BotOptions();
@@ -171,8 +174,8 @@ double BootAndLevel() {
 // after each settlement the level is set back, so that the settlement's button reloads it.
 class Session {
  public:
-  Session() : options_(BotOptions()) {
-    Prepare();
+  explicit Session(int level) : level_(level), options_(BotOptions()) {
+    Prepare(level);
     host_ = std::make_unique<stepfight::GameHost>(kDt);
     if (host_->Boot()) bot_ = std::make_unique<stepfight::AutoplayBot>(*host_, options_);
   }
@@ -182,12 +185,13 @@ class Session {
     stepfight::RunSummary summary;
     if (!stepfight::PlayOneRun(*host_, *bot_, options_, summary, nullptr, front_)) return 0.0;
     DataMgr& data = DataMgr::Instance();
-    data.userData.maxLevel = kLevel;
+    data.userData.maxLevel = level_;
     data.userData.SaveLevel();
     return summary.seconds;
   }
 
  private:
+  int level_;
   stepfight::AutoplayOptions options_;
   std::unique_ptr<stepfight::GameHost> host_;
   std::unique_ptr<stepfight::AutoplayBot> bot_;
@@ -219,18 +223,19 @@ struct Costs {
 };
 
 void BM_BaselineBareLevel(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
   Costs bare;
-  for (auto _ : state) bare.Add(BareLevel);
+  for (auto _ : state) bare.Add([level] { return BareLevel(level); });
   state.counters["game_s_per_wall_s"] = bare.GameSecondsPerWallSecond();
 }
-BENCHMARK(BM_BaselineBareLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineBareLevel)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchmark::kMillisecond);
 
 // Bare levels played beside a screens row: half before it, half after it (once the row's
 // program is gone), so that a machine slower during part of the row slows both sides alike.
 constexpr int kBareLevelsPerSide = 50;
 
-void AddBareLevels(Costs& bare) {
-  for (int i = 0; i < kBareLevelsPerSide; ++i) bare.Add(BareLevel);
+void AddBareLevels(Costs& bare, int level) {
+  for (int i = 0; i < kBareLevelsPerSide; ++i) bare.Add([level] { return BareLevel(level); });
 }
 
 void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
@@ -239,26 +244,28 @@ void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
 }
 
 void BM_BootAndLevelThroughScreens(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
   Costs bare, screens;
-  AddBareLevels(bare);
-  for (auto _ : state) screens.Add(BootAndLevel);
-  AddBareLevels(bare);
+  AddBareLevels(bare, level);
+  for (auto _ : state) screens.Add([level] { return BootAndLevel(level); });
+  AddBareLevels(bare, level);
   Report(state, bare, screens);
 }
-BENCHMARK(BM_BootAndLevelThroughScreens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootAndLevelThroughScreens)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchmark::kMillisecond);
 
 void BM_LevelThroughScreens(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
   Costs bare, screens;
-  AddBareLevels(bare);
+  AddBareLevels(bare, level);
   {
-    Session session;
+    Session session(level);
     session.Level();  // the first level after the boot is the other benchmark's
     for (auto _ : state) screens.Add([&session] { return session.Level(); });
   }
-  AddBareLevels(bare);
+  AddBareLevels(bare, level);
   Report(state, bare, screens);
 }
-BENCHMARK(BM_LevelThroughScreens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelThroughScreens)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
