@@ -10,14 +10,10 @@ void VibMgr::vibrateLong() { vib(100); }
 void VibMgr::vib(std::int64_t time) {
   if (!DataMgr::Instance().userData.vib) return;
   using engine::JavaBridge;
-  // The names are made once; the lookups themselves are made on every call.
-  static const std::string playerClass = engine::kPlayerClassName, activityField = "currentActivity",
-                           serviceClass = "android.app.Service", serviceField = "VIBRATOR_SERVICE",
-                           getService = "getSystemService", vibrateMethod = "vibrate";
-  engine::JavaObjectPtr activity = JavaBridge::AsObject(JavaBridge::GetStatic(playerClass, activityField));
-  std::optional<std::string> service = JavaBridge::AsString(JavaBridge::GetStatic(serviceClass, serviceField));
+  engine::JavaObjectPtr activity = JavaBridge::AsObject(JavaBridge::GetStatic(engine::kPlayerClassName, "currentActivity"));
+  std::optional<std::string> service = JavaBridge::AsString(JavaBridge::GetStatic("android.app.Service", "VIBRATOR_SERVICE"));
   if (!activity || !service) return;
-  engine::JavaObjectPtr vibrator = JavaBridge::AsObject(JavaBridge::Call(activity, getService, {*service}));
+  engine::JavaObjectPtr vibrator = JavaBridge::AsObject(JavaBridge::Call(activity, "getSystemService", {*service}));
   if (!vibrator) return;
-  JavaBridge::Call(vibrator, vibrateMethod, {time});
+  JavaBridge::Call(vibrator, "vibrate", {time});
 }

@@ -91,13 +91,7 @@ std::optional<JavaValue> JavaBridge::GetStatic(const std::string& className, con
   auto it = State().classes.find(className);
   std::optional<JavaValue> value;
   if (it != State().classes.end() && it->second) value = it->second->GetStatic(field);
-  if (!value) {
-    static constexpr std::string_view kPrefix = "JavaBridge: no static field ";
-    std::string line;
-    line.reserve(kPrefix.size() + className.size() + 1 + field.size());
-    line.append(kPrefix).append(className).append(1, '.').append(field);
-    log::Warning(line);
-  }
+  if (!value) log::Warning("JavaBridge: no static field " + className + "." + field);
   return value;
 }
 
