@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
-#include "engine/core/Random.h"
 #include "engine/net/HttpAwait.h"
 #include "engine/net/HttpClient.h"
 #include "sdk/account/LoginInfo.h"
@@ -155,7 +155,10 @@ std::string WebServer::GetUrl(WebAPI api) {
 std::string WebServer::GetParams(const std::optional<WebParams>& params) { return EncodeFields(params, false).first; }
 
 int WebServer::GetRandomInt() {
-  const double value = std::floor(static_cast<double>(engine::Random::Value()) * 2147483648.0);
+  // A generator of its own: how many requests go out before a frame depends on the network, so
+  // drawing from the game's stream would make the game's random numbers depend on it too.
+  thread_local std::mt19937 generator{std::random_device{}()};
+  const double value = std::floor(std::uniform_real_distribution<double>(0.0, 1.0)(generator) * 2147483648.0);
   return static_cast<int>(std::clamp(value, 0.0, 2147483647.0));
 }
 

@@ -63,7 +63,7 @@ class WebServer : public std::enable_shared_from_this<WebServer> {
   static std::string GetUrl(WebAPI api, const QarnConfig& config);
   // "k=v&" per entry, percent-encoded, then "rand=<GetRandomInt()>".
   static std::string GetParams(const std::optional<WebParams>& params);
-  // A non-negative 32-bit random number.
+  // A non-negative 32-bit random number, from a generator of its own (the game's stream is not drawn).
   static int GetRandomInt();
   // "k = v, " per entry, for diagnostics; credential values are shown as "***".
   static std::string GetString(const std::optional<WebParams>& params);

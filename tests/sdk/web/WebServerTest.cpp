@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,9 +307,19 @@ TEST_F(WebCall, WithoutAHostTheCallFailsAtOnce) {
   EXPECT_TRUE(logs.Has(Level::Error, "QarnSDK.Web: no SDK host to run the call on."));
 }
 
-TEST(WebText, RandomNumbersAreNonNegative32Bit) {
+TEST(WebText, RandomNumbersAreNonNegative32BitAndLeaveTheGamesStreamAlone) {
   engine::Random::Seed(1);
-  for (int i = 0; i < 1000; ++i) EXPECT_GE(WebServer::GetRandomInt(), 0);
+  const float first = engine::Random::Value();
+  engine::Random::Seed(1);
+  std::set<int> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = WebServer::GetRandomInt();
+    EXPECT_GE(n, 0);
+    seen.insert(n);
+  }
+  (void)WebServer::GetParams(WebParams{{"a", "1"}});
+  EXPECT_GT(seen.size(), 990u);  // a nonce, not a constant
+  EXPECT_EQ(engine::Random::Value(), first);
 }
 
 TEST(WebText, ParamsAndDiagnosticText) {
