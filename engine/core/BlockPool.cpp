@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kClasses = BlockPool::kMaxPooled / BlockPool::kGrain;
 // Free blocks a thread keeps of each class for itself, taken and given back without the lock.
 constexpr unsigned kLocalBlocks = 64;
+// Blocks moved at once between a thread's list and the shared one.
+constexpr unsigned kBatchBlocks = kLocalBlocks / 2;
 
 // A free block holds the link to the next one of its class in its first bytes.
 struct FreeBlock {
@@ -98,19 +100,44 @@ LocalLists* Local() {
   return &tLocal;
 }
 
+// Moves up to `n` blocks from the front of free list `from` to the front of `to`; returns how
+// many went. Only the links are read (they stay unpoisoned).
+unsigned MoveBlocks(FreeBlock*& from, FreeBlock*& to, unsigned n) {
+  FreeBlock* head = from;
+  if (!head || n == 0) return 0;
+  FreeBlock* tail = head;
+  unsigned moved = 1;
+  while (moved < n && tail->next) {
+    tail = tail->next;
+    ++moved;
+  }
+  from = tail->next;
+  tail->next = to;
+  to = head;
+  return moved;
+}
+
 }  // namespace
 
 void* BlockPool::Allocate(std::size_t size) {
   if (size > kMaxPooled) return ::operator new(size);
   const std::size_t c = ClassOf(size);
   const std::size_t blockSize = (c + 1) * kGrain;
-  if (LocalLists* local = Local()) {
+  LocalLists* local = Local();
+  if (local && !local->free[c]) {
+    // Refill the thread's list with a batch from the shared one: one lock for many requests.
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    local->count[c] += MoveBlocks(pool.free[c], local->free[c], kBatchBlocks);
+  }
+  if (local) {
     if (FreeBlock* block = local->free[c]) {
       local->free[c] = block->next;
       --local->count[c];
       Unpoison(block, blockSize);
       return block;
     }
+    return ::operator new(blockSize);
   }
   Pool& pool = ThePool();
   {
@@ -132,7 +159,13 @@ void BlockPool::Release(void* block, std::size_t size) noexcept {
   }
   const std::size_t c = ClassOf(size);
   const std::size_t blockSize = (c + 1) * kGrain;
-  if (LocalLists* local = Local(); local && local->count[c] < kLocalBlocks) {
+  if (LocalLists* local = Local()) {
+    if (local->count[c] >= kLocalBlocks) {
+      // A full list hands a batch to the shared one: one lock for many releases.
+      Pool& pool = ThePool();
+      std::lock_guard lock(pool.mutex);
+      local->count[c] -= MoveBlocks(local->free[c], pool.free[c], kBatchBlocks);
+    }
     FreeBlock* free = ::new (block) FreeBlock{local->free[c]};
     Poison(free, blockSize);
     local->free[c] = free;

@@ -13,6 +13,13 @@ std::size_t detail::NewStatePartSlot() {
   return slot;
 }
 
+EngineState& EngineState::Create() {
+  // Never destroyed: parts stay usable from other objects' destructors at exit.
+  static EngineState* const state = new EngineState();
+  instance_.store(state, std::memory_order_release);
+  return *state;
+}
+
 void* EngineState::Make(std::size_t slot, void* (*make)(), void (*drop)(void*)) {
   std::lock_guard lock(mutex_);
   if (void* p = parts_[slot].load(std::memory_order_acquire)) return p;

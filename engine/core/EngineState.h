@@ -19,6 +19,10 @@ std::size_t StatePartSlot() {
   static const std::size_t slot = NewStatePartSlot();
   return slot;
 }
+inline constexpr std::size_t kNoStatePartSlot = ~std::size_t{0};
+// T's slot once its part has been asked for, readable without a guard.
+template <class T>
+inline constinit std::atomic<std::size_t> knownStatePartSlot{kNoStatePartSlot};
 }  // namespace detail
 
 class EngineState {
@@ -26,19 +30,20 @@ class EngineState {
   static constexpr std::size_t kMaxParts = 64;
 
   static EngineState& Get() {
-    // Never destroyed: parts stay usable from other objects' destructors at exit.
-    static EngineState* const state = new EngineState();
-    return *state;
+    if (EngineState* s = instance_.load(std::memory_order_acquire)) return *s;
+    return Create();
   }
 
   // The part of type T (default-constructed on first use, again after a Reset). Thread-safe.
   template <class T>
   static T& Part() {
-    EngineState& s = Get();
-    const std::size_t slot = detail::StatePartSlot<T>();
-    if (void* p = s.parts_[slot].load(std::memory_order_acquire)) return *static_cast<T*>(p);
-    return *static_cast<T*>(s.Make(slot, [] { return static_cast<void*>(new T()); },
-                                   [](void* p) { delete static_cast<T*>(p); }));
+    const std::size_t slot = detail::knownStatePartSlot<T>.load(std::memory_order_relaxed);
+    if (slot != detail::kNoStatePartSlot) {
+      if (EngineState* s = instance_.load(std::memory_order_acquire)) {
+        if (void* p = s->parts_[slot].load(std::memory_order_acquire)) return *static_cast<T*>(p);
+      }
+    }
+    return MakePart<T>();
   }
 
   // Destroys every part, newest first, and closes the preference store, so that the next use
@@ -49,12 +54,23 @@ class EngineState {
 
  private:
   EngineState() = default;
+  [[gnu::noinline]] static EngineState& Create();
+  // The first use of a part (or of its slot), kept out of line so that the accessors stay small.
+  template <class T>
+  [[gnu::noinline, gnu::cold]] static T& MakePart() {
+    EngineState& s = Get();
+    const std::size_t slot = detail::StatePartSlot<T>();
+    detail::knownStatePartSlot<T>.store(slot, std::memory_order_relaxed);
+    return *static_cast<T*>(s.Make(slot, [] { return static_cast<void*>(new T()); },
+                                   [](void* p) { delete static_cast<T*>(p); }));
+  }
   void* Make(std::size_t slot, void* (*make)(), void (*drop)(void*));
 
   std::array<std::atomic<void*>, kMaxParts> parts_{};
   std::array<void (*)(void*), kMaxParts> drops_{};
   std::vector<std::size_t> order_;  // slots in the order their parts were made
   std::recursive_mutex mutex_;
+  static inline constinit std::atomic<EngineState*> instance_{nullptr};
 };
 
 }  // namespace engine

@@ -386,26 +386,25 @@ class TreeBuilder : public RefResolver {
 
   void AddComponents(Node& node, const NodePlan& plan) {
     contextPath_ = &plan.path;
+    Component* existingRect = nullptr;  // a nested prefab's own
     if (plan.rect) {
-      const ComponentPlan& rect = *plan.rect;
-      Component* existing = nullptr;  // a nested prefab's own
       for (const auto& c : node.components_) {
-        if (rect.type->is(*c)) {
-          existing = c.get();
+        if (plan.rect->type->is(*c)) {
+          existingRect = c.get();
           break;
         }
       }
-      if (existing) {
-        Apply(*existing, rect);
-      } else {
-        std::unique_ptr<Component> made = rect.type->make();
-        Apply(*made, rect);
-        node.Attach(std::move(made), rect.type->hooks);  // detached: no hooks yet
-        std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
-      }
     }
-    if (plan.components.empty()) return;
-    node.components_.reserve(node.components_.size() + plan.components.size());
+    const bool newRect = plan.rect && !existingRect;
+    node.components_.reserve(node.components_.size() + (newRect ? 1 : 0) + plan.components.size());
+    if (existingRect) {
+      Apply(*existingRect, *plan.rect);
+    } else if (newRect) {
+      std::unique_ptr<Component> made = plan.rect->type->make();
+      Apply(*made, *plan.rect);
+      node.Attach(std::move(made), plan.rect->type->hooks);  // detached: no hooks yet
+      std::rotate(node.components_.begin(), node.components_.end() - 1, node.components_.end());
+    }
     for (const ComponentPlan& component : plan.components) {
       std::unique_ptr<Component> made = component.type->make();
       Apply(*made, component);

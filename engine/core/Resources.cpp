@@ -1,6 +1,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/EngineState.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -155,10 +156,15 @@ class Loader {
     wake_.notify_one();
   }
 
+  // Whether loads have been read since the last TakeRead (a read published meanwhile is
+  // seen by the next call), so that a frame with nothing to collect takes no lock.
+  bool AnyRead() const { return anyRead_.load(std::memory_order_acquire); }
+
   std::vector<std::shared_ptr<detail::AsyncLoad>> TakeRead() {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<detail::AsyncLoad>> out;
     out.swap(read_);
+    anyRead_.store(false, std::memory_order_relaxed);
     return out;
   }
 
@@ -188,6 +194,7 @@ class Loader {
         load->readOk = true;
       }
       read_.push_back(std::move(load));
+      anyRead_.store(true, std::memory_order_release);
     }
   }
 
@@ -196,6 +203,7 @@ class Loader {
   std::deque<std::shared_ptr<detail::AsyncLoad>> queue_;
   std::vector<std::shared_ptr<detail::AsyncLoad>> read_;
   std::size_t pending_ = 0;
+  std::atomic<bool> anyRead_{false};  // read_ is not empty (written under mutex_)
   bool stop_ = false;
   std::thread thread_;
 };
@@ -305,6 +313,7 @@ std::shared_ptr<detail::AsyncLoad> Resources::StartAsync(std::type_index kind, s
 }
 
 void Resources::Poll() {
+  if (!TheLoader().AnyRead()) return;
   auto read = TheLoader().TakeRead();
   for (auto& load : read) {
     auto& cache = Cache();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -104,4 +105,48 @@ TEST(BlockPoolTest, BlocksGivenBackOnAnotherThreadThatEndsServeLaterRequests) {
     ExpectIntact(again);
   }
   for (const Held& h : again) BlockPool::Release(h.p, h.size);
+}
+
+// Many blocks of one class held at once on several threads: the threads' lists fill up and run
+// dry over and over, trading batches with the shared lists while the others do the same. No
+// block may be handed out twice (each keeps its fill) nor lost.
+TEST(BlockPoolTest, BatchesTradedBetweenThreadsHandEachBlockOutOnce) {
+  constexpr std::size_t kClassSizes[] = {40, 64, 500};
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures, &kClassSizes] {
+      const std::size_t size = kClassSizes[static_cast<std::size_t>(t) % std::size(kClassSizes)];
+      for (int round = 0; round < 20; ++round) {
+        std::vector<unsigned char*> held;
+        const auto fill = static_cast<unsigned char>(t * 50 + round + 1);
+        for (int i = 0; i < 300; ++i) {
+          auto* p = static_cast<unsigned char*>(BlockPool::Allocate(size));
+          std::memset(p, fill, size);
+          held.push_back(p);
+        }
+        for (unsigned char* p : held) {
+          for (std::size_t k = 0; k < size; ++k) failures[static_cast<std::size_t>(t)] += p[k] != fill;
+        }
+        std::vector<unsigned char*> sorted = held;
+        std::sort(sorted.begin(), sorted.end());
+        failures[static_cast<std::size_t>(t)] +=
+            static_cast<int>(sorted.end() - std::unique(sorted.begin(), sorted.end()));
+        for (unsigned char* p : held) BlockPool::Release(p, size);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+
+  // The main thread takes more of a class than its own list holds, gives them back, and takes
+  // them again: every block stays whole while held.
+  std::vector<Held> held;
+  for (int i = 0; i < 300; ++i) Take(held, 64, static_cast<unsigned char>(i % 250 + 1));
+  ExpectIntact(held);
+  for (const Held& h : held) BlockPool::Release(h.p, h.size);
+  held.clear();
+  for (int i = 0; i < 300; ++i) Take(held, 64, static_cast<unsigned char>(i % 250 + 1));
+  ExpectIntact(held);
+  for (const Held& h : held) BlockPool::Release(h.p, h.size);
 }
