@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/autoplay/GameHost.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
@@ -36,78 +35,77 @@ void Line(std::ostream& out, const nlohmann::ordered_json& j) { out << j.dump() 
 
 }  // namespace
 
-bool AutoplayBot::Ready(const std::string& situation) {
+bool AutoplayBot::Ready(Kind kind, int number, std::string_view name) {
   const double now = engine::Time::TimeSinceStart();
-  if (situation != _situation) {
-    _situation = situation;
+  if (kind != _kind || number != _number || name != _name) {
+    _kind = kind;
+    _number = number;
+    _name = name;
     _since = now;
   }
   return now - _since + 1e-6 >= _options.reaction && !_host.Pressing();
 }
 
-void AutoplayBot::Act() {
+void AutoplayBot::Act(const GameHost::Screens& shown) {
   if (_host.Pressing()) return;
-  if (Settlement_View* s = _host.Settlement()) {
-    if (Ready("settlement") && s->btn_next) _host.Press(s->btn_next->GetNode());
+  if (Settlement_View* s = shown.settlement) {
+    if (Ready(Kind::Settlement) && s->btn_next) _host.Press(s->btn_next->GetNode());
     return;
   }
-  if (Revive_View* r = _host.Revive()) {
+  if (Revive_View* r = shown.revive) {
     const bool pay = _options.acceptRevive && DataMgr::Instance().userData.gold >= r->costGold();
     engine::ui::Button* choice = pay ? r->btnGold.Get() : r->btnSkip.Get();
-    if (Ready(pay ? "revive-gold" : "revive-skip") && choice != nullptr) _host.Press(choice->GetNode());
+    if (Ready(pay ? Kind::ReviveGold : Kind::ReviveSkip) && choice != nullptr) _host.Press(choice->GetNode());
     return;
   }
-  if (_host.Shop() != nullptr) return Shop();
-  if (_host.Game() != nullptr) return Play();
+  if (shown.shop != nullptr) return Shop(*shown.shop);
+  if (shown.game != nullptr) return Play(*shown.game);
   if (MainView* menu = _host.Menu()) {
     if (Visible(menu->black)) return;  // on its way into the level
-    if (Ready("menu") && menu->btnStart) _host.Press(menu->btnStart->GetNode());
+    if (Ready(Kind::Menu) && menu->btnStart) _host.Press(menu->btnStart->GetNode());
     return;
   }
-  _situation.clear();
+  _kind = Kind::None;
 }
 
-void AutoplayBot::Shop() {
-  Prop_View* shop = _host.Shop();
+void AutoplayBot::Shop(Prop_View& shop) {
   // Take each shown tool that is free or affordable, one press per reaction time, then start.
-  for (ToolItem* cell : {static_cast<ToolItem*>(shop->tool_shield.Get()), static_cast<ToolItem*>(shop->tool_run.Get())}) {
+  for (ToolItem* cell : {static_cast<ToolItem*>(shop.tool_shield.Get()), static_cast<ToolItem*>(shop.tool_run.Get())}) {
     if (cell == nullptr || !cell->GetNode().ActiveInHierarchy() || cell->IsUse || !cell->btn) continue;
     const bool free = cell->GetNum() > 0;
-    const bool affordable = shop->CurGold() >= cell->GetPrice();
-    const bool mustTap = Visible(shop->newUser);  // the first-visit hint holds the start button
+    const bool affordable = shop.CurGold() >= cell->GetPrice();
+    const bool mustTap = Visible(shop.newUser);  // the first-visit hint holds the start button
     if ((_options.buyTools && (free || affordable)) || mustTap) {
-      if (Ready("shop-cell-" + std::string(cell->TypeName()) + (cell->IsUse ? "1" : "0"))) _host.Press(cell->btn->GetNode());
+      if (Ready(Kind::ShopCell, 0, cell->TypeName())) _host.Press(cell->btn->GetNode());
       return;
     }
   }
-  if (Ready("shop-start") && shop->BtnStart) _host.Press(shop->BtnStart->GetNode());
+  if (Ready(Kind::ShopStart) && shop.BtnStart) _host.Press(shop.BtnStart->GetNode());
 }
 
-void AutoplayBot::Play() {
-  GameVIew* view = _host.Game();
+void AutoplayBot::Play(GameVIew& view) {
   PlayerCtrl* player = _host.Player();
-  if (view == nullptr || player == nullptr) return;
+  if (player == nullptr) return;
   // A guide overlay waits for its own button, which sits over the play button.
-  for (auto* guideButton : {view->btn_newUser_jump.Get(), view->btn_newUser_fight.Get()}) {
+  for (auto* guideButton : {view.btn_newUser_jump.Get(), view.btn_newUser_fight.Get()}) {
     if (guideButton != nullptr && guideButton->GetNode().ActiveInHierarchy() && guideButton->GetNode().Parent() &&
         guideButton->GetNode().Parent()->ActiveInHierarchy()) {
-      if (Ready(std::string("guide-") + guideButton->GetNode().Name())) _host.Press(guideButton->GetNode());
+      if (Ready(Kind::Guide, 0, guideButton->GetNode().Name())) _host.Press(guideButton->GetNode());
       return;
     }
   }
-  const bool first = !view->isStartGame;
-  const bool canPress = first ? Visible(view->btn_fight) : (player->CanPlayGame() && !player->isHandlePlayer);
+  const bool first = !view.isStartGame;
+  const bool canPress = first ? Visible(view.btn_fight) : (player->CanPlayGame() && !player->isHandlePlayer);
   if (!canPress) {
-    _situation.clear();
+    _kind = Kind::None;
     return;
   }
   // The track ahead says which button: a cube with an enemy wants the fight button, a gap the
   // jump button (in the two-kick game, the turn of the track picks the kick).
   const bool jump = player->CalCurInputType() == PlayerCtrl::InputType::Jump;
-  engine::ui::Button* button = jump ? view->btn_jump.Get() : view->btn_fight.Get();
+  engine::ui::Button* button = jump ? view.btn_jump.Get() : view.btn_fight.Get();
   if (button == nullptr) return;
-  const std::string situation = "play-" + std::to_string(player->curCubeNum) + (jump ? "j" : "f");
-  if (!Ready(situation)) return;
+  if (!Ready(jump ? Kind::PlayJump : Kind::PlayFight, player->curCubeNum)) return;
   // Press on the catcher the player controller tests for, so the press is taken at pointer-down.
   engine::Node* icon = button->GetNode().Find(jump ? "jumpicon" : "fighticon");
   _host.Press(icon != nullptr ? *icon : button->GetNode());
@@ -120,10 +118,14 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
   summary.levelBefore = data.userData.maxLevel;
   summary.goldBefore = data.userData.gold;
   const double start = engine::Time::TimeSinceStart();
+  // The screens are looked up once a frame, after its step: the bot's presses change nothing
+  // before the next step.
+  GameHost::Screens shown = host.Shown();
   while (engine::Time::TimeSinceStart() - start < options.maxRunSeconds) {
-    bot.Act();
+    bot.Act(shown);
     host.Step();
-    const std::string_view now = host.Front();
+    shown = host.Shown();
+    const std::string_view now = host.FrontOf(shown);
     if (now != front) {
       if (out != nullptr && options.screenLines && !now.empty()) {
         nlohmann::ordered_json j;
@@ -137,11 +139,10 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
       }
       if (!now.empty()) front = now;
       if (now == "Settlement_View") {
-        Settlement_View* s = host.Settlement();
         summary.levelAfter = data.userData.maxLevel;
         summary.goldAfter = data.userData.gold;
         summary.result = data.gameResult == GameResult::Win ? "win" : "fail";
-        summary.bestCombo = host.Game() != nullptr ? host.Game()->maxScore : (s ? s->goldNum : 0);
+        summary.bestCombo = shown.game != nullptr ? shown.game->maxScore : shown.settlement->goldNum;
         summary.seconds = engine::Time::TimeSinceStart() - start;
         return true;
       }

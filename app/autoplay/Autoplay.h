@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
+
+#include "app/autoplay/GameHost.h"
 
 namespace stepfight {
-
-class GameHost;
 
 struct AutoplayOptions {
   int runs = 1;                // finished runs to play (each ends at a settlement)
@@ -39,16 +40,24 @@ class AutoplayBot {
   AutoplayBot(GameHost& host, const AutoplayOptions& options) : _host(host), _options(options) {}
   // Looks at the front screen and presses what the player would press, once the reaction time
   // has passed since the situation arose.
-  void Act();
+  void Act() { Act(_host.Shown()); }
+  // The same, with the screens the host shows looked up since the last step.
+  void Act(const GameHost::Screens& shown);
 
  private:
-  bool Ready(const std::string& situation);
-  void Shop();
-  void Play();
+  // What the bot waits on: the kind of press, with the track's cube or a button's name when
+  // the kind alone does not tell two situations apart.
+  enum class Kind { None, Settlement, ReviveGold, ReviveSkip, Menu, ShopCell, ShopStart, Guide, PlayJump, PlayFight };
+  // True once the situation has lasted the reaction time (a new one starts the wait).
+  bool Ready(Kind kind, int number = 0, std::string_view name = {});
+  void Shop(Prop_View& shop);
+  void Play(GameVIew& view);
 
   GameHost& _host;
   AutoplayOptions _options;
-  std::string _situation;
+  Kind _kind = Kind::None;
+  int _number = 0;
+  std::string _name;
   double _since = 0.0;
 };
 

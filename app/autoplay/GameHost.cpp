@@ -78,19 +78,26 @@ void GameHost::Press(const engine::Node& node) {
   _releasePending = true;
 }
 
-template <class T>
-T* GameHost::Screen(ScreenSlot<T>& slot) const {
+UIMgr* GameHost::Manager() const {
   UIMgr* ui = UIMgr::Instance();
-  if (ui == nullptr) return nullptr;
-  if (slot.manager.Get() != ui) {
-    slot = ScreenSlot<T>{};
-    slot.manager = engine::Ref<UIMgr>(ui);
+  if (ui != nullptr && _manager.Get() != ui) {
+    _manager = engine::Ref<UIMgr>(ui);
+    _game = {};
+    _shop = {};
+    _revive = {};
+    _settlement = {};
+    _settings = {};
   }
+  return ui;
+}
+
+template <class T>
+T* GameHost::Screen(const UIMgr& ui, ScreenSlot<T>& slot) const {
   if (slot.entry == nullptr) {
-    if (ui->viewDic.size() == slot.missedAtSize) return nullptr;
-    auto it = ui->viewDic.find(T::ClassName());
-    if (it == ui->viewDic.end()) {
-      slot.missedAtSize = ui->viewDic.size();
+    if (ui.viewDic.size() == slot.missedAtSize) return nullptr;
+    auto it = ui.viewDic.find(T::ClassName());
+    if (it == ui.viewDic.end()) {
+      slot.missedAtSize = ui.viewDic.size();
       return nullptr;
     }
     slot.entry = &it->second;
@@ -99,6 +106,13 @@ T* GameHost::Screen(ScreenSlot<T>& slot) const {
   if (view == nullptr || view->IsClosed()) return nullptr;
   if (static_cast<VIewBase*>(slot.screen.Get()) != view) slot.screen = engine::Ref<T>(dynamic_cast<T*>(view));
   return slot.screen.Get();
+}
+
+GameHost::Screens GameHost::Shown() const {
+  const UIMgr* ui = Manager();
+  if (ui == nullptr) return {};
+  return {Screen(*ui, _settlement), Screen(*ui, _revive), Screen(*ui, _settings), Screen(*ui, _shop),
+          Screen(*ui, _game)};
 }
 
 MainView* GameHost::Menu() const {
@@ -110,18 +124,24 @@ MainView* GameHost::Menu() const {
 }
 
 PlayerCtrl* GameHost::Player() const { return DataMgr::Instance().player.Get(); }
-GameVIew* GameHost::Game() const { return Screen(_game); }
-Prop_View* GameHost::Shop() const { return Screen(_shop); }
-Revive_View* GameHost::Revive() const { return Screen(_revive); }
-Settlement_View* GameHost::Settlement() const { return Screen(_settlement); }
-Settings_View* GameHost::Settings() const { return Screen(_settings); }
+template <class T>
+T* GameHost::One(ScreenSlot<T>& slot) const {
+  const UIMgr* ui = Manager();
+  return ui != nullptr ? Screen(*ui, slot) : nullptr;
+}
 
-std::string_view GameHost::Front() const {
-  if (Settlement()) return "Settlement_View";
-  if (Revive()) return "Revive_View";
-  if (Settings()) return "Settings_View";
-  if (Shop()) return "Prop_View";
-  if (Game()) return "GameVIew";
+GameVIew* GameHost::Game() const { return One(_game); }
+Prop_View* GameHost::Shop() const { return One(_shop); }
+Revive_View* GameHost::Revive() const { return One(_revive); }
+Settlement_View* GameHost::Settlement() const { return One(_settlement); }
+Settings_View* GameHost::Settings() const { return One(_settings); }
+
+std::string_view GameHost::FrontOf(const Screens& shown) const {
+  if (shown.settlement) return "Settlement_View";
+  if (shown.revive) return "Revive_View";
+  if (shown.settings) return "Settings_View";
+  if (shown.shop) return "Prop_View";
+  if (shown.game) return "GameVIew";
   if (Menu()) return "MainView";
   return "";
 }

@@ -47,6 +47,16 @@ class GameHost {
   // Centre of a UI node's rectangle on the screen.
   static glm::vec2 ScreenCentre(const engine::Node& node);
 
+  // The screens the scene shows (nullptr for one not shown), looked up together.
+  struct Screens {
+    Settlement_View* settlement = nullptr;
+    Revive_View* revive = nullptr;
+    Settings_View* settings = nullptr;
+    Prop_View* shop = nullptr;
+    GameVIew* game = nullptr;
+  };
+  Screens Shown() const;
+
   // What the scene shows, topmost first.
   MainView* Menu() const;          // the main menu (none once a run is entered)
   PlayerCtrl* Player() const;
@@ -57,7 +67,9 @@ class GameHost {
   Settings_View* Settings() const;
   // "Settlement_View", "Revive_View", "Settings_View", "Prop_View", "GameVIew", "MainView" or
   // "" (nothing yet, or a reload under way).
-  std::string_view Front() const;
+  std::string_view Front() const { return FrontOf(Shown()); }
+  // The same, with the screens shown already looked up since the last step.
+  std::string_view FrontOf(const Screens& shown) const;
 
   engine::App& App() { return _app; }
   float Dt() const { return _dt; }
@@ -67,17 +79,21 @@ class GameHost {
   // Where the screen manager keeps the last screen of one class, remembered between frames.
   // The manager's table keeps its entries (their Refs read empty once the screen is gone), so
   // an entry found stays valid while that manager lives, and a class missing from the table
-  // can appear only as the table grows. A new manager (a scene load) starts the search over.
+  // can appear only as the table grows. A new manager (a scene load) starts every search over.
   template <class T>
   struct ScreenSlot {
-    engine::Ref<UIMgr> manager;
     const engine::Ref<VIewBase>* entry = nullptr;
     std::size_t missedAtSize = std::numeric_limits<std::size_t>::max();
     engine::Ref<T> screen;  // the entry's screen, as a T
   };
   template <class T>
-  T* Screen(ScreenSlot<T>& slot) const;
+  T* Screen(const UIMgr& ui, ScreenSlot<T>& slot) const;
+  template <class T>
+  T* One(ScreenSlot<T>& slot) const;
+  // The current screen manager (nullptr when there is none), the slots reset when it is new.
+  UIMgr* Manager() const;
 
+  mutable engine::Ref<UIMgr> _manager;
   mutable ScreenSlot<GameVIew> _game;
   mutable ScreenSlot<Prop_View> _shop;
   mutable ScreenSlot<Revive_View> _revive;
