@@ -140,6 +140,7 @@ void RoutineScheduler::Fail(RoutineState& state, std::exception_ptr failure) {
 
 void RoutineScheduler::Finish(RoutineState& state) {
   if (state.running) return;  // ends once it suspends
+  ended_ = true;
   if (state.root) {
     auto root = std::exchange(state.root, {});
     state.current = {};
@@ -198,30 +199,38 @@ void RoutineScheduler::RunDue() {
   const std::int64_t frame = Time::FrameCount();
   const std::size_t count = routines_.size();
   for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
-    auto r = routines_[i];
-    if (r->done || r->stopped) continue;
-    if (r->hasOwner && !r->owner) {  // owner destroyed
+    // Looked at in place; held (a hook may drop the list) only by the routines acted on.
+    const RoutineState& peek = *routines_[i];
+    if (peek.done || peek.stopped) continue;
+    if (peek.hasOwner && !peek.owner) {  // owner destroyed
+      auto r = routines_[i];
       r->stopped = true;
       Finish(*r);
       continue;
     }
     bool due = false;
-    switch (r->wait) {
-      case RoutineState::Wait::NextFrame: due = frame > r->waitFrame; break;
-      case RoutineState::Wait::Seconds: due = frame > r->waitFrame && Time::TimeSinceStart() >= r->resumeAt; break;
-      case RoutineState::Wait::RealSeconds: due = frame > r->waitFrame && Time::UnscaledTime() >= r->resumeAt; break;
-      case RoutineState::Wait::Until:
+    switch (peek.wait) {
+      case RoutineState::Wait::NextFrame: due = frame > peek.waitFrame; break;
+      case RoutineState::Wait::Seconds: due = frame > peek.waitFrame && Time::TimeSinceStart() >= peek.resumeAt; break;
+      case RoutineState::Wait::RealSeconds: due = frame > peek.waitFrame && Time::UnscaledTime() >= peek.resumeAt; break;
+      case RoutineState::Wait::Until: {
+        auto r = routines_[i];
         try {
           due = r->until && r->until();
         } catch (...) {
           Fail(*r, std::current_exception());  // a throwing condition ends its routine
           continue;
         }
-        break;
+        if (due) Resume(*r);
+        continue;
+      }
       case RoutineState::Wait::EndOfFrame:
       case RoutineState::Wait::None: break;
     }
-    if (due) Resume(*r);
+    if (due) {
+      auto r = routines_[i];
+      Resume(*r);
+    }
   }
   Compact();
 }
@@ -229,21 +238,22 @@ void RoutineScheduler::RunDue() {
 void RoutineScheduler::RunEndOfFrame() {
   const std::size_t count = routines_.size();
   for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
+    const RoutineState& peek = *routines_[i];
+    if (peek.done || peek.stopped || peek.wait != RoutineState::Wait::EndOfFrame) continue;
     auto r = routines_[i];
-    if (!r->done && !r->stopped && r->wait == RoutineState::Wait::EndOfFrame) {
-      if (r->hasOwner && !r->owner) {
-        r->stopped = true;
-        Finish(*r);
-        continue;
-      }
-      Resume(*r);
+    if (r->hasOwner && !r->owner) {
+      r->stopped = true;
+      Finish(*r);
+      continue;
     }
+    Resume(*r);
   }
   Compact();
 }
 
 void RoutineScheduler::Compact() {
-  if (depth_ > 0) return;
+  if (depth_ > 0 || !ended_) return;
+  ended_ = false;
   const auto ended = [](const auto& r) { return (r->done || r->stopped) && !r->running; };
   std::erase_if(routines_, ended);
 }

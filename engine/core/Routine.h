@@ -202,6 +202,7 @@ class RoutineScheduler {
   std::vector<std::shared_ptr<detail::RoutineState>> routines_;
   std::uint64_t nextId_ = 1;
   int depth_ = 0;
+  bool ended_ = false;  // a routine has finished since the list was last compacted
 };
 
 }  // namespace engine

@@ -73,6 +73,8 @@ Scene::Scene() {
   releasingComponents_.reserve(16);
   hookComponents_.reserve(32);
   hookChildren_.reserve(32);
+  activateComponents_.reserve(32);
+  activateChildren_.reserve(32);
 }
 
 namespace {
@@ -93,6 +95,41 @@ std::string TypeNameOf(const Component& c) {
   std::free(name);
   return out;
 }
+
+bool IsAlive(const Object& object) { return object.LifeBlock()->alive; }
+
+// A snapshot of a list pushed onto a scene-owned stack and popped when it goes out of scope,
+// as Refs or, while the scene is held (what is destroyed keeps its memory), as plain pointers.
+// Its entries are read by index: a nested snapshot may grow (reallocate) the stack. An entry
+// reads null once its object is destroyed.
+template <class Entry>
+class StackSnapshot {
+ public:
+  template <class T>
+  StackSnapshot(std::vector<Entry>& stack, const std::vector<std::unique_ptr<T>>& list)
+      : stack_(stack), begin_(stack.size()) {
+    for (auto& p : list) stack_.emplace_back(p.get());
+    end_ = stack_.size();
+  }
+  ~StackSnapshot() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(begin_), stack_.end()); }
+  StackSnapshot(const StackSnapshot&) = delete;
+  StackSnapshot& operator=(const StackSnapshot&) = delete;
+  std::size_t size() const { return end_ - begin_; }
+  auto* operator[](std::size_t i) const { return Live(stack_[begin_ + i]); }
+
+ private:
+  template <class T>
+  static T* Live(const Ref<T>& ref) {
+    return ref.Get();
+  }
+  template <class T>
+  static T* Live(T* object) {
+    return IsAlive(*object) ? object : nullptr;
+  }
+  std::vector<Entry>& stack_;
+  std::size_t begin_;
+  std::size_t end_ = 0;
+};
 
 // A snapshot of Refs: hooks may add, remove or destroy the objects of the list being walked.
 // Short lists (the usual few components, a leaf's no children) are held without allocating.
@@ -235,18 +272,24 @@ void Scene::Disable(Component& c) {
 
 void Scene::Activate(Node& node) {
   if (!node.active_ || node.destroying_) return;
-  Ref<Node> self(&node);
-  // Components and children a hook adds are woken by AddComponent / Adopt themselves.
-  for (const Ref<Component>& ref : RefSnapshot<Component>(node.components_)) {
-    if (!self || !node.ActiveInHierarchy()) return;
-    Component* c = ref.Get();
-    if (!c) continue;
-    Awaken(*c);
-    if (ref && c->enabled_ && self && node.ActiveInHierarchy()) Enable(*c);
+  // Held, so that the snapshots can hold plain pointers: hooks may add, remove or destroy the
+  // objects of the lists being walked (components and children a hook adds are woken by
+  // AddComponent / Adopt themselves).
+  HoldGuard hold(*this);
+  {
+    const StackSnapshot<Component*> components(activateComponents_, node.components_);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (!IsAlive(node) || !node.ActiveInHierarchy()) return;
+      Component* c = components[i];
+      if (!c) continue;
+      Awaken(*c);
+      if (IsAlive(*c) && c->enabled_ && IsAlive(node) && node.ActiveInHierarchy()) Enable(*c);
+    }
   }
-  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
-    if (!self || !node.ActiveInHierarchy()) return;
-    if (Node* n = child.Get(); n && n->parent_ == &node) Activate(*n);
+  const StackSnapshot<Node*> children(activateChildren_, node.children_);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!IsAlive(node) || !node.ActiveInHierarchy()) return;
+    if (Node* n = children[i]; n && n->parent_ == &node) Activate(*n);
   }
 }
 
@@ -402,48 +445,25 @@ void Scene::Destroy(Component& component, float delay) {
   delayed_.push_back({{}, Ref<Component>(&component), Time::TimeSinceStart() + delay});
 }
 
-namespace {
-// A snapshot of a list's Refs pushed onto a scene-owned stack and popped when it goes out of
-// scope. Its entries are read by index: a nested snapshot may grow (reallocate) the stack.
-template <class T>
-class StackSnapshot {
- public:
-  StackSnapshot(std::vector<Ref<T>>& stack, const std::vector<std::unique_ptr<T>>& list)
-      : stack_(stack), begin_(stack.size()) {
-    for (auto& p : list) stack_.emplace_back(p.get());
-    end_ = stack_.size();
-  }
-  ~StackSnapshot() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(begin_), stack_.end()); }
-  StackSnapshot(const StackSnapshot&) = delete;
-  StackSnapshot& operator=(const StackSnapshot&) = delete;
-  std::size_t size() const { return end_ - begin_; }
-  const Ref<T>& operator[](std::size_t i) const { return stack_[begin_ + i]; }
-
- private:
-  std::vector<Ref<T>>& stack_;
-  std::size_t begin_;
-  std::size_t end_ = 0;
-};
-}  // namespace
 
 void Scene::DestroyHooks(Node& node) {
   node.destroying_ = true;
-  const StackSnapshot<Component> components(hookComponents_, node.components_);
+  const StackSnapshot<Ref<Component>> components(hookComponents_, node.components_);
   for (std::size_t i = 0; i < components.size(); ++i) {
-    Component* c = components[i].Get();
+    Component* c = components[i];
     if (!c) continue;
     c->destroying_ = true;
     Disable(*c);
     if (components[i]) routines_.StopAll(c);
   }
   {
-    const StackSnapshot<Node> children(hookChildren_, node.children_);
+    const StackSnapshot<Ref<Node>> children(hookChildren_, node.children_);
     for (std::size_t i = 0; i < children.size(); ++i) {
-      if (Node* n = children[i].Get(); n && !n->destroying_) DestroyHooks(*n);
+      if (Node* n = children[i]; n && !n->destroying_) DestroyHooks(*n);
     }
   }
   for (std::size_t i = 0; i < components.size(); ++i) {
-    Component* c = components[i].Get();
+    Component* c = components[i];
     if (c && c->awoken_) CallHook(*c, "OnDestroy", [c] { c->OnDestroy(); });
   }
 }

@@ -144,6 +144,9 @@ class Scene {
   // (a child, or a destroy from a hook) pushes above its caller's part and pops it before returning.
   std::vector<Ref<Component>> hookComponents_;
   std::vector<Ref<Node>> hookChildren_;
+  // Activate's snapshots, stacked the same way (plain pointers: Activate holds the scene).
+  std::vector<Component*> activateComponents_;
+  std::vector<Node*> activateChildren_;
 };
 
 // Shortcuts on the object's own scene, as game code calls them.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,4 +385,61 @@ TEST(SceneListsTest, ComponentsPastTheListsRoomEachGetTheirHooksOncePerFrame) {
       ASSERT_EQ(tickers[i]->fixed, frames);
     }
   }
+}
+
+// Awake and OnEnable hooks that destroy, at once, objects the activation has yet to reach: a
+// later component, a later sibling node, and the whole tree from one of its last nodes. What
+// was destroyed before its turn gets no hook; the rest get theirs once; nothing is read after it
+// is gone (the sanitizer build checks).
+TEST_F(SceneTest, ActivationStepsOverWhatItsHooksDestroyAtOnce) {
+  struct Scripted : Component {
+    std::string tag;
+    std::function<void()> awake, enable;
+    void Awake() override {
+      gEvents.push_back(tag + ".Awake");
+      if (awake) awake();
+    }
+    void OnEnable() override {
+      gEvents.push_back(tag + ".OnEnable");
+      if (enable) enable();
+    }
+    void OnDestroy() override { gEvents.push_back(tag + ".OnDestroy"); }
+  };
+  Node& root = scene.CreateNode("root");
+  root.SetActive(false);  // filled in while inactive, then activated as a whole
+  auto add = [](Node& node, const char* tag) -> Scripted& {
+    Scripted& s = node.AddComponent<Scripted>();
+    s.tag = tag;
+    return s;
+  };
+  Scripted& a = add(root, "a");
+  Scripted& b = add(root, "b");
+  add(root, "c");
+  Node& n1 = scene.CreateNode("n1", &root);
+  Node& n2 = scene.CreateNode("n2", &root);
+  Node& n3 = scene.CreateNode("n3", &root);
+  Node& n4 = scene.CreateNode("n4", &root);
+  add(n1, "d").awake = [&n2] { DestroyImmediate(n2); };
+  add(n2, "e");
+  add(n3, "f").enable = [&root] { DestroyImmediate(root); };
+  add(n4, "g");
+  a.awake = [&b] { DestroyImmediate(b); };
+  const Ref<Node> watch(&root);
+
+  root.SetActive(true);
+
+  EXPECT_FALSE(watch);
+  EXPECT_EQ(scene.Roots().size(), 0u);
+  auto count = [](const std::string& event) { return std::count(gEvents.begin(), gEvents.end(), event); };
+  for (const char* tag : {"a", "c", "d", "f"}) {
+    for (const char* hook : {".Awake", ".OnEnable", ".OnDestroy"}) {
+      EXPECT_EQ(count(std::string(tag) + hook), 1) << tag << hook;
+    }
+  }
+  for (const char* tag : {"b", "e", "g"}) {
+    for (const char* hook : {".Awake", ".OnEnable", ".OnDestroy"}) {
+      EXPECT_EQ(count(std::string(tag) + hook), 0) << tag << hook;
+    }
+  }
+  app.Step(0.f);
 }
