@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, kEaseCount> kNames = {
 }  // namespace
 
 float EaseValue(Ease ease, float t) {
-  t = Clamp01(t);
+  t = t < 0.f ? 0.f : (t > 1.f ? 1.f : t);  // Clamp01 without the call
   if (t == 0.f || t == 1.f) return t;  // every curve starts at 0 and ends at 1
   switch (ease) {
     case Ease::Linear: return t;

@@ -18,9 +18,17 @@ struct State {
   std::vector<std::shared_ptr<detail::TweenData>> spare;
   std::vector<std::shared_ptr<detail::TweenData>> killStack;
   bool ticking = false;
+  // Some tween on the list has ended since the last compaction.
+  bool ended = false;
 };
 
 State& S() { return EngineState::Part<State>(); }
+
+// Marks a tween finished; the next compaction takes it off the list.
+void End(detail::TweenData& t) {
+  t.done = true;
+  S().ended = true;
+}
 
 void Begin(detail::TweenData& t) {
   t.started = true;
@@ -28,7 +36,7 @@ void Begin(detail::TweenData& t) {
 }
 
 void Complete(detail::TweenData& t) {
-  t.done = true;
+  End(t);
   t.completed = true;
   // Moved out first: the callback may replace it or start tweens that grow the list.
   auto callback = std::move(t.onComplete);
@@ -38,8 +46,8 @@ void Complete(detail::TweenData& t) {
 
 // Takes finished tweens off the list. Those only the list refers to are blanked and kept for
 // reuse; a handle still held keeps its own (it reads as finished).
-void Compact() {
-  State& s = S();
+void Compact(State& s) {
+  s.ended = false;
   auto& v = s.tweens;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -95,22 +103,22 @@ void TweenSystem::Tick(float scaledDt) {
       detail::TweenData* t = s.tweens[i].get();
       if (t->done) continue;
       if (!t->TargetAlive()) {
-        t->done = true;  // target gone: end quietly
+        End(*t);  // target gone: end quietly
         continue;
       }
       // A throwing setter or completion ends its own tween (logged); the others go on.
       try {
         Advance(*t, scaledDt);
       } catch (const std::exception& e) {
-        t->done = true;
+        End(*t);
         log::Error(std::string("Tween failed: ") + e.what());
       } catch (...) {
-        t->done = true;
+        End(*t);
         log::Error("Tween failed: unknown exception");
       }
     }
   }
-  Compact();
+  if (s.ended) Compact(s);
 }
 
 void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { S().tweens.push_back(std::move(tween)); }
@@ -120,7 +128,7 @@ const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { 
 void TweenSystem::Finish(detail::TweenData& t, bool complete) {
   if (t.done) return;
   if (!complete || !t.TargetAlive()) {
-    t.done = true;  // released by the next pass; the setter may be the caller
+    End(t);  // released by the next pass; the setter may be the caller
     t.onComplete = nullptr;
     return;
   }
@@ -132,10 +140,10 @@ void TweenSystem::Finish(detail::TweenData& t, bool complete) {
 void TweenSystem::Clear() {
   State& s = S();
   for (auto& t : s.tweens) {
-    t->done = true;
+    End(*t);
     t->onComplete = nullptr;
   }
-  if (!s.ticking) Compact();
+  if (!s.ticking) Compact(s);
 }
 
 std::shared_ptr<detail::TweenData> TweenSystem::Acquire() {

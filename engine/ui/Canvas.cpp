@@ -28,8 +28,11 @@ float CanvasScaler::ScaleFactorFor(glm::vec2 screenSize) const {
 }
 
 float Canvas::ScaleFactor() const {
-  const CanvasScaler* scaler = GetComponent<CanvasScaler>();
-  return scaler ? scaler->ScaleFactorFor(Screen::Size()) : 1.f;
+  // The first scaler on the node, found by its role as the UI finds its other parts.
+  for (const auto& c : GetNode().Components()) {
+    if (RolesOf(*c) & kScalerRole) return static_cast<const CanvasScaler&>(*c).ScaleFactorFor(Screen::Size());
+  }
+  return 1.f;
 }
 
 UiFrame Canvas::RootFrame() const {
@@ -58,17 +61,30 @@ void Canvas::OnDisable() {
 }
 
 std::vector<Canvas*> Canvas::RootsInDrawOrder() {
+  std::vector<Canvas*> out;
+  RootsInDrawOrder(out);
+  return out;
+}
+
+void Canvas::RootsInDrawOrder(std::vector<Canvas*>& out) {
   auto& reg = Registry();
   reg.erase(std::remove_if(reg.begin(), reg.end(), [](const Ref<Canvas>& c) { return !c; }), reg.end());
-  std::vector<Canvas*> out;
+  out.clear();
   for (const Ref<Canvas>& c : reg) {
     if (c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c.Get());
   }
-  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+  // Sort order, then enable order: no two canvases tie. Insertion sort, as there are only a
+  // few and it needs no buffer.
+  auto below = [](const Canvas* a, const Canvas* b) {
     if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
     return a->enableSerial_ < b->enableSerial_;
-  });
-  return out;
+  };
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    Canvas* c = out[i];
+    std::size_t j = i;
+    for (; j > 0 && below(c, out[j - 1]); --j) out[j] = out[j - 1];
+    out[j] = c;
+  }
 }
 
 }  // namespace engine::ui

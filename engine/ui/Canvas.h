@@ -31,6 +31,8 @@ class Canvas : public Component {
 
   // Enabled root canvases in draw order (bottom first).
   static std::vector<Canvas*> RootsInDrawOrder();
+  // The same into `out` (cleared first), for callers that keep one list from call to call.
+  static void RootsInDrawOrder(std::vector<Canvas*>& out);
 
   int sortOrder = 0;
 

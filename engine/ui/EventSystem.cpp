@@ -30,8 +30,10 @@ std::vector<TypedEntry>& Typed() { return S().typed; }
 }  // namespace
 
 EventSystem* EventSystem::Current() {
+  // Disabling takes a system off the list, so an entry goes empty only for a system freed
+  // without being disabled; only the last entry counts, so empty ones are dropped from the end.
   auto& s = Systems();
-  std::erase_if(s, [](const Ref<EventSystem>& r) { return !r; });
+  while (!s.empty() && !s.back()) s.pop_back();
   return s.empty() ? nullptr : s.back().Get();
 }
 
@@ -86,6 +88,7 @@ void EventSystem::Update() {
     pressed_.Reset();
   }
 
+  if (Typed().empty() && !FocusedRef()) return;  // no text to route, no field to watch
   std::vector<TypedEntry> typed;
   typed.swap(Typed());
   InputField* field = Focused();

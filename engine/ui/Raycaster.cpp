@@ -77,7 +77,9 @@ Graphic* RaycastTree(Node& root, const UiFrame& rootFrame, glm::vec2 screenPoint
 }
 
 Graphic* Raycast(glm::vec2 screenPoint) {
-  std::vector<Canvas*> canvases = Canvas::RootsInDrawOrder();
+  // Kept from call to call: the event system raycasts at every press and release.
+  thread_local std::vector<Canvas*> canvases;
+  Canvas::RootsInDrawOrder(canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     if (Graphic* hit = RaycastTree((*it)->GetNode(), (*it)->RootFrame(), screenPoint)) return hit;
   }

@@ -13,16 +13,20 @@
 
 namespace engine::ui {
 
-std::uint8_t RolesOf(const Component& component) {
-  const std::type_info* type = &typeid(component);
-  // Recent answers by the type's address, in front of the table of every class seen.
-  struct Seen {
-    const std::type_info* type;
-    std::uint8_t roles;
-  };
-  thread_local Seen recent[64] = {};
-  Seen& slot = recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % 64];
-  if (slot.type == type) return slot.roles;
+namespace {
+
+// Recent answers by the type's address, in front of the table of every class seen.
+struct Seen {
+  const std::type_info* type;
+  std::uint8_t roles;
+};
+constinit thread_local Seen recent[64] = {};
+
+Seen& RecentSlot(const std::type_info* type) { return recent[(reinterpret_cast<std::uintptr_t>(type) >> 4) % 64]; }
+
+// The lookup for a type not among the recent answers; kept out of line so that the common
+// path stays a few instructions.
+[[gnu::noinline]] std::uint8_t LearnRoles(const Component& component, const std::type_info* type) {
   thread_local std::unordered_map<const std::type_info*, std::uint8_t> known;
   auto [it, fresh] = known.try_emplace(type, std::uint8_t{0});
   if (fresh) {
@@ -31,10 +35,19 @@ std::uint8_t RolesOf(const Component& component) {
                                            (dynamic_cast<const CanvasGroup*>(c) ? kGroupRole : 0) |
                                            (dynamic_cast<const Graphic*>(c) ? kGraphicRole : 0) |
                                            (dynamic_cast<const Selectable*>(c) ? kSelectableRole : 0) |
-                                           (dynamic_cast<const Canvas*>(c) ? kCanvasRole : 0));
+                                           (dynamic_cast<const Canvas*>(c) ? kCanvasRole : 0) |
+                                           (dynamic_cast<const CanvasScaler*>(c) ? kScalerRole : 0));
   }
-  slot = {type, it->second};
+  RecentSlot(type) = {type, it->second};
   return it->second;
+}
+
+}  // namespace
+
+std::uint8_t RolesOf(const Component& component) {
+  const std::type_info* type = &typeid(component);
+  const Seen& slot = RecentSlot(type);
+  return slot.type == type ? slot.roles : LearnRoles(component, type);
 }
 
 UiParts PartsOf(const Node& node) {

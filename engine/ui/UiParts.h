@@ -24,6 +24,7 @@ enum UiRole : std::uint8_t {
   kGraphicRole = 4,
   kSelectableRole = 8,
   kCanvasRole = 16,
+  kScalerRole = 32,
 };
 // A class's roles are worked out once per thread and remembered: they never change.
 std::uint8_t RolesOf(const Component& component);

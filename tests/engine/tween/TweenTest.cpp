@@ -7,6 +7,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/tween/TweenSystem.h"
 
 using namespace engine;
 
@@ -325,4 +326,32 @@ TEST_F(TweenTest, KillWithCompleteFromACompletionOfAnotherKill) {
   EXPECT_FLOAT_EQ(b.LocalScale().x, 3.f);
   EXPECT_FLOAT_EQ(b.LocalPosition().y, 3.f);
   EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
+// However a tween ends, the pass that sees it ended takes it off the list; passes in which
+// nothing ends keep the list as it is.
+TEST_F(TweenTest, EndedTweensLeaveTheListAtTheNextPass) {
+  Node& other = scene.CreateNode("other");
+  Node& far = scene.CreateNode("far");
+  auto running = [] { return TweenSystem::Running().size(); };
+  Tweens::LocalMoveX(node, 1.f, kDt);  // completes in the first pass
+  Tweens::LocalMoveX(other, 1.f, 8 * kDt);
+  Tween killed = Tweens::LocalMoveY(other, 1.f, 8 * kDt);
+  Tweens::LocalMoveX(far, 1.f, 8 * kDt);
+  killed.Kill();
+  EXPECT_EQ(running(), 4u);  // until the next pass
+  Frames(1);
+  EXPECT_EQ(running(), 2u);
+  Frames(1);
+  EXPECT_EQ(running(), 2u);
+  // A setter ending an earlier tween during the pass: gone after that same pass.
+  bool once = false;
+  Tweens::To<float>(nullptr, [] { return 0.f; }, [&](const float&) {
+    if (!once) Tweens::Kill(other);
+    once = true;
+  }, 1.f, 8 * kDt);
+  Frames(1);
+  EXPECT_EQ(running(), 2u);
+  Tweens::KillAll();
+  EXPECT_EQ(running(), 0u);
 }

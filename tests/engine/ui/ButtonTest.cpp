@@ -159,3 +159,27 @@ TEST_F(ButtonTest, ListenerOfADestroyedOwnerIsNeverCalled) {
   PointerUp(inside);  // would call into the freed panel
   EXPECT_EQ(log, (std::vector<std::string>{"down", "click"}));
 }
+
+TEST_F(ButtonTest, TheLatestEnabledEventSystemHandlesThePointer) {
+  EventSystem* first = EventSystem::Current();
+  Node& secondNode = scene.CreateNode("EventSystem2");
+  EventSystem* second = &secondNode.AddComponent<EventSystem>();
+  EXPECT_EQ(EventSystem::Current(), second);
+  PointerDown(inside);
+  PointerUp(inside);
+  EXPECT_EQ(log, (std::vector<std::string>{"down", "click"}));  // handled once
+  EXPECT_NE(second->LastPressHit(), nullptr);
+  EXPECT_EQ(first->LastPressHit(), nullptr);
+
+  second->SetEnabled(false);
+  EXPECT_EQ(EventSystem::Current(), first);
+  second->SetEnabled(true);
+  EXPECT_EQ(EventSystem::Current(), second);
+  first->SetEnabled(false);
+  first->SetEnabled(true);  // enabled again: now the latest
+  EXPECT_EQ(EventSystem::Current(), first);
+  DestroyImmediate(*first);
+  EXPECT_EQ(EventSystem::Current(), second);
+  DestroyImmediate(secondNode);
+  EXPECT_EQ(EventSystem::Current(), nullptr);
+}

@@ -142,4 +142,7 @@ TEST_F(UiTest, CanvasCoversTheScreenInReferenceUnitsAtAnyRatio) {
   EXPECT_NEAR(Rt(full).Size().x, 864.f, 1e-3f);
   EXPECT_NEAR(Rt(full).Size().y, 1920.f, 1e-3f);
   EXPECT_EQ(Rt(full).ScreenRect(), (Rect{{0, 0}, {1080, 2400}}));
+  // The scale comes from the node's scaler; a canvas without one maps units to pixels 1:1.
+  DestroyImmediate(*scaler);
+  EXPECT_EQ(canvas->ScaleFactor(), 1.f);
 }

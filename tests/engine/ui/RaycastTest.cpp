@@ -98,6 +98,36 @@ TEST_F(RaycastTest, CanvasesStackBySortOrder) {
   EXPECT_EQ(HitName(centre), "child");
 }
 
+TEST_F(RaycastTest, RootCanvasesComeBySortOrderThenEnableOrder) {
+  // The fixture's canvas (sort order 0) is enabled first.
+  auto add = [&](const char* name, int order, Node* parent = nullptr) -> Canvas& {
+    Node& n = scene.CreateNode(name, parent);
+    auto& c = n.AddComponent<Canvas>();
+    c.SetSortOrder(order);
+    return c;
+  };
+  add("b", 2);
+  Canvas& c = add("c", 0);
+  add("d", -1);
+  add("e", 2);
+  add("nested", -5, canvasNode);  // not a root: laid out inside its parent canvas
+  auto names = [] {
+    std::vector<std::string> out;
+    for (Canvas* k : Canvas::RootsInDrawOrder()) out.push_back(k->GetNode().Name());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"d", "Canvas", "c", "b", "e"}));
+  c.SetEnabled(false);
+  c.SetEnabled(true);  // enabled again: last among its equals
+  canvas->SetSortOrder(3);
+  EXPECT_EQ(names(), (std::vector<std::string>{"d", "c", "b", "e", "Canvas"}));
+  // The raycast follows the same order: the topmost canvas with a target under the point wins.
+  AddImage("popup", &c.GetNode(), {0, 0}, {50, 50});
+  EXPECT_EQ(HitName(centre), "child");
+  c.SetSortOrder(4);
+  EXPECT_EQ(HitName(centre), "popup");
+}
+
 TEST_F(RaycastTest, DrawListIsInHierarchyOrderWithGroupAlpha) {
   front->AddComponent<CanvasGroup>().SetAlpha(0.5f);
   child->GetComponent<Graphic>()->SetColor({1, 0, 0, 0.5f});
