@@ -26,8 +26,10 @@ void RecordHooks(std::type_index type, std::uint8_t hooks);
 std::uint8_t HooksOf(const Component& c);
 
 // dynamic_cast<T*>(c), remembering per thread the answers for the dynamic types asked about, in
-// a small table indexed by type (a newer type takes its slot over): lookups by type ask about
-// the same component classes over and over, and whether a class is a T never changes.
+// a small table where each type has two slots (a newer type takes the first over and moves its
+// holder to the second): lookups by type ask about the same component classes over and over,
+// whether a class is a T never changes, and two slots keep a pair of classes that share one
+// from evicting each other on every call.
 template <class T>
 T* ComponentCast(Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
@@ -40,10 +42,14 @@ T* ComponentCast(Component* c) {
     constexpr unsigned kSlotBits = 4;
     thread_local Seen seen[1u << kSlotBits] = {};
     const std::type_info* type = &typeid(*c);
-    Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
-    if (slot.type == type) return slot.is ? static_cast<T*>(c) : nullptr;
+    const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull;
+    Seen& first = seen[hash >> (64 - kSlotBits)];
+    if (first.type == type) return first.is ? static_cast<T*>(c) : nullptr;
+    Seen& second = seen[(hash >> (64 - 2 * kSlotBits)) & ((1u << kSlotBits) - 1)];
+    if (second.type == type) return second.is ? static_cast<T*>(c) : nullptr;
     T* t = dynamic_cast<T*>(c);
-    slot = {type, t != nullptr};
+    if (&second != &first) second = first;
+    first = {type, t != nullptr};
     return t;
   } else {
     return dynamic_cast<T*>(c);

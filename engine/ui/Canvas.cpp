@@ -73,18 +73,12 @@ void Canvas::RootsInDrawOrder(std::vector<Canvas*>& out) {
   for (const Ref<Canvas>& c : reg) {
     if (c && c->IsActiveAndEnabled() && c->IsRoot()) out.push_back(c.Get());
   }
-  // Sort order, then enable order: no two canvases tie. Insertion sort, as there are only a
-  // few and it needs no buffer.
-  auto below = [](const Canvas* a, const Canvas* b) {
+  // Sort order, then enable order: no two canvases tie, so an unstable sort (which needs no
+  // buffer) gives the one order.
+  std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
     if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
     return a->enableSerial_ < b->enableSerial_;
-  };
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    Canvas* c = out[i];
-    std::size_t j = i;
-    for (; j > 0 && below(c, out[j - 1]); --j) out[j] = out[j - 1];
-    out[j] = c;
-  }
+  });
 }
 
 }  // namespace engine::ui
