@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,28 @@ struct Frame {
     return n ? glm::vec2(static_cast<float>(sx / n), static_cast<float>(sy / n)) : glm::vec2(-1.f);
   }
 };
+
+// A left click as SDL delivers it at `screenPoint` (bottom-left origin): motion and press, one
+// frame, release, one frame.
+inline void ClickAt(stepfight::desktop::DesktopWindow& window, glm::vec2 screenPoint, const std::function<void()>& frame) {
+  const int x = static_cast<int>(screenPoint.x), y = window.WindowSize().y - static_cast<int>(screenPoint.y);
+  for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  }
+  frame();
+  SDL_Event up{};
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
+  SDL_PushEvent(&up);
+  frame();
+}
 
 class WindowTest : public ::testing::Test {
  protected:
