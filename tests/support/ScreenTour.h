@@ -71,13 +71,14 @@ class ScreenTour {
   stepfight::GameHost& Host() { return *host_; }
   void Reset() { host_.reset(); }
 
-  // A start of the program at `level` with `gold`, the guides already seen: the menu.
-  ::testing::AssertionResult Boot(int level, std::int64_t gold = 0) {
+  // A start of the program at `level` with `gold`, the guides already seen unless `guides`:
+  // the menu.
+  ::testing::AssertionResult Boot(int level, std::int64_t gold = 0, bool guides = false) {
     host_.reset();
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetString("Gold", std::to_string(gold));  // gold is kept as text
-    engine::Prefs::SetInt("NewUser_Fight", 1);
-    engine::Prefs::SetInt("NewUser_Jump", 1);
+    engine::Prefs::SetInt("NewUser_Fight", guides ? 0 : 1);
+    engine::Prefs::SetInt("NewUser_Jump", guides ? 0 : 1);
     engine::Prefs::SetInt("NewUser_Tools", 1);
     DataMgr& data = DataMgr::Instance();
     data.Init();
@@ -229,6 +230,11 @@ class ScreenTour {
           },
           true, false, true},
          {"pause", [](ScreenTour& t) { return t.OpenPause(); }}},
+        {{"run-guide",  // a first run: the fight guide over the play buttons
+          [](ScreenTour& t) -> R {
+            if (auto r = t.Boot(1, 0, true); !r) return r;
+            return t.EnterRun();
+          }}},
         {{"shop-one-cell", shopAt(6, 3, 0), false}},
         {{"shop", shopAt(10, 0, 200)},  // one tool affordable, one not: both price tags
          {"run-shield", [](ScreenTour& t) { return t.StartWithShield(); }, true, true}},
