@@ -173,6 +173,14 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
   };
   engine::log::Capture log;
   int loadsBefore = 0;
+  const auto failToSettlement = [&] {
+    SetProgress(2, 0);
+    EnterLevel();
+    FallAtOnce();
+    Press(host->Revive()->btnSkip.Get());
+    ASSERT_TRUE(Until([&] { return host->Settlement() != nullptr; }, 2.f));
+    loadsBefore = host->SceneLoads();
+  };
   const Case cases[] = {
       {"menu start", [&] { SetProgress(2, 0); }, [&] { return host->Menu()->btnStart.Get(); },
        [&] {
@@ -231,14 +239,7 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
          EXPECT_NE(host->Game(), nullptr);
        }},
       {"settlement retry after a fail",
-       [&] {
-         SetProgress(2, 0);
-         EnterLevel();
-         FallAtOnce();
-         Press(host->Revive()->btnSkip.Get());
-         ASSERT_TRUE(Until([&] { return host->Settlement() != nullptr; }, 2.f));
-         loadsBefore = host->SceneLoads();
-       },
+       failToSettlement,
        [&] { return host->Settlement()->btn_next.Get(); },
        [&] {
          Frames(30);
@@ -247,14 +248,7 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
          EXPECT_NE(host->Game(), nullptr);
        }},
       {"settlement home: the confirm key's next came first and alone",
-       [&] {
-         SetProgress(2, 0);
-         EnterLevel();
-         FallAtOnce();
-         Press(host->Revive()->btnSkip.Get());
-         ASSERT_TRUE(Until([&] { return host->Settlement() != nullptr; }, 2.f));
-         loadsBefore = host->SceneLoads();
-       },
+       failToSettlement,
        [&] { return host->Settlement()->home.Get(); },
        [&] {
          Frames(30);
