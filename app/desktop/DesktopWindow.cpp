@@ -158,7 +158,8 @@ void DesktopWindow::SetFullscreen(bool on) {
 
 void DesktopWindow::ResizeTargets() {
   const glm::ivec2 size = DrawableSize();
-  engine::Screen::SetSize(size.x, size.y);
+  area_ = FitGameArea(size);
+  engine::Screen::SetSize(area_.size.x, area_.size.y);
   if (size == targetSize_ && fbo_) return;
   targetSize_ = size;
   GLuint fbos[2] = {msFbo_, fbo_};
@@ -200,7 +201,15 @@ glm::vec2 DesktopWindow::ToScreen(float x, float y) const {
   const glm::ivec2 px = DrawableSize();
   const float sx = static_cast<float>(px.x) / static_cast<float>(win.x);
   const float sy = static_cast<float>(px.y) / static_cast<float>(win.y);
-  return {x * sx, static_cast<float>(px.y) - y * sy};
+  return area_.ToScreen({x * sx, static_cast<float>(px.y) - y * sy});
+}
+
+glm::vec2 DesktopWindow::ToWindow(glm::vec2 screen) const {
+  const glm::ivec2 win = WindowSize();
+  const glm::ivec2 px = DrawableSize();
+  const glm::vec2 frame = area_.ToFrame(screen);
+  return {frame.x * static_cast<float>(win.x) / static_cast<float>(px.x),
+          (static_cast<float>(px.y) - frame.y) * static_cast<float>(win.y) / static_cast<float>(px.y)};
 }
 
 void DesktopWindow::Render() {
@@ -209,8 +218,18 @@ void DesktopWindow::Render() {
   ResizeTargets();
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
   if (samples_ > 1) glEnable(GL_MULTISAMPLE);
-  sceneCalls_ = scene_->Draw(targetSize_.x, targetSize_.y, ShakeOffset());
-  uiCalls_ = ui_->Draw(targetSize_.x, targetSize_.y);
+  if (area_.size != targetSize_) {
+    // The bars beside the game's area.
+    glViewport(0, 0, targetSize_.x, targetSize_.y);
+    glClearColor(0.06f, 0.06f, 0.08f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  sceneCalls_ = scene_->Draw(area_.size.x, area_.size.y, ShakeOffset(), area_.origin);
+  // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
+  glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
+  glEnable(GL_SCISSOR_TEST);
+  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
@@ -249,6 +268,24 @@ std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) con
   for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   if (width) *width = w;
   if (height) *height = h;
+  return out;
+}
+
+std::vector<std::uint8_t> DesktopWindow::ReadScreenPixels(int* width, int* height) const {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> frame = ReadPixels(&w, &h);
+  // Rows run top to bottom: the area's top row is frame row h - (origin.y + size.y).
+  const GameArea a = area_;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(a.size.x) * static_cast<std::size_t>(a.size.y) * 4);
+  const std::size_t stride = static_cast<std::size_t>(w) * 4, row = static_cast<std::size_t>(a.size.x) * 4;
+  const int top = h - (a.origin.y + a.size.y);
+  for (int y = 0; y < a.size.y; ++y) {
+    const std::size_t from = static_cast<std::size_t>(top + y) * stride + static_cast<std::size_t>(a.origin.x) * 4;
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(from), static_cast<std::ptrdiff_t>(row),
+                out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+  }
+  if (width) *width = a.size.x;
+  if (height) *height = a.size.y;
   return out;
 }
 

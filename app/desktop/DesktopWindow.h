@@ -1,8 +1,10 @@
 #pragma once
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context, the scene and UI
 // renderers drawing into a multisampled frame, the SDL audio back end, and SDL's mouse, touch
-// and keyboard events fed to the engine's input. Screen sizes and pointer positions are the
-// drawable's pixels (bottom-left origin), the same the UI raycast uses.
+// and keyboard events fed to the engine's input. The game is drawn in its area of the frame
+// (GameArea: the portrait game between bars in a window of another shape); the engine's screen
+// is that area, and pointer positions are its pixels (bottom-left origin), the same the UI
+// raycast uses.
 #include <SDL.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 #include <glm/glm.hpp>
 
+#include "app/desktop/GameArea.h"
 #include "app/desktop/Gl.h"
 
 namespace engine {
@@ -55,8 +58,10 @@ class DesktopWindow {
   // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
   void SetDrawing(bool on) { drawing_ = on; }
 
-  // The last rendered frame: RGBA, rows top to bottom.
+  // The last rendered frame, bars included: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
+  // The game's area of the last rendered frame (what the engine calls the screen), as above.
+  std::vector<std::uint8_t> ReadScreenPixels(int* width, int* height) const;
   // Writes the last rendered frame as PNG; false (logged) when it cannot.
   bool SaveScreenshot(const std::string& file) const;
 
@@ -66,6 +71,8 @@ class DesktopWindow {
   int UiDrawCalls() const { return uiCalls_; }
   int Samples() const { return samples_; }
   glm::ivec2 DrawableSize() const;
+  // Where the game is drawn in the frame (drawable pixels, bottom-left origin).
+  GameArea Area() const { return area_; }
   glm::ivec2 WindowSize() const;
   void SetWindowSize(int width, int height);
   bool Fullscreen() const;
@@ -83,8 +90,11 @@ class DesktopWindow {
   void AdvanceShake(float seconds);
   glm::vec3 ShakeOffset() const;
 
-  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left).
+  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left, from
+  // the game area's corner; a point on a bar lies outside the screen).
   glm::vec2 ToScreen(float x, float y) const;
+  // Engine screen pixel to window point: where to click to hit it.
+  glm::vec2 ToWindow(glm::vec2 screen) const;
 
  private:
   DesktopWindow() = default;
@@ -100,6 +110,7 @@ class DesktopWindow {
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int samples_ = 0, wantSamples_ = 0;
   glm::ivec2 targetSize_{0};
+  GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
   bool paused_ = false;
   bool drawing_ = true;

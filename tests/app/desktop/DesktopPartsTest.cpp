@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/desktop/DesktopRun.h"
+#include "app/desktop/GameArea.h"
 #include "app/desktop/Meshes.h"
 #include "app/desktop/Pose.h"
 #include "engine/core/Scene.h"
@@ -32,6 +33,38 @@ TEST(DesktopParts, SizeFlags) {
   for (const Case& c : cases) {
     EXPECT_EQ(stepfight::desktop::ParseSize(c.text), c.size) << c.text;
   }
+}
+
+TEST(DesktopParts, TheGameAreaKeepsThePortraitShapeInEveryWindow) {
+  using stepfight::desktop::FitGameArea;
+  using stepfight::desktop::GameArea;
+  struct Case {
+    glm::ivec2 frame;
+    GameArea area;
+  };
+  const Case cases[] = {
+      {{540, 960}, {{0, 0}, {540, 960}}},       // the layouts' own shape
+      {{1080, 2520}, {{0, 0}, {1080, 2520}}},   // the tallest phone: still all of it
+      {{400, 900}, {{0, 0}, {400, 900}}},
+      {{960, 540}, {{328, 0}, {304, 540}}},     // landscape: bars left and right
+      {{1920, 1080}, {{656, 0}, {608, 1080}}},  // a desktop's fullscreen
+      {{720, 1000}, {{78, 0}, {563, 1000}}},    // a little too wide
+      {{300, 960}, {{0, 130}, {300, 700}}},     // too narrow: bars above and below
+      {{0, -3}, {{0, 0}, {1, 1}}},              // a window being made
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame.x) + "x" + std::to_string(c.frame.y));
+    const GameArea a = FitGameArea(c.frame);
+    EXPECT_EQ(a.origin, c.area.origin);
+    EXPECT_EQ(a.size, c.area.size);
+  }
+  // A frame point maps to the game's screen and back; a point on a bar is outside it.
+  const GameArea landscape = FitGameArea({960, 540});
+  EXPECT_EQ(landscape.ToScreen({480, 270}), glm::vec2(152, 270));
+  EXPECT_EQ(landscape.ToFrame(landscape.ToScreen({400.5f, 17})), glm::vec2(400.5f, 17));
+  EXPECT_TRUE(landscape.Contains({480, 270}));
+  EXPECT_FALSE(landscape.Contains({100, 270}));
+  EXPECT_FALSE(landscape.Contains({900, 270}));
 }
 
 TEST(DesktopParts, RadialFillCuts) {

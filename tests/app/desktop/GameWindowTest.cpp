@@ -98,14 +98,14 @@ class GameWindowTest : public ::testing::Test {
   }
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
   void Keep(const std::string& name) const { window->SaveScreenshot("screenshots/" + name + ".png"); }
   // A left click as SDL delivers it, at a node's drawn centre.
   void Click(const engine::Node& node) {
-    const glm::vec2 p = GameHost::ScreenCentre(node);
-    const int x = static_cast<int>(p.x), y = window->WindowSize().y - static_cast<int>(p.y);
+    const glm::vec2 p = window->ToWindow(GameHost::ScreenCentre(node));
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
       SDL_Event e{};
       e.type = type;
@@ -329,6 +329,44 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
   Until([] { return false; }, 1.f);
   Keep("settlement");
   EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
+}
+
+// Every shown button of the front screen lies inside the game's screen.
+void ExpectButtonsInside(const char* screen) {
+  SCOPED_TRACE(screen);
+  int shown = 0;
+  for (engine::ui::Canvas* c : engine::ui::Canvas::RootsInDrawOrder()) {
+    for (engine::ui::Button* b : c->GetNode().GetComponentsInChildren<engine::ui::Button>()) {
+      if (!b->IsActiveAndEnabled()) continue;
+      ++shown;
+      const engine::ui::Rect r = engine::ui::FrameOf(b->GetNode()).ScreenRect();
+      EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= engine::Screen::Size().x + 0.5f &&
+                  r.max.y <= engine::Screen::Size().y + 0.5f)
+          << b->GetNode().Name() << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y;
+    }
+  }
+  EXPECT_GT(shown, 0);
+}
+
+TEST_F(GameWindowTest, ALandscapeOrFullscreenWindowShowsThePortraitGameWithEveryButtonInsideAndClickable) {
+  for (bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "960x540");
+    host.reset();
+    if (fullscreen) window->SetFullscreen(true); else window->SetWindowSize(960, 540);
+    Start(1);
+    const stepfight::desktop::GameArea area = window->Area();
+    EXPECT_LT(area.size.x, window->DrawableSize().x) << "bars beside the game";
+    EXPECT_NEAR(static_cast<float>(area.size.x) / static_cast<float>(area.size.y), 9.f / 16.f, 0.01f);
+    ExpectButtonsInside("menu");
+    // START, clicked where it is drawn in the window, enters the run.
+    EnterRun();
+    ExpectButtonsInside("run");
+    PlayerCtrl& player = *host->Player();
+    ASSERT_FALSE(player.isStartGame);
+    Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
+    EXPECT_TRUE(player.isStartGame) << "the fight button took the click";
+    window->SetFullscreen(false);
+  }
 }
 
 }  // namespace

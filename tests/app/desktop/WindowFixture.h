@@ -117,9 +117,10 @@ class WindowTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame1();
   }
+  // The game's screen of the last frame (the window's frame without its bars).
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
   // Keeps the last frame as a build artefact: <build>/screenshots/<name>.png.

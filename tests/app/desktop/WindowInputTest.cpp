@@ -72,7 +72,10 @@ class WindowInputTest : public WindowTest {
   glm::ivec2 DrawnAt(const Rgb& colour) {
     Frame1();
     int n = 0;
-    const glm::vec2 px = Grab().Centroid(colour, 2, &n);
+    // Found in the whole frame, bars included, so a button drawn off the game's area would show.
+    Frame f;
+    f.rgba = window->ReadPixels(&f.width, &f.height);
+    const glm::vec2 px = f.Centroid(colour, 2, &n);
     EXPECT_GT(n, 100) << "colour " << colour << " is drawn";
     const glm::ivec2 win = window->WindowSize(), draw = window->DrawableSize();
     return {static_cast<int>(px.x * static_cast<float>(win.x) / static_cast<float>(draw.x)),
@@ -88,26 +91,41 @@ class WindowInputTest : public WindowTest {
   std::vector<std::string> clicks;
 };
 
-TEST_F(WindowInputTest, AClickAtAButtonsDrawnPositionClicksThatButtonAlsoAfterAResize) {
+TEST_F(WindowInputTest, AClickAtAButtonsDrawnPositionClicksThatButtonInWindowsOfEveryShape) {
   AddButtons();
   struct Case {
     int width, height;
+    bool fullscreen;
   };
-  for (Case size : {Case{540, 960}, Case{720, 1000}, Case{400, 900}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-    window->SetWindowSize(size.width, size.height);
+  // Portrait, wider than 9:16 (bars left and right), landscape, taller than 9:21 (bars above
+  // and below), and the X server's whole screen.
+  for (Case size : {Case{540, 960, false}, Case{720, 1000, false}, Case{400, 900, false}, Case{960, 540, false},
+                    Case{1280, 720, false}, Case{300, 960, false}, Case{0, 0, true}}) {
+    SCOPED_TRACE(size.fullscreen ? std::string("fullscreen") : std::to_string(size.width) + "x" + std::to_string(size.height));
+    if (size.fullscreen) {
+      window->SetFullscreen(true);
+    } else {
+      window->SetFullscreen(false);
+      window->SetWindowSize(size.width, size.height);
+    }
     Frame1();
-    ASSERT_EQ(window->DrawableSize(), glm::ivec2(size.width, size.height));
-    EXPECT_EQ(engine::Screen::Size(), glm::vec2(size.width, size.height));
+    const glm::ivec2 frame = window->DrawableSize();
+    if (!size.fullscreen) ASSERT_EQ(frame, glm::ivec2(size.width, size.height));
+    const stepfight::desktop::GameArea area = window->Area();
+    EXPECT_EQ(area, stepfight::desktop::FitGameArea(frame));
+    EXPECT_EQ(engine::Screen::Size(), glm::vec2(area.size)) << "the game sees its area as the screen";
     Settle();
     clicks.clear();
     Click(DrawnAt({255, 0, 0}));
     Click(DrawnAt({0, 255, 0}));
     EXPECT_EQ(clicks, (std::vector<std::string>{"Fight", "Jump"}));
-    // Beside the buttons nothing is clicked.
-    Click({size.width / 2, size.height / 2});
+    // Beside the buttons nothing is clicked, nor on a bar.
+    const glm::ivec2 win = window->WindowSize();
+    Click({win.x / 2, win.y / 2});
+    Click({1, win.y - 2});
     EXPECT_EQ(clicks.size(), 2u);
   }
+  window->SetFullscreen(false);
 }
 
 TEST_F(WindowInputTest, PointerPositionsAreScreenPixelsFromTheBottomLeft) {
