@@ -8,11 +8,14 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <glm/glm.hpp>
 
+#include "app/desktop/DesktopSettings.h"
 #include "app/desktop/GameArea.h"
 #include "app/desktop/Gl.h"
 
@@ -47,8 +50,10 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Takes the queued SDL events: input goes to the engine, window events resize, pause and
-  // resume `app` (focus), and F11/F12 toggle fullscreen and save a screenshot. Returns false
+  // Takes the queued SDL events: pointer input goes to the engine, keys and game controller
+  // buttons do their bound action (jump and fight as the arrow keys, confirm and back as Enter
+  // and Esc, pause, fullscreen, screenshot), window events resize, and focus loss or the pause
+  // action pause and resume `app`. Controllers are taken as they are plugged in. Returns false
   // once the window was asked to close.
   bool PumpEvents(engine::App* app);
   // Draws the scene and the UI; the frame stays readable until the next Render.
@@ -77,8 +82,14 @@ class DesktopWindow {
   void SetWindowSize(int width, int height);
   bool Fullscreen() const;
   void SetFullscreen(bool on);
-  // Focus lost (and not yet regained): the game is paused.
-  bool Paused() const { return paused_; }
+  // Focus lost (and not yet regained) or the pause action: the game is paused.
+  bool Paused() const { return focusLost_ || pausedByPlayer_; }
+  // What keys and controller buttons do (the defaults until set; see DesktopSettings).
+  void SetBindings(Bindings bindings) { bindings_ = std::move(bindings); }
+  // On: vibration pulses no longer shake the camera.
+  void SetReducedMotion(bool on) { reducedMotion_ = on; }
+  // Game controllers open now.
+  std::size_t Controllers() const { return controllers_.size(); }
   SdlAudio* Audio() const { return audio_.get(); }
   SDL_Window* Handle() const { return window_; }
   // Folder F12 screenshots go to (default: the working folder).
@@ -99,7 +110,12 @@ class DesktopWindow {
  private:
   DesktopWindow() = default;
   void ResizeTargets();
-  void HandleKey(const SDL_KeyboardEvent& key, bool down);
+  void HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app);
+  // An input bound to `action` went down or up; `source` tells the inputs apart, so that a key
+  // stays held while another input for it is held.
+  void DoAction(Action action, bool down, std::int64_t source, engine::App* app);
+  void SetPaused(bool focusLost, bool byPlayer, engine::App* app);
+  void ReleaseSources(std::int64_t from, std::int64_t to);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -112,7 +128,12 @@ class DesktopWindow {
   glm::ivec2 targetSize_{0};
   GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
-  bool paused_ = false;
+  bool focusLost_ = false, pausedByPlayer_ = false;
+  Bindings bindings_ = Bindings::Defaults();
+  bool reducedMotion_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  // Per engine key, the inputs holding it down.
+  std::map<int, std::set<std::int64_t>> held_;
   bool drawing_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";
