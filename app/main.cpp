@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AccountConsole.h"
+#include "app/ContentCheck.h"
 #include "app/HeadlessDemo.h"
 #include "app/Startup.h"
 #include "app/StartScene.h"
@@ -92,13 +93,22 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  // The game and the account console keep the player's store at the default place, if no other.
+  if (prefsFile.empty() && !simCmd->parsed() && !*ragdollCmd) {
+    std::string why;
+    if (engine::Prefs::DefaultFile(&why).empty()) return stepfight::CannotStart(why);
+  }
+  // Every mode but the account console plays the game's content, so it is checked first.
+  if (!*accountCommand) {
+    if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
+    if (const int code = stepfight::CheckContent(); code != 0) return code;
+  }
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
     return stepfight::RunAccountConsole(account);
   }
-  if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;

@@ -133,7 +133,9 @@ struct PasswordRecord {
 };
 
 std::string LoginHashWithoutSalt(std::string_view loginHash) {
-  return std::string(loginHash.substr(0, 1)) + std::string(loginHash.substr(3));
+  std::string out(loginHash.substr(0, 1));
+  out += loginHash.substr(3);
+  return out;
 }
 
 PasswordRecord MakePassword(const std::string& storedHash, int iterations) {
@@ -582,7 +584,7 @@ class AccountService {
     const std::int64_t id = store_.Execute(
         "INSERT INTO accounts(open_id, account_type, email, phone, user_name, first_name, last_name, marketing,"
         " created, pw_salt, pw_hash, pw_variants) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {"o" + RandomHex(12), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
+        {std::string("o").append(RandomHex(12)), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
          type == kPhone ? DbValue(name) : DbValue(nullptr), Field(f, "user_name"), Field(f, "first_name"),
          Field(f, "last_name"), static_cast<std::int64_t>(Field(f, "has_marketing") == "1"), Now(),
          record ? DbValue(record->salt) : DbValue(nullptr), record ? DbValue(record->hash) : DbValue(nullptr),
