@@ -441,7 +441,7 @@ void GameVIew::ShowInfScore(int score) { SetText(inf_tx_score, std::to_string(sc
 
 void GameVIew::ShowInfReward(int rp) {
   if (engine::Node* badge = ParentOf(inf_tx_reward)) badge->SetActive(rp > 1);
-  SetText(inf_tx_reward, "x" + std::to_string(rp));
+  SetText(inf_tx_reward, std::string("x").append(std::to_string(rp)));
 }
 
 void GameVIew::ShowNewUserStep(int step) {

@@ -43,7 +43,7 @@ void ToolItem::SetPosX(float x) {
 
 void ToolItem::SetNum(int num) {
   SetActive(ObjNum, num > 0);
-  SetText(textNum, "x" + std::to_string(num));
+  SetText(textNum, std::string("x").append(std::to_string(num)));
 }
 
 void ToolItem::OnClick() {
@@ -200,7 +200,7 @@ void Prop_View::GrantVideoTools(int ty, int num) {
   if (BtnStart) BtnStart->SetInteractable(false);
   SetActive(btnVideo, false);
   SetActive(anim, true);
-  SetText(anim_tools_text, "x" + std::to_string(num));
+  SetText(anim_tools_text, std::string("x").append(std::to_string(num)));
   StartRoutine(AddTools(ty, num), "AddTools");
 }
 

@@ -47,7 +47,7 @@ void Settlement_View::OnOpen() {
     i = 0;
   }
   rewardP = MapConfig::rewardGold_p[static_cast<std::size_t>(i)];
-  SetText(tx_videoReward, "+" + std::to_string(rewardP * goldNum));
+  SetText(tx_videoReward, std::string("+").append(std::to_string(rewardP * goldNum)));
   SetActive(btnVideo, true);
   engine::Prefs::SetInt(PrefKeys::result_reward_p, i + 1);
 
@@ -82,7 +82,7 @@ void Settlement_View::InitMaxScore(int maxScore) {
   goldNum = std::clamp(maxScore, 0, kRewardCap);
   SetText(tx_score, std::to_string(maxScore));
   SetText(tx_goldReward, "COINS " + std::to_string(goldNum));
-  SetText(tx_videoReward, "+" + std::to_string(goldNum * rewardP));
+  SetText(tx_videoReward, std::string("+").append(std::to_string(goldNum * rewardP)));
   DataMgr::Instance().ChangeGold(goldNum);
 }
 
