@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/SdkBoot.h"
 #include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/device/DesktopRuntime.h"
-#include "engine/store/Prefs.h"
 
 namespace stepfight::desktop {
 
@@ -72,8 +72,7 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
       }
     }
     if (!options.screenshot.empty() && !window->SaveScreenshot(options.screenshot)) code = 1;
-    app.Quit();
-    engine::Prefs::Save();
+    QuitGame(app);
   }
   engine::VibrationLog::SetListener(nullptr);
   return code;
