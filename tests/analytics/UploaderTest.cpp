@@ -16,6 +16,7 @@
 #include "analytics/QarnTraceHelper.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/Prefs.h"
+#include "sdk/web/WebServer.h"
 #include "sdk/account/LocalCache.h"
 #include "sdk/account/UserManager.h"
 
@@ -439,6 +440,37 @@ TEST_F(Uploader, TheGeolocationAnswerReachesTheReports) {
     EXPECT_EQ(sftest::QueryValue(target, name), value) << name << " in " << target;
   }
 }
+
+// A server that answers every call with a redirect whose target carries credentials: neither
+// the uploader's nor an account call's log lines, verbose or quiet, nor the result handed to
+// the caller, carries the target's query, fragment or user part.
+class RedirectTexts : public Uploader, public testing::WithParamInterface<bool> {};
+
+TEST_P(RedirectTexts, NameTheTargetWithoutItsSecrets) {
+  sftest::RecordingServer server([](const httplib::Request&, httplib::Response& res, int) {
+    res.set_redirect("https://user:pw-SECRET1@evil.example:444/cb?access_token=SECRET2&state=s#SECRET3", 302);
+    res.set_content("moved", "text/plain");
+  });
+  world.config->VerboseLog = GetParam();
+  world.config->WebUrl = server.Base() + "/ums";
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  std::shared_ptr<ResultInfo> result;
+  WebServer::Call(WebAPI::LoginAuth, HttpVerb::POST, WebParams{{"game_open_id", "g"}, {"access_token", "t"}},
+                  [&](std::shared_ptr<ResultInfo> r) { result = std::move(r); });
+  ASSERT_TRUE(world.StepUntil([&] { return result && server.TargetsOf("/api/client_log").size() == 1 && Idle(); }));
+  const std::string shown = "(redirect to https://evil.example:444/cb not followed)";
+  EXPECT_EQ(result->error, 302);
+  EXPECT_NE(result->message.find(shown), std::string::npos) << result->message;
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Qarn.Report http error: HTTP/1.1 302 Found " + shown));
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Http Error:HTTP/1.1 302 Found " + shown));
+  for (const std::string& line : world.logs.Texts()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  EXPECT_EQ(result->message.find("SECRET"), std::string::npos) << result->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, RedirectTexts, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Verbose" : "Quiet"; });
 
 struct StoredCase {
   const char* name;
