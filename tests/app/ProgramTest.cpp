@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/store/Prefs.h"
 #include "tests/support/TempDir.h"
 
@@ -269,6 +271,25 @@ TEST(Program, NoPlaceForThePreferenceStoreIsOneLine) {
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+// Standard output carries the program's JSON lines and nothing else (log lines go to stderr).
+TEST(Program, HeadlessRunsWriteOnlyJsonLinesToStandardOutput) {
+  sftest::TempDir dir;
+  const ProgramRun run = RunProgram({"--headless", "--runs", "2", "--prefs", (dir / "prefs.db").string()}, dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  int runs = 0;
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "unterminated last line";
+    const std::string line = run.out.substr(start, end - start);
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << line;
+    runs += j.value("event", "") == "run";
+    start = end + 1;
+  }
+  EXPECT_EQ(runs, 2) << run.out;
 }
 
 }  // namespace
