@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
   stepfight::RagdollDemoOptions ragdoll;
   CLI::App* ragdollCmd = cli.add_subcommand("ragdoll", "the active ragdoll: stands, follows its animation, is pushed over");
-  ragdollCmd->add_option("--seconds", ragdoll.seconds, "game seconds to run")->check(CLI::PositiveNumber);
-  ragdollCmd->add_option("--dt", ragdoll.dt, "seconds per frame")->check(CLI::PositiveNumber);
-  ragdollCmd->add_option("--push-at", ragdoll.pushAt, "game second of the death push")->check(CLI::NonNegativeNumber);
+  stepfight::AddCheckedOption(*ragdollCmd, "--seconds", ragdoll.seconds, 0.001f, 3600.f, "game seconds to run");
+  stepfight::AddCheckedOption(*ragdollCmd, "--dt", ragdoll.dt, 0.0001f, 1.f, "seconds per frame");
+  stepfight::AddCheckedOption(*ragdollCmd, "--push-at", ragdoll.pushAt, 0.f, 3600.f, "game second of the death push");
   ragdollCmd->add_flag("--window", ragdoll.window, "draw it in a window");
   ragdollCmd->add_option("--screenshot", ragdoll.screenshot, "with --window: save the last frame as PNG");
   // Headless: the autoplay bot plays the real game (JSON lines on stdout; README "Headless autoplay").
   stepfight::AutoplayOptions autoplay;
-  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
-  cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
+  auto* runsOpt = stepfight::AddCheckedOption(cli, "--runs", autoplay.runs, 1, 1'000'000, "runs the headless bot plays");
+  stepfight::AddCheckedOption(cli, "--reaction", autoplay.reaction, 0.f, 60.f, "headless bot reaction time in seconds");
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   try {
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     std::cerr << "stepfight: " << e.what() << std::endl;
     return 2;
   } catch (const stepfight::FlagError& e) {
+    if (simCmd->parsed()) return stepfight::sim::BadArguments(e.what());
     std::cerr << "stepfight: " << e.what() << std::endl;
     return 2;
   }

@@ -138,6 +138,7 @@ void Prop_View::OnOpen() {
   SetCurGold(DataMgr::Instance().userData.gold);
   SetActive(tips, false);
   if (BtnStart) BtnStart->onClick.AddListener([this] { OnStart(); });
+  MarkDefault(BtnStart);
   InitMenu();
   RefreshMenu();
   SetActive(btnVideo, false);
@@ -176,7 +177,8 @@ void Prop_View::CloseNewUser() {
 }
 
 void Prop_View::OnStart() {
-  if (IsShown(newUser)) return;
+  if (IsClosing() || IsShown(newUser)) return;
+  BeginClose();  // from here on the shop takes no input: the start commits once
   DataMgr& data = DataMgr::Instance();
   const int level = data.userData.maxLevel;
   if (curGold != data.userData.gold) data.ChangeGold(curGold - data.userData.gold);

@@ -37,6 +37,7 @@ void Settlement_View::OnOpen() {
   if (won) StartRoutine(DelayShowEff(), "DelayShowEff");
   if (SoundMgr* sound = SoundMgr::Instance()) sound->PlaySound_Path(won ? "So_victory" : "So_fail", 1.f);
   if (btn_next) btn_next->onClick.AddListener([this] { OnNext(); });
+  MarkDefault(btn_next);
 
   int i = engine::Prefs::GetInt(PrefKeys::result_reward_p, 0);
   const int count = static_cast<int>(MapConfig::rewardGold_p.size());
@@ -86,6 +87,8 @@ void Settlement_View::InitMaxScore(int maxScore) {
 }
 
 void Settlement_View::OnNext() {
+  if (IsClosing()) return;
+  BeginClose();  // the screen goes with the reload
   DataMgr& data = DataMgr::Instance();
   if (data.gameResult != GameResult::Win) {
     data.RestartGame();
@@ -97,6 +100,8 @@ void Settlement_View::OnNext() {
 }
 
 void Settlement_View::OnHome() {
+  if (IsClosing()) return;
+  BeginClose();
   DataMgr::Instance().GoHome();
   Close();
 }

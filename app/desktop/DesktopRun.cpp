@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/device/DesktopRuntime.h"
 #include "engine/store/Prefs.h"
+#include "engine/tween/Ease.h"
 
 namespace stepfight::desktop {
 
@@ -38,10 +40,23 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
     if (whyNot) *whyNot = error;
     return std::nullopt;
   }
+  const std::filesystem::path settingsFile = DesktopSettings::FileBeside(engine::Prefs::Store().File());
+  std::optional<DesktopSettings> settings = DesktopSettings::Load(settingsFile, &error);
+  if (settings && !ApplyThemeSet(settings->theme, &error)) {
+    error = settingsFile.string() + ": " + error;
+    settings.reset();
+  }
+  if (!settings) {
+    engine::log::Error("settings: " + error);
+    return 1;
+  }
+  window->SetBindings(settings->bindings);
+  window->SetReducedMotion(settings->reducedMotion);
   engine::VibrationLog::SetListener([w = window.get()](std::int64_t ms) { w->Shake(ms); });
   int code = 0;
   {
     engine::App app;
+    engine::SetReducedMotion(settings->reducedMotion);
     if (setUp) setUp(app);
     AttachWindow(app, *window);
     const bool fixed = options.frames > 0;
