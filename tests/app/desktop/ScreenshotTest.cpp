@@ -59,13 +59,11 @@ class ScreenshotTest : public ::testing::Test {
   }
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
-  glm::vec2 ScreenSize() const {
-    const Frame f = Grab();
-    return {static_cast<float>(f.width), static_cast<float>(f.height)};
-  }
+  // The game's area of the window, in engine screen pixels.
+  static glm::vec2 ScreenSize() { return engine::Screen::Size(); }
   std::vector<UiElement> Elements() {
     return sftest::VisibleElements(sftest::WindowTextMeasure(metrics), ScreenSize());
   }
@@ -188,9 +186,11 @@ TEST_F(ScreenshotTest, TheMenuInALandscapeWindow) {
   ASSERT_TRUE(tour.Boot(1));
   Check("landscape");
   const engine::ui::Rect start = engine::ui::FrameOf(tour.Host().Menu()->btnStart->GetNode()).ScreenRect();
-  const glm::vec2 size = ScreenSize();
-  EXPECT_TRUE(start.min.x >= 0.f && start.min.y >= 0.f && start.max.x <= size.x && start.max.y <= size.y)
-      << "START " << sftest::Describe(start) << " inside the " << size.x << "x" << size.y << " window";
+  const glm::vec2 a = window->ToWindow(start.min), b = window->ToWindow(start.max);
+  const glm::vec2 size = window->WindowSize();
+  const engine::ui::Rect shown{glm::min(a, b), glm::max(a, b)};
+  EXPECT_TRUE(shown.min.x >= 0.f && shown.min.y >= 0.f && shown.max.x <= size.x && shown.max.y <= size.y)
+      << "START " << sftest::Describe(shown) << " inside the " << size.x << "x" << size.y << " window";
 }
 
 // The figure shows through the held shield: the shield moves the torso's pixels less than
