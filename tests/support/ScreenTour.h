@@ -225,7 +225,10 @@ class ScreenTour {
          {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, true, true},
          {"run-theme",
           [](ScreenTour& t) {
-            t.ApplyTheme(Themes().back());
+            // The game's own switch, as a combo deep in the last band makes it.
+            DataMgr::Instance().CheckMat(100000);
+            t.Frames(2);
+            if (DataMgr::Instance().curMatItem == nullptr) return ::testing::AssertionFailure() << "no theme";
             return ::testing::AssertionSuccess();
           },
           true, false, true},
@@ -237,7 +240,9 @@ class ScreenTour {
           }}},
         {{"shop-one-cell", shopAt(6, 3, 0), false}},
         {{"shop", shopAt(10, 0, 200)},  // one tool affordable, one not: both price tags
-         {"run-shield", [](ScreenTour& t) { return t.StartWithShield(); }, true, true}},
+         {"run-shield", [](ScreenTour& t) { return t.StartWithShield(); }, true, true},
+         // The tool gauge, the countdown, the bar's percentage and the combo badge together.
+         {"run-shield-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, false, true}},
         {{"revive-gold", [=](ScreenTour& t) -> R {
             if (auto r = runAt(500)(t); !r) return r;
             return t.FallToRevive();

@@ -103,6 +103,7 @@ class GameWindowTest : public ::testing::Test {
     f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
+  void Keep(const std::string& name) const { window->SaveScreenshot("screenshots/" + name + ".png"); }
   // A left click as SDL delivers it, at a node's drawn centre.
   void Click(const engine::Node& node) { ClickAt(*window, GameHost::ScreenCentre(node), [this] { Frame1(); }); }
   void EnterRun() {
