@@ -22,6 +22,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/store/Prefs.h"
 #include "game/DataMgr.h"
+#include "game/MapConfig.h"
 #include "game/play/PlayerCtrl.h"
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
@@ -238,6 +239,19 @@ class ScreenTour {
             if (auto r = t.Boot(1, 0, true); !r) return r;
             return t.EnterRun();
           }}},
+        {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
+          [](ScreenTour& t) -> R {
+            MapConfig::IsMiss = true;  // read when the game screen opens
+            auto r = t.Boot(1);
+            if (r) r = t.EnterRun();
+            MapConfig::IsMiss = false;
+            if (!r) return r;
+            if (auto c = t.PlayToCombo(3); !c) return c;
+            t.Host().Game()->CheckTime(9.2f);
+            t.Frames(1);
+            return ::testing::AssertionSuccess();
+          },
+          true, true}},
         {{"shop-one-cell", shopAt(6, 3, 0), false}},
         {{"shop", shopAt(10, 0, 200)},  // one tool affordable, one not: both price tags
          {"run-shield", [](ScreenTour& t) { return t.StartWithShield(); }, true, true},
