@@ -517,6 +517,52 @@ def level_main():
     ])
 
 
+def msg_box(name, title):
+    """A framework message box: a dim ground and a window with its title."""
+    return node(name, FULL, [{"type": "BaseMsgBox"}], [
+        node("Mask", FULL, [image(None, MASK, raycast=True)]),
+        node("Box", rect(0, 0, 820, 560), [image("panel", PAPER)], [
+            node("Title", rect(0, -40, 740, 120, anchor=(0.5, 1), pivot=(0.5, 1)), [label(title, 64, INK)])]),
+    ])
+
+
+def result_panel(name, title, colour):
+    """A framework result panel: its title on a band over a dim ground."""
+    return node(name, FULL, [{"type": "BasePanel"}], [
+        node("Background", FULL, [image(None, MASK, raycast=True)]),
+        plate("Band", rect(0, 200, 900, 180), [node("Title", FULL, [label(title, 110, colour)])], color=PAPER),
+    ])
+
+
+def input_field(name, y, placeholder, **extra):
+    path = "Box/" + name
+    field = {"type": "InputField", "textComponent": ref(path + "/Text", "Label"),
+             "placeholder": ref(path + "/Placeholder", "Label"), "characterLimit": 32}
+    field.update(extra)
+    return node(name, rect(0, y, 700, 110), [image("panel", WHITE, raycast=True), field], [
+        node("Text", FULL, [label("", 44, INK)]),
+        node("Placeholder", FULL, [label(placeholder, 44, SOFT_INK)]),
+    ])
+
+
+def login_view():
+    """The framework's sign-in panel."""
+    return node("login", FULL, [
+        {"type": "ViewLogin",
+         "InputName": ref("Box/InputName", "InputField"),
+         "InputPw": ref("Box/InputPw", "InputField"),
+         "BtnOK": ref("Box/BtnOK", "Button"),
+         "ObjChat": ref("Chat")},
+    ], [
+        node("Box", rect(0, 0, 860, 700), [image("panel", P.tint(P.BAND_FAIL))], [
+            input_field("InputName", 170, "name"),
+            input_field("InputPw", 20, "password", contentType=5),
+            button("BtnOK", rect(0, -190, 420, 140), "button_green", "OK", caption_size=56, sound=None),
+        ]),
+        plate("Chat", rect(0, 0, 860, 300), [node("Text", FULL, [label("signed in", 56, WHITE)])], active=False),
+    ])
+
+
 def level_scene():
     return {"nodes": [
         node("Game", None, [
@@ -564,6 +610,12 @@ LAYOUTS = {
     "UI_View/Revive_View": revive_view,
     "Scenes/Level": level_scene,
     "Prefabs/UI/levelMain": level_main,
+    "Prefabs/UI/ViewQuit": lambda: msg_box("ViewQuit", "Quit the game?"),
+    "Prefabs/UI/ViewSetting": lambda: msg_box("ViewSetting", "Settings"),
+    "Prefabs/UI/Debug": lambda: msg_box("Debug", "Debug"),
+    "Prefabs/UI/GameFail": lambda: result_panel("GameFail", "YOU LOSE", P.tint(P.RED)),
+    "Prefabs/UI/GameSucess": lambda: result_panel("GameSucess", "YOU WIN", P.tint(P.GREEN)),
+    "Prefabs/UI/login": login_view,
 }
 
 

@@ -75,6 +75,9 @@ PAIRS = [
     ("menu strip numbers", INK, [DOT]),
     ("menu strip, current", INK, [WHITE]),
     ("guide overlay text, white ground", WHITE, [WHITE, OVERLAY_DIM]),
+    ("framework result title, lost", RED, [PAPER]),
+    ("framework result title, won", GREEN, [PAPER]),
+    ("sign-in field placeholder", INK_SOFT, [WHITE]),
 ]
 
 
