@@ -81,11 +81,12 @@ TEST_F(ScreenLayoutTest, EffectsOnTheFigureAreSeeThroughAndEndWithTheirState) {
   ASSERT_TRUE(tour.EnterShop());
   ASSERT_TRUE(tour.StartWithShield());
   PlayerCtrl& player = *tour.Host().Player();
-  auto effectAlphas = [&] {
+  // The most opaque effect drawn under `root` (the figure's own parts left out).
+  auto mostOpaque = [&](const engine::Node& root) {
     float most = 0.f;
     for (engine::render::MeshRenderer* m : engine::render::MeshRenderer::All()) {
       engine::Node& n = m->GetNode();
-      if (!n.ActiveInHierarchy() || !n.IsChildOf(player.GetNode())) continue;
+      if (!n.ActiveInHierarchy() || (&n != &root && !n.IsChildOf(root))) continue;
       const std::string& name = n.Name();
       if (!name.rfind("Torso", 0) || !name.rfind("Head", 0) || !name.rfind("Arm", 0) || !name.rfind("Leg", 0)) continue;
       if (glm::length(n.LossyScale()) < 1e-3f) continue;  // shrunk away
@@ -94,9 +95,10 @@ TEST_F(ScreenLayoutTest, EffectsOnTheFigureAreSeeThroughAndEndWithTheirState) {
     return most;
   };
   ASSERT_NE(tour.Shield(), nullptr);
-  EXPECT_GT(effectAlphas(), 0.f) << "the held shield shows";
-  EXPECT_LE(effectAlphas(), 0.5f) << "and the figure shows through it";
+  EXPECT_GT(mostOpaque(*tour.Shield()), 0.f) << "the held shield shows";
+  EXPECT_LE(mostOpaque(player.GetNode()), 0.5f) << "and the figure shows through it";
   ASSERT_TRUE(tour.PlayToCombo(1));
+  EXPECT_LE(mostOpaque(player.GetNode()), 0.5f) << "attack flashes are see-through too";
   // A hit the shield takes: it goes with the charge.
   player.ByAtk(1.f, false, false, false);
   tour.Frames(2);
@@ -108,10 +110,11 @@ TEST_F(ScreenLayoutTest, EffectsOnTheFigureAreSeeThroughAndEndWithTheirState) {
   tour.Frames(3);
   engine::Node* hurt = player.eff_byHurt.Get();
   ASSERT_NE(hurt, nullptr);
-  EXPECT_GT(effectAlphas(), 0.f) << "the hurt flash shows";
-  EXPECT_LE(effectAlphas(), 0.5f);
+  EXPECT_GT(mostOpaque(*hurt), 0.f) << "the hurt flash shows";
+  EXPECT_LE(mostOpaque(player.GetNode()), 0.5f);
   ASSERT_TRUE(tour.Settle(1.f));
-  EXPECT_EQ(effectAlphas(), 0.f) << "nothing covers the figure a second after the hit";
+  EXPECT_EQ(mostOpaque(*hurt), 0.f) << "the hurt flash is over a second after the hit";
+  EXPECT_EQ(mostOpaque(player.GetNode()), 0.f) << "nothing covers the figure then";
 }
 
 }  // namespace
