@@ -209,7 +209,7 @@ def tool_gauge(name, x, icon):
             node("Fill", FULL, [image("bar_fill", P.tint(P.FILL_TOOL), imageType=2, fillMethod=0, fillAmount=0)])]),
         node("Quan", rect(0, 20, 140, 140), [image("ring", P.tint(P.GOLD))] + pulse(0.4), active=False),
         node("Eff", rect(0, 20, 200, 200), [image("circle", [1, 1, 1, 0.6]),
-                                            {"type": "TweenScale", "from": [0.5, 0.5, 1], "to": [1.6, 1.6, 1],
+                                            {"type": "TweenScale", "from": [0.5, 0.5, 1], "to": [1.2, 1.2, 1],
                                              "duration": 0.35, "triggerType": 4},
                                             {"type": "TweenAlpha", "from": 0.8, "to": 0, "duration": 0.35,
                                              "triggerType": 4}], active=False),
