@@ -6,7 +6,9 @@
 // in the window as SDL events), so the same tour serves both layout tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdlib>
 #include <vector>
 #include <functional>
@@ -273,6 +275,42 @@ class ScreenTour {
             return ::testing::AssertionSuccess();
           }}},
     };
+  }
+
+  // Texts a stop's front screen shows (its content, besides the layout rules).
+  static std::vector<std::string> TextsOf(const std::string& stop) {
+    static const std::map<std::string, std::vector<std::string>> texts = {
+        {"menu", {"STEPFIGHT", "PLAY", "1", "5"}},
+        {"settings", {"SETTINGS", "sound", "vibration", "privacy policy"}},
+        {"run", {"LEVEL", "1", "0"}},
+        {"run-combo", {"6", "COMBO"}},
+        {"run-theme", {"6", "COMBO"}},
+        {"pause", {"PAUSED", "RESUME", "HOME"}},
+        {"run-guide", {"Tap to fight"}},
+        {"run-countdown", {"10s", "3", "COMBO"}},
+        {"shop-one-cell", {"TOOLS", "x3", "START"}},
+        {"shop", {"TOOLS", "150", "300", "200", "START"}},
+        {"run-shield", {"LEVEL", "10"}},
+        {"run-shield-combo", {"6", "COMBO"}},
+        {"revive-gold", {"CONTINUE?", "300", "500", "FREE", "no thanks"}},
+        {"revive", {"CONTINUE?", "300", "FREE", "no thanks"}},
+        {"settlement-lose", {"TRY AGAIN", "BEST COMBO", "NEXT"}},
+        {"settlement-win", {"LEVEL COMPLETE", "BEST COMBO", "NEXT"}},
+    };
+    auto it = texts.find(stop);
+    return it == texts.end() ? std::vector<std::string>{} : it->second;
+  }
+  // One line per text of the stop that no front label shows.
+  static std::vector<std::string> MissingTexts(const std::string& stop, const std::vector<UiElement>& elements) {
+    std::vector<std::string> missing;
+    for (const std::string& text : TextsOf(stop)) {
+      const bool shown = std::any_of(elements.begin(), elements.end(), [&](const UiElement& e) {
+        const auto* label = dynamic_cast<const engine::ui::Label*>(e.graphic);
+        return label && label->Text() == text;
+      });
+      if (!shown) missing.push_back("\"" + text + "\" is not shown");
+    }
+    return missing;
   }
 
   // Every colour theme of the tables, applied to the running scene one after another.

@@ -139,6 +139,7 @@ class ScreenshotTest : public ::testing::Test {
     for (const std::string& fault : ContrastFaults(elements)) ADD_FAILURE() << fault;
     for (const std::string& fault : sftest::LayoutFaults(elements, sftest::kDesignedOverlaps, ScreenSize()))
       ADD_FAILURE() << fault;
+    for (const std::string& fault : ScreenTour::MissingTexts(name, elements)) ADD_FAILURE() << fault;
   }
   // The same in every colour theme, then back to the one the screen had.
   void CheckInEveryTheme(const std::string& name) {

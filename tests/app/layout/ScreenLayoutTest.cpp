@@ -43,6 +43,7 @@ class ScreenLayoutTest : public ::testing::Test {
     EXPECT_GT(elements.size(), 2u) << "the screen shows something";
     for (const std::string& fault : sftest::LayoutFaults(elements, sftest::kDesignedOverlaps, ScreenSize()))
       ADD_FAILURE() << fault;
+    for (const std::string& fault : ScreenTour::MissingTexts(screen, elements)) ADD_FAILURE() << fault;
   }
   void ExpectFigureClear(const std::string& screen) {
     SCOPED_TRACE(screen);
