@@ -338,6 +338,29 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
   EXPECT_EQ(server.Targets().size(), 4u);
 }
 
+// A full queue behind an event the server could not take: all of them are kept, the one tried
+// first still first.
+TEST_F(Uploader, AFullQueueBehindAFailedEventIsKeptWhole) {
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Boot();
+  for (int i = 1; i <= 102; ++i) Log("Prop1_use", MakeTraceParams({{"n", i}}));  // the last one finds the queue full
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown(); }));
+  EXPECT_EQ(Qarn().QueueCount(), 101u);
+  world.Quit();
+
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  world.prefs.Reopen();
+  QarnSDK::ResetForTests();
+  world.MakeHost();
+  Boot();
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 101 && Idle(); }));
+  const auto targets = server.Targets();
+  for (int i = 0; i < 101; ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
+  EXPECT_FALSE(world.logs.Contains("kept events are unreadable"));
+}
+
 // Events the trace manager still held for start-up (the geolocation answer had not come) are
 // kept with the queue and go out once after the next start, ahead of new ones.
 TEST_F(Uploader, EventsHeldForStartUpAtQuitAreKeptAndArriveOnceAfterTheNextStart) {
