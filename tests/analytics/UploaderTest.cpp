@@ -143,6 +143,13 @@ class Uploader : public testing::Test {
   void Log(const std::string& key, TraceParamsPtr params = nullptr) {
     world.Tracer().LogEvent(key, params ? params : MakeTraceParams({}));
   }
+  // The next start of the program on the same preference store, booted.
+  void Restart() {
+    world.prefs.Reopen();
+    QarnSDK::ResetForTests();
+    world.MakeHost();
+    Boot();
+  }
   QarnTraceHelper& Qarn() { return *world.Tracer().QarnTracer(); }
   bool Idle() { return world.Tracer().QarnTracer() && Qarn().QueueCount() == 0 && !Qarn().Sending(); }
   std::vector<std::string> Events(const std::vector<std::string>& targets) {
@@ -317,10 +324,7 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
 
   sftest::RecordingServer server;
   ReportTo(server.Base());
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
+  Restart();
   Log("Level_start", MakeTraceParams({{"n", 4}}));
   ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 4 && Idle(); }));
   for (int i = 0; i < 10; ++i) world.Step();
@@ -351,10 +355,7 @@ TEST_F(Uploader, AFullQueueBehindAFailedEventIsKeptWhole) {
 
   sftest::RecordingServer server;
   ReportTo(server.Base());
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
+  Restart();
   ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 101 && Idle(); }));
   const auto targets = server.Targets();
   for (int i = 0; i < 101; ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
@@ -380,10 +381,7 @@ TEST_F(Uploader, EventsHeldForStartUpAtQuitAreKeptAndArriveOnceAfterTheNextStart
   gate.Release();
 
   world.config->LocationUrl = server.Base() + "/api/client";
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
+  Restart();
   Log("Level_success", MakeTraceParams({{"n", 3}}));
   ASSERT_TRUE(world.StepUntil([&] { return server.TargetsOf("/api/client_log").size() >= 3 && Idle(); }));
   for (int i = 0; i < 10; ++i) world.Step();
