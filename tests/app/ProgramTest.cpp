@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <variant>
 #include <string>
 #include <vector>
 
 #include <fstream>
 #include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/store/Prefs.h"
 #include "tests/support/TempDir.h"
@@ -151,13 +156,30 @@ std::string ReadAll(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A table file of one Mat_Item row (ID 1) whose block material is missing.
-std::string OneMaterialSet() {
-  auto shortBytes = [](int v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; };
-  auto intBytes = [&](int v) { return shortBytes(v >> 16) + shortBytes(v); };
-  auto text = [&](const std::string& t) { return shortBytes(static_cast<int>(t.size()) + 2) + t; };
-  return intBytes(1) + shortBytes(0) + intBytes(1) + text("no_such_cube") + text("role_base") + text("enemy_base") +
-         text("697CFF") + text("enemy_base") + text("cube_base");
+// A table file of `rows`, each cell an int, a float or a string column.
+using Cell = std::variant<int, float, std::string>;
+std::string Table(const std::vector<std::vector<Cell>>& rows) {
+  auto bigEndian = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string out = bigEndian(static_cast<std::uint32_t>(rows.size()), 4);
+  for (const auto& row : rows) {
+    out += bigEndian(0, 2);  // the row length field, which readers do not use
+    for (const Cell& cell : row) {
+      if (const int* i = std::get_if<int>(&cell)) out += bigEndian(static_cast<std::uint32_t>(*i), 4);
+      else if (const float* f = std::get_if<float>(&cell)) out += bigEndian(std::bit_cast<std::uint32_t>(*f), 4);
+      else out += bigEndian(static_cast<std::uint32_t>(std::get<std::string>(cell).size() + 2), 2) + std::get<std::string>(cell);
+    }
+  }
+  return out;
+}
+
+// One material set: ID 1 with these block material and background colour.
+std::string MaterialSet(const std::string& cube, const std::string& camera) {
+  return Table({{1, cube, std::string("role_base"), std::string("enemy_base"), camera, std::string("enemy_base"),
+                 std::string("cube_base")}});
 }
 
 TEST(Program, BrokenContentStopsEveryModeWithOneLine) {
@@ -181,9 +203,22 @@ TEST(Program, BrokenContentStopsEveryModeWithOneLine) {
        "Pack/ExcelData/Level_kj_Map.bytes: ..."},
       {"empty table", "Pack/ExcelData/Mat_Item.bytes", [](std::string) { return std::string(); },
        "Pack/ExcelData/Mat_Item.bytes: empty file"},
-      {"missing material", "Pack/ExcelData/Mat_Item.bytes", [](std::string) { return OneMaterialSet(); },
+      {"missing material", "Pack/ExcelData/Mat_Item.bytes", [](std::string) { return MaterialSet("no_such_cube", "697CFF"); },
        "Pack/ExcelData/Mat_Item.bytes: row 1 (ID 1), column cube: material Materials/no_such_cube is not found "
        "under the asset roots " + roots},
+      {"bad colour", "Pack/ExcelData/Mat_Item.bytes", [](std::string) { return MaterialSet("cube_base", "12345G"); },
+       "Pack/ExcelData/Mat_Item.bytes: row 1 (ID 1), column camera: \"12345G\" is not six or eight hexadecimal digits"},
+      {"hit scores out of order", "Pack/ExcelData/Mat_Map.bytes",
+       [](std::string) {
+         return Table({{1, 10, std::string("1"), 2, 2.5f}, {2, 5, std::string("1"), 2, 2.5f}});
+       },
+       "Pack/ExcelData/Mat_Map.bytes: row 2 (ID 2), column hit: 5 is below the row before (10); steps go up by hit score"},
+      {"slot not in its table", "Pack/ExcelData/Level_kj_Map.bytes",
+       [](std::string) { return Table({{1, std::string("999"), 16}}); },
+       "Pack/ExcelData/Level_kj_Map.bytes: row 1 (ID 1), column maps: slot 999 is not in Level_kj_MapItem"},
+      {"level numbers", "Pack/ExcelData/Level_kk_Map.bytes",
+       [](std::string) { return Table({{2, std::string("201"), 16}}); },
+       "Pack/ExcelData/Level_kk_Map.bytes: row 1 (ID 2), column ID: levels are numbered 1 to 1"},
       {"unknown component type", "UI_View/Revive_View.json",
        [](std::string) { return std::string(R"({"name": "Revive_View", "components": [{"type": "NoSuchPanel"}]})"); },
        "UI_View/Revive_View.json: Revive_View: components[0]: unknown component type \"NoSuchPanel\""},
@@ -269,6 +304,25 @@ TEST(Program, NoPlaceForThePreferenceStoreIsOneLine) {
     EXPECT_EQ(run.err, c.line + "\n");
     EXPECT_EQ(run.out, "");
   }
+}
+
+// Standard output carries the program's JSON lines and nothing else (log lines go to stderr).
+TEST(Program, HeadlessRunsWriteOnlyJsonLinesToStandardOutput) {
+  sftest::TempDir dir;
+  const ProgramRun run = RunProgram({"--headless", "--runs", "2", "--prefs", (dir / "prefs.db").string()}, dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  int runs = 0;
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "unterminated last line";
+    const std::string line = run.out.substr(start, end - start);
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << line;
+    runs += j.value("event", "") == "run";
+    start = end + 1;
+  }
+  EXPECT_EQ(runs, 2) << run.out;
 }
 
 }  // namespace
