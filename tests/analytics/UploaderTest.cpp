@@ -14,6 +14,7 @@
 
 #include "analytics/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/Prefs.h"
 #include "sdk/web/WebServer.h"
@@ -340,6 +341,32 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
   Boot();
   for (int i = 0; i < 10; ++i) world.Step();
   EXPECT_EQ(server.Targets().size(), 4u);
+}
+
+// A program that ends waits for the reports that can still go out (frames step while a reply
+// is awaited), and not at all while the log server is known to be down.
+TEST_F(Uploader, TheExitWaitSendsWhatCanGoOutAndSkipsADownServer) {
+  {
+    sftest::RecordingServer server;
+    ReportTo(server.Base());
+    Boot();
+    Log("Level_start");
+    Log("Prop1_use");
+    EXPECT_TRUE(QarnSDK::ReportsPending());
+    QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+    EXPECT_FALSE(QarnSDK::ReportsPending());
+    EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use"));
+  }
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Restart();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown() && engine::HttpClient::Instance().InFlight() == 0; }));
+  const std::int64_t frames = engine::Time::FrameCount();
+  QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+  EXPECT_EQ(engine::Time::FrameCount(), frames);
+  world.Quit();
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 1 waiting events for the next start"));
 }
 
 // A full queue behind an event the server could not take: all of them are kept, the one tried
