@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   stepfight::AccountConsoleOptions account;
   CLI::App* accountCommand = cli.add_subcommand("account", "try the account system against an account server")
                                  ->footer(stepfight::AccountConsoleUsage());
-  accountCommand->add_option("--server", account.server, "account server base address (https://127.0.0.1:8443/ums/)");
-  accountCommand->add_option("--ca-file", account.caFile, "certificate authorities to trust (the dev server's ca.pem)");
+  accountCommand->add_option("--server", account.server, stepfight::AccountServerHelp());
+  accountCommand->add_option("--ca-file", account.caFile, stepfight::AccountCaFileHelp());
   accountCommand->add_flag("--verbose", account.verbose, "the SDK's verbose log lines");
   accountCommand->prefix_command();
   // The window (when a display is there): see README "Playing in a window".

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/SdkBoot.h"
 #include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -87,8 +88,7 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
       }
     }
     if (!options.screenshot.empty() && !window->SaveScreenshot(options.screenshot)) code = 1;
-    app.Quit();
-    engine::Prefs::Save();
+    QuitGame(app);
   }
   engine::VibrationLog::SetListener(nullptr);
   return code;
