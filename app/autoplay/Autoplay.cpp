@@ -1,5 +1,7 @@
 #include "app/autoplay/Autoplay.h"
 
+#include "app/FrameStats.h"
+
 #include <chrono>
 #include <ostream>
 #include <sstream>
@@ -215,6 +217,15 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
     return 1;
   }
   AutoplayBot bot(host, options);
+  FrameStats stats;
+  if (options.stats) host.App().OnRender([&stats] { stats.Tick(); });
+  struct StatsLine {
+    const FrameStats* stats;
+    std::ostream& out;
+    ~StatsLine() {
+      if (stats) out << stats->JsonLine("headless") << std::endl;
+    }
+  } statsLine{options.stats ? &stats : nullptr, out};
   std::string front;
   for (int run = 1; run <= options.runs; ++run) {
     RunSummary summary;

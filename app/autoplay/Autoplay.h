@@ -24,6 +24,7 @@ struct AutoplayOptions {
   bool buyTools = true;        // take tools in the shop (free from stock, else when affordable)
   float maxRunSeconds = 900.f; // a run that lasts longer is reported as stuck
   bool screenLines = true;     // print the screen-transition lines
+  bool stats = false;          // RunAutoplay: the frame figures (FrameStats) as a last line
 };
 
 struct RunSummary {

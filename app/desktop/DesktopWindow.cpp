@@ -89,7 +89,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   }
   w->ResizeTargets();
   if (options.audio) {
-    w->audio_ = SdlAudio::Open(options.dummyAudio);
+    w->audio_ = SdlAudio::OpenInBackground(options.dummyAudio);
     if (w->audio_) {
       // The engine keeps the back end; the window keeps a view of it for its owner.
       struct Forward : engine::audio::AudioBackend {

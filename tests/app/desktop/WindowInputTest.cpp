@@ -6,6 +6,9 @@
 #include "engine/ui/Selectable.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 namespace desktoptest {
 namespace {
 
@@ -319,6 +322,54 @@ TEST_F(RemappedInputTest, KeysAndButtonsDoWhatTheSettingsFileSays) {
     EXPECT_TRUE(engine::Input::KeyDownThisFrame(key)) << SDL_GameControllerGetStringForButton(button);
     pad.Set(button, false);
     Frame1();
+  }
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+namespace desktoptest {
+namespace {
+
+// The program's window loop: the settings file beside the store, and the figures at exit.
+TEST(WindowRun, StatsAreALineOnStdoutAndABrokenSettingsFileStopsWithOneLine) {
+  sftest::TempPrefs prefs;
+  stepfight::desktop::RunOptions options;
+  options.window.dummyAudio = true;
+  options.frames = 20;
+  options.stats = true;
+  auto scene = [](engine::App& app) {
+    engine::Node& n = app.GetScene().CreateNode("Main Camera");
+    n.SetTag("MainCamera");
+    n.AddComponent<engine::render::Camera>();
+    app.GetScene().CreateNode("Cube").AddComponent<engine::render::MeshRenderer>();
+  };
+  testing::internal::CaptureStdout();
+  std::string whyNot;
+  std::optional<int> code = stepfight::desktop::RunInWindow(options, scene, &whyNot);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << whyNot;
+  const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << out;
+  EXPECT_EQ(j["mode"], "window");
+  EXPECT_EQ(j["frames"], 20);
+  EXPECT_GT(j["drawCallsPerFrame"].get<double>(), 0.0);
+  EXPECT_GT(j["fps"].get<double>(), 0.0);
+  EXPECT_GT(j["firstFrameSeconds"].get<double>(), 0.0);
+
+  const std::filesystem::path settings = prefs.File().parent_path() / "settings.json";
+  for (const char* text : {R"({"keys": {"jump": ["Nope"]}})", R"({"theme": "sepia"})"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(settings) << text;
+    engine::log::Capture logs;
+    options.stats = false;
+    EXPECT_EQ(stepfight::desktop::RunInWindow(options, scene, &whyNot), 1);
+    std::vector<std::string> errors;
+    for (const engine::log::Line& l : logs.Lines()) {
+      if (l.level == engine::log::Level::Error) errors.push_back(l.text);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("settings: " + settings.string() + ": ", 0), 0u) << errors[0];
   }
 }
 
