@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/FrameStats.h"
+#include "app/SdkBoot.h"
 #include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -113,8 +114,7 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<st
   }
   if (!options.screenshot.empty() && !window->SaveScreenshot(options.screenshot)) code = 1;
   if (options.stats) std::cout << stats.JsonLine("window") << std::endl;
-  app->Quit();
-  engine::Prefs::Save();
+  QuitGame(*app);
   game.reset();
   engine::VibrationLog::SetListener(nullptr);
   return code;

@@ -350,12 +350,10 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
   press(SDL_CONTROLLER_BUTTON_A);
   ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
   Until([] { return false; }, 0.5f);
-  // The first press of a play button begins the run; from then on each move as the track asks,
-  // pressed on the pad, takes the figure one cube on. Both kinds of move, each on both of its
-  // buttons, come up within the level's first cubes.
+  // Each move as the track asks, pressed on the pad, takes the figure one cube on, the run's
+  // first press included. Both kinds of move, each on both of its buttons, come up within the
+  // level's first cubes.
   PlayerCtrl& player = *host->Player();
-  Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
-  ASSERT_TRUE(player.isStartGame);
   int jumps = 0, fights = 0;
   for (int move = 0; move < 12 && (jumps < 2 || fights < 2); ++move) {
     ASSERT_TRUE(Until([&] { return !player.isStartGame || (player.CanPlayGame() && !player.isHandlePlayer); }));
