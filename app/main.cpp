@@ -148,5 +148,5 @@ int main(int argc, char** argv) {
     autoplay.stats = stats;
     return stepfight::RunAutoplay(autoplay, std::cout);
   }
-  return stepfight::RunHeadlessDemo(frames, dt);
+  return stepfight::RunHeadlessDemo(frames, dt, stats);
 }
