@@ -333,7 +333,7 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
   EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
 }
 
-TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAndJumps) {
+TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThenFightsAndJumps) {
   Start(1);
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
@@ -345,6 +345,13 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
     pad.Set(b, false);
     Frame1();
   };
+  // B is the way back: it closes the settings opened from the menu.
+  ASSERT_NE(host->Menu(), nullptr);
+  Click(host->Menu()->btnSetting->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "B closed the settings";
   // A presses the menu's default button: the run begins.
   ASSERT_NE(host->Menu(), nullptr);
   press(SDL_CONTROLLER_BUTTON_A);

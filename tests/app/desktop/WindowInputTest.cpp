@@ -186,7 +186,7 @@ TEST_F(WindowInputTest, KeysReachTheEngineAndF11F12AreTheWindowsOwn) {
   stbi_image_free(png);
 }
 
-TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsConfirmsGoesBackAndPauses) {
+TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsAndPauses) {
   auto& probe = Scene().CreateNode("Probe").AddComponent<Pauses>();
   Settle();
   ASSERT_EQ(window->Controllers(), 0u);
@@ -201,9 +201,7 @@ TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsConfirmsG
   const Case cases[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, engine::Key::Left},
                         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, engine::Key::Left},
                         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, engine::Key::Right},
-                        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::Key::Right},
-                        {SDL_CONTROLLER_BUTTON_A, engine::Key::Enter},
-                        {SDL_CONTROLLER_BUTTON_B, engine::Key::Escape}};
+                        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::Key::Right}};
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
     pad.Set(c.button, true);
@@ -316,13 +314,9 @@ TEST_F(RemappedInputTest, KeysAndButtonsDoWhatTheSettingsFileSays) {
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frame1();
-  for (auto [button, key] : {std::pair{SDL_CONTROLLER_BUTTON_X, engine::Key::Enter}, std::pair{SDL_CONTROLLER_BUTTON_A, engine::Key::Left}}) {
-    pad.Set(button, true);
-    Frame1();
-    EXPECT_TRUE(engine::Input::KeyDownThisFrame(key)) << SDL_GameControllerGetStringForButton(button);
-    pad.Set(button, false);
-    Frame1();
-  }
+  pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+  Frame1();
+  EXPECT_TRUE(engine::Input::KeyDownThisFrame(engine::Key::Left)) << "a, remapped to jump";
 }
 
 }  // namespace
