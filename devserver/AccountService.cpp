@@ -134,7 +134,9 @@ struct PasswordRecord {
 };
 
 std::string LoginHashWithoutSalt(std::string_view loginHash) {
-  return std::string(loginHash.substr(0, 1)) + std::string(loginHash.substr(3));
+  std::string out(loginHash);
+  if (out.size() >= 3) out.erase(1, 2);
+  return out;
 }
 
 PasswordRecord MakePassword(const std::string& storedHash, int iterations) {

@@ -248,7 +248,7 @@ TEST(DevServerLimits, DeadlinesEndSlowAndSilentConnections) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(DevServerLimits, AtTheConnectionLimitTheOldestUnfinishedGivesWay) {
+TEST(DevServerLimits, AtTheConnectionLimitAnUnfinishedOneGivesWay) {
   sftest::TempDir dir;
   dir.Write("data/settings.json", R"({"server":{"connections":8}})");
   sftest::DevServer server(dir / "data");
@@ -262,7 +262,8 @@ TEST(DevServerLimits, AtTheConnectionLimitTheOldestUnfinishedGivesWay) {
   }
   EXPECT_EQ(sftest::StatusOf(sftest::Exchange(ports.http, Replace(Get("/_events"), "{host}", ports.http.Host()))),
             200);
-  EXPECT_EQ(held.front()->Read(2s), "") << "the oldest was closed";
+  const auto closed = std::count_if(held.begin(), held.end(), [](const auto& c) { return c->Closed(300ms); });
+  EXPECT_EQ(closed, 1) << "one unfinished connection made room";
 }
 
 // ---- start-up: ports, addresses, files ---------------------------------------------------

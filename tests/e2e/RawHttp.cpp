@@ -91,6 +91,19 @@ std::string RawConnection::Read(std::chrono::milliseconds limit, const std::stri
   }
 }
 
+bool RawConnection::Closed(std::chrono::milliseconds limit) {
+  if (fd_ < 0) return true;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
 std::string Exchange(const Listener& listener, const std::string& request, std::chrono::milliseconds limit) {
   RawConnection c(listener);
   c.Send(request);  // a refusal may come before all of it is taken

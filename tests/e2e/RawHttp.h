@@ -31,6 +31,8 @@ class RawConnection {
   // Reads until the server closes the connection, `limit` passes, or (with `until`) the
   // text read so far contains `until`.
   std::string Read(std::chrono::milliseconds limit = std::chrono::seconds(10), const std::string& until = "");
+  // True when the server closes the connection within `limit` (whatever it sends first).
+  bool Closed(std::chrono::milliseconds limit);
 
  private:
   int fd_ = -1;
