@@ -134,8 +134,8 @@ struct PasswordRecord {
 };
 
 std::string LoginHashWithoutSalt(std::string_view loginHash) {
-  std::string out(loginHash);
-  if (out.size() >= 3) out.erase(1, 2);
+  std::string out(loginHash.substr(0, 1));
+  out += loginHash.substr(3);
   return out;
 }
 
@@ -589,7 +589,7 @@ class AccountService {
     const std::int64_t id = store_.Execute(
         "INSERT INTO accounts(open_id, account_type, email, phone, user_name, first_name, last_name, marketing,"
         " created, pw_salt, pw_hash, pw_variants) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {"o" + RandomHex(12), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
+        {std::string("o").append(RandomHex(12)), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
          type == kPhone ? DbValue(name) : DbValue(nullptr), Field(f, "user_name"), Field(f, "first_name"),
          Field(f, "last_name"), static_cast<std::int64_t>(Field(f, "has_marketing") == "1"), Now(),
          record ? DbValue(record->salt) : DbValue(nullptr), record ? DbValue(record->hash) : DbValue(nullptr),
