@@ -1,6 +1,5 @@
 #include "app/HeadlessDemo.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -93,14 +92,14 @@ int RunHeadlessDemo(int frames, float dt) {
 
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
   app.Run(frames, dt);
-  app.Quit();
-  FlushWebRequests(std::chrono::seconds(2));
+  const std::int64_t ran = engine::Time::FrameCount();  // the frames asked for, not the exit's
+  QuitGame(app);
 
   const glm::vec2 design = Orvex::Manager::UI::UIManager::Ins().DesignSize();
   engine::log::Info("demo: panel root designed for " + std::to_string(static_cast<int>(design.x)) + "x" +
                     std::to_string(static_cast<int>(design.y)));
   // The run keeps no bookkeeping of its own in the player's store.
-  engine::log::Info("demo done: " + std::to_string(engine::Time::FrameCount()) + " frames, " +
+  engine::log::Info("demo done: " + std::to_string(ran) + " frames, " +
                     std::to_string(stepper.steps) + " steps, " + std::to_string(track.ChildCount()) +
                     " cubes left (store " + engine::Prefs::Store().File().string() + ")");
   return 0;

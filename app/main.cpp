@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AccountConsole.h"
+#include "app/ContentCheck.h"
 #include "app/HeadlessDemo.h"
 #include "app/Startup.h"
 #include "app/StartScene.h"
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
   stepfight::AccountConsoleOptions account;
   CLI::App* accountCommand = cli.add_subcommand("account", "try the account system against an account server")
                                  ->footer(stepfight::AccountConsoleUsage());
-  accountCommand->add_option("--server", account.server, "account server base address (https://127.0.0.1:8443/ums/)");
-  accountCommand->add_option("--ca-file", account.caFile, "certificate authorities to trust (the dev server's ca.pem)");
+  accountCommand->add_option("--server", account.server, stepfight::AccountServerHelp());
+  accountCommand->add_option("--ca-file", account.caFile, stepfight::AccountCaFileHelp());
   accountCommand->add_flag("--verbose", account.verbose, "the SDK's verbose log lines");
   accountCommand->prefix_command();
   // The window (when a display is there): see README "Playing in a window".
@@ -92,13 +93,22 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  // The game and the account console keep the player's store at the default place, if no other.
+  if (prefsFile.empty() && !simCmd->parsed() && !*ragdollCmd) {
+    std::string why;
+    if (engine::Prefs::DefaultFile(&why).empty()) return stepfight::CannotStart(why);
+  }
+  // Every mode but the account console plays the game's content, so it is checked first.
+  if (!*accountCommand) {
+    if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
+    if (const int code = stepfight::CheckContent(); code != 0) return code;
+  }
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
     return stepfight::RunAccountConsole(account);
   }
-  if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;

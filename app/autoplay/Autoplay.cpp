@@ -22,7 +22,7 @@
 #include "screens/Prop_View.h"
 #include "screens/Revive_View.h"
 #include "screens/Settlement_View.h"
-#include "sdk/core/QarnSDK.h"
+#include "app/SdkBoot.h"
 
 namespace stepfight {
 
@@ -272,6 +272,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
         if (summary.result != "fail" && (o.inf || !over)) data.RestartGame();  // no settlement to press
       }
     }
+    QuitGame(host.App());
   }
   engine::Prefs::Close();
   std::error_code ec;
@@ -283,23 +284,25 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
   GameHost host(options.dt);
   if (!host.Boot()) {
     engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+    QuitGame(host.App());
     return 1;
   }
   AutoplayBot bot(host, options);
   std::string front;
+  int code = 0;
   for (int run = 1; run <= options.runs; ++run) {
     RunSummary summary;
     if (!PlayOneRun(host, bot, options, summary, &out, front)) {
       engine::log::Error("autoplay: run " + std::to_string(run) + " did not reach a settlement within " +
                          std::to_string(static_cast<int>(options.maxRunSeconds)) + " s");
-      return 1;
+      code = 1;
+      break;
     }
     RunLine(out, run, summary);
   }
-  // The last run's analytics reports go out before the scene goes away.
-  const auto reportsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (com::qarn::sdk::QarnSDK::ReportsPending() && std::chrono::steady_clock::now() < reportsUntil) host.Step();
-  return 0;
+  // The last run's analytics reports go out, or are kept for the next start.
+  QuitGame(host.App());
+  return code;
 }
 
 }  // namespace stepfight

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
+#include "app/SdkBoot.h"
 #include "app/desktop/Shortcuts.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/device/DesktopRuntime.h"
 #include "engine/store/Prefs.h"
+#include "engine/tween/Ease.h"
 
 namespace stepfight::desktop {
 
@@ -38,10 +41,23 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
     if (whyNot) *whyNot = error;
     return std::nullopt;
   }
+  const std::filesystem::path settingsFile = DesktopSettings::FileBeside(engine::Prefs::Store().File());
+  std::optional<DesktopSettings> settings = DesktopSettings::Load(settingsFile, &error);
+  if (settings && !ApplyThemeSet(settings->theme, &error)) {
+    error = settingsFile.string() + ": " + error;
+    settings.reset();
+  }
+  if (!settings) {
+    engine::log::Error("settings: " + error);
+    return 1;
+  }
+  window->SetBindings(settings->bindings);
+  window->SetReducedMotion(settings->reducedMotion);
   engine::VibrationLog::SetListener([w = window.get()](std::int64_t ms) { w->Shake(ms); });
   int code = 0;
   {
     engine::App app;
+    engine::SetReducedMotion(settings->reducedMotion);
     if (setUp) setUp(app);
     AttachWindow(app, *window);
     const bool fixed = options.frames > 0;
@@ -72,8 +88,7 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<vo
       }
     }
     if (!options.screenshot.empty() && !window->SaveScreenshot(options.screenshot)) code = 1;
-    app.Quit();
-    engine::Prefs::Save();
+    QuitGame(app);
   }
   engine::VibrationLog::SetListener(nullptr);
   return code;

@@ -24,7 +24,9 @@ struct RunOptions {
 
 // Runs the game in a window until it is closed (or `frames` have run) and returns the exit
 // code; none, with `whyNot` set, when no window can open (no display, no video driver), so the
-// caller can run headless instead.
+// caller can run headless instead. The settings file beside the preference store (see
+// DesktopSettings) is read once the window is open: a broken one is one line on the log and
+// exit code 1.
 std::optional<int> RunInWindow(const RunOptions& options, const std::function<void(engine::App&)>& setUp,
                                std::string* whyNot);
 

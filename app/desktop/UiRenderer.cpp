@@ -262,9 +262,9 @@ int UiRenderer::Flush() {
   return 1;
 }
 
-int UiRenderer::Draw(int width, int height) {
+int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
   ++frame_;
-  glViewport(0, 0, width, height);
+  glViewport(origin.x, origin.y, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);

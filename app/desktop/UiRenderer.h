@@ -32,8 +32,9 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Draws into the bound framebuffer of `width`×`height` pixels; returns the draw calls made.
-  int Draw(int width, int height);
+  // Draws into the bound framebuffer's area of `width`×`height` pixels at `origin`; returns the
+  // draw calls made.
+  int Draw(int width, int height, glm::ivec2 origin = glm::ivec2(0));
   TextAtlas& Text() { return *atlas_; }
 
   struct Vertex {

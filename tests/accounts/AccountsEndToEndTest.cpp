@@ -465,7 +465,82 @@ class AccountConsole : public testing::Test {
     secrets.ExpectAbsentFrom(p.ErrLines(), "console log");
     secrets.ExpectAbsentFrom(p.OutLines(), "console output");
   }
+  // Registers `email` through the console and leaves it logged in.
+  void RegisterAndLogIn(const std::string& email, const std::string& password) {
+    secrets.AddPassword(password);
+    auto p = Console({"register-email", email, password});
+    ASSERT_TRUE(Event(*p, "send_verify"));
+    const std::string code = server.CodeFor(email);
+    secrets.Add(code);
+    p->WriteLine("verify email " + code);
+    auto login = Event(*p, "login");
+    ASSERT_TRUE(login);
+    ASSERT_EQ((*login)["success"], true);
+    p->CloseInput();
+    EXPECT_EQ(p->Wait(), 0);
+  }
 };
+
+TEST_F(AccountConsole, DeleteEndsTheAccountAndTheLoginKeptHere) {
+  RegisterAndLogIn("fay@mail.example", "Passw0rdFay1");
+  {
+    auto p = Console({"delete"});
+    auto deleted = Event(*p, "delete");
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ((*deleted)["success"], true) << deleted->dump();
+    EXPECT_EQ(p->Wait(), 0);
+  }
+  auto p = Console({"whoami"});
+  auto who = Event(*p, "whoami");
+  ASSERT_TRUE(who);
+  EXPECT_EQ((*who)["logged_in"], false) << who->dump();
+  EXPECT_FALSE(who->contains("game_open_id")) << who->dump();
+  EXPECT_EQ(p->Wait(), 0);
+}
+
+// Settings that cannot work are one line on standard error and exit 2, before the console is
+// ready (so before any request).
+TEST_F(AccountConsole, UnusableServerAddressOrCaFileIsOneLineBeforeAnyRequest) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--server", server.Ums(), "--ca-file", (home / "missing.pem").string()},
+       "stepfight account: the CA file " + (home / "missing.pem").string() + " cannot be read"},
+      {{"--server", "127.0.0.1:8443/ums", "--ca-file", server.CaFile()},
+       "stepfight account: the account server address 127.0.0.1:8443/ums is not usable: "},
+      {{"--server", "ftp://127.0.0.1/ums?key=k", "--ca-file", server.CaFile()},
+       "stepfight account: the account server address ftp://127.0.0.1/ums is not usable: the scheme is not http or https"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--prefs", (home / "prefs.db").string(), "account"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("auth");
+    sftest::ChildProcess p(SF_STEPFIGHT_PROGRAM, args);
+    EXPECT_EQ(p.Wait(), 2);
+    EXPECT_TRUE(p.OutLines().empty()) << p.OutLines().front();
+    const auto err = p.ErrLines();
+    ASSERT_EQ(err.size(), 1u) << testing::PrintToString(err);
+    EXPECT_EQ(err[0].rfind(c.says, 0), 0u) << err[0];
+  }
+}
+
+// A call that gets no answer says what the network said (here: the server's certificate is
+// not trusted by the system's authorities), not a bare error 0.
+TEST_F(AccountConsole, ANetworkFailureCarriesTheNetworksOwnWords) {
+  std::vector<std::string> args{"--prefs", (home / "prefs.db").string(), "account", "--server", server.Ums(),
+                                "login", "gil@mail.example", "Passw0rdGil1"};
+  secrets.AddPassword("Passw0rdGil1");
+  sftest::ChildProcess p(SF_STEPFIGHT_PROGRAM, args);
+  auto login = Event(p, "login");
+  ASSERT_TRUE(login);
+  EXPECT_EQ((*login)["success"], false);
+  EXPECT_FALSE(login->contains("error")) << login->dump();
+  EXPECT_NE((*login).value("network_error", "").find("certificate"), std::string::npos) << login->dump();
+  EXPECT_EQ(p.Wait(), 1);
+  Scan(p);
+}
 
 TEST_F(AccountConsole, RegisterThenARestartRestoresTheLoginByToken) {
   const std::string email = "eve@mail.example";

@@ -71,6 +71,44 @@ struct Frame {
   }
 };
 
+// A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard
+// controller (buttons in SDL_GameControllerButton order), and its buttons are set by hand.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    // The private X server gives the window no keyboard focus, which SDL takes as "in the
+    // background"; the pad's events should arrive all the same.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() { Unplug(); }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+  bool Plugged() const { return joystick_ != nullptr; }
+  std::string Error() const { return SDL_GetError(); }
+  void Set(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
+  }
+  void Unplug() {
+    if (joystick_) SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    if (index_ >= 0) {
+      // Tests plug one pad at a time: every virtual joystick goes.
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+      }
+    }
+    index_ = -1;
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,9 +155,10 @@ class WindowTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame1();
   }
+  // The game's screen of the last frame (the window's frame without its bars).
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
   // Keeps the last frame as a build artefact: <build>/screenshots/<name>.png.
