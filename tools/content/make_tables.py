@@ -28,7 +28,7 @@ MOVE_TIME, JUMP_TIME = 0.2, 0.4
 # deadline, by median reaction time, as `stepfight sim --sweep` measures it at 60 frames a second.
 MEET = {0.15: 0.9998, 0.20: 0.992, 0.25: 0.937, 0.30: 0.789, 0.35: 0.574}
 RAMP_STEP = 0.05  # most a win rate may fall from one level to the next, by that model
-LATE_LEVEL, LATE_GROWTH = 26, 1.0  # from there on deadlines grow by at most this per level
+MAX_GROWTH = 2.0  # most deadlines a level may add (the last levels, where few players are left)
 
 
 def win_rate(meet, k):
@@ -43,16 +43,15 @@ def deadline_ramp():
 
     A player who meets one deadline with chance p wins a track of K deadlines with chance
     p**K. Levels 1 and 2 hold none (the free first enemy, then jumps or turns only); each
-    further level adds as many eighths of a deadline as keep every reaction time's win rate
-    from falling by more than RAMP_STEP, so the slow players' curves fall gently first and the
-    quick players' later."""
+    further level adds as many eighths of a deadline (up to MAX_GROWTH) as keep every reaction
+    time's win rate from falling by more than RAMP_STEP, so the slow players' curves fall gently
+    first and the quick players' later."""
     ramp = [0.0, 0.0, 1 / MIX]
     while len(ramp) < LEVEL_COUNT:
         k, add = ramp[-1], 1 / MIX
-        while add < 1 and all(win_rate(p, k) - win_rate(p, k + add + 1 / MIX) <= RAMP_STEP for p in MEET.values()):
+        while add + 1 / MIX <= MAX_GROWTH and all(
+                win_rate(p, k) - win_rate(p, k + add + 1 / MIX) <= RAMP_STEP for p in MEET.values()):
             add += 1 / MIX
-        if len(ramp) >= LATE_LEVEL:
-            add = min(add, LATE_GROWTH)
         ramp.append(k + add)
     return ramp
 
@@ -188,7 +187,9 @@ def levels(gtype, segments, group_for):
     ramp = deadline_ramp()
     last = LEVEL_COUNT - 1
     for lvl in range(1, LEVEL_COUNT + 1):
-        count = 4 + round(11 * math.sqrt((lvl - 1) / last))
+        # Level 1 is four slots; from level 2 on ten to fifteen, the first levels' slots being
+        # free jumps or turns.
+        count = 4 if lvl == 1 else 10 + round(5 * math.sqrt((lvl - 2) / (last - 1)))
         later = count - 1
         want = round(ramp[lvl - 1] * MIX) / MIX
         whole, frac = int(want), want - int(want)

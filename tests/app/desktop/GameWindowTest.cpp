@@ -334,7 +334,7 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
 }
 
 TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAndJumps) {
-  Start(1);
+  Start(45);  // the last level: fights and jumps alternate from its first cubes (after the shop)
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frames(1);
@@ -348,6 +348,8 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
   // A presses the menu's default button: the run begins.
   ASSERT_NE(host->Menu(), nullptr);
   press(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "A entered the shop";
+  Click(host->Shop()->BtnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
   Until([] { return false; }, 0.5f);
   // The first press of a play button begins the run; from then on each move as the track asks,
