@@ -12,6 +12,7 @@
 #include "game/play/MapItem.h"
 #include "screens/Prop_View.h"
 #include "screens/Revive_View.h"
+#include "screens/Settings_View.h"
 #include "screens/Settlement_View.h"
 #include "tests/app/flow/FlowFixture.h"
 
@@ -289,6 +290,25 @@ TEST_F(FallAndOneShotTest, TheVideoRevivesOncePerOffer) {
   EXPECT_EQ(host->Revive(), nullptr);
   PressRight();
   EXPECT_EQ(Player().curCubeNum, 1) << "the next right press moves the player";
+}
+
+}  // namespace
+
+namespace {
+
+class ClosingScreenTest : public flowtest::FlowFixture {};
+
+TEST_F(ClosingScreenTest, AScreenClosingWithAnAnimationTakesNoPressMeanwhile) {
+  Press(host->Menu()->btnSetting.Get());
+  Settings_View* settings = host->Settings();
+  ASSERT_NE(settings, nullptr);
+  Frames(15);  // the pop-in
+  const bool sound = DataMgr::Instance().userData.sound;
+  Press(settings->btnClose.Get());  // 0.2 s of fade before it goes
+  ASSERT_NE(host->Settings(), nullptr) << "still fading";
+  Press(settings->btnSound.Get());
+  EXPECT_EQ(DataMgr::Instance().userData.sound, sound) << "a press on a closing screen does nothing";
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 1.f));
 }
 
 }  // namespace
