@@ -257,7 +257,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
       AutoplayBot bot(host, options);
       std::string front;
       for (int run = 1; run <= o.runs; ++run) {
-        bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(sim::RunSeed(o.seed, run - 1, o.level, type))));
+        bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(o.seed, run - 1)));
         RunSummary summary;
         const bool over = PlayOneRun(host, bot, options, summary, o.screenLines ? &out : nullptr, front);
         if (!over) {

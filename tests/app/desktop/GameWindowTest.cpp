@@ -310,7 +310,7 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
 }
 
 TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThenFightsAndJumps) {
-  Start(1);
+  Start(45);  // the last level: fights and jumps alternate from its first cubes (after the shop)
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frames(1);
@@ -331,6 +331,8 @@ TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThen
   // A presses the menu's default button: the run begins.
   ASSERT_NE(host->Menu(), nullptr);
   press(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "A entered the shop";
+  Click(host->Shop()->BtnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
   Until([] { return false; }, 0.5f);
   // Each move as the track asks, pressed on the pad, takes the figure one cube on, the run's
