@@ -148,11 +148,11 @@ class ScreenTour {
     options.reaction = 0.05f;
     options.screenLines = false;
     stepfight::AutoplayBot bot(*host_, options);
-    GameVIew* view = host_->Game();
     return Until(
         [&] {
           bot.Act();
-          return view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
+          GameVIew* view = host_->Game();  // gone when the level ends first
+          return view && view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
         },
         60.f, "the combo");
   }
@@ -215,9 +215,10 @@ class ScreenTour {
         return t.EnterShop();
       };
     };
+    // Level 2: the first level long enough for a combo of 6 (level 1 is four cubes).
     auto runAt = [](std::int64_t gold) {
       return [=](ScreenTour& t) -> R {
-        if (auto r = t.Boot(1, gold); !r) return r;
+        if (auto r = t.Boot(2, gold); !r) return r;
         return t.EnterRun();
       };
     };
@@ -244,7 +245,7 @@ class ScreenTour {
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
             MapConfig::IsMiss = true;  // read when the game screen opens
-            auto r = t.Boot(1);
+            auto r = t.Boot(2);
             if (r) r = t.EnterRun();
             MapConfig::IsMiss = false;
             if (!r) return r;
@@ -282,7 +283,7 @@ class ScreenTour {
     static const std::map<std::string, std::vector<std::string>> texts = {
         {"menu", {"STEPFIGHT", "PLAY", "1", "5"}},
         {"settings", {"SETTINGS", "sound", "vibration", "privacy policy"}},
-        {"run", {"LEVEL", "1", "0"}},
+        {"run", {"LEVEL", "2", "0"}},
         {"run-combo", {"6", "COMBO"}},
         {"run-theme", {"6", "COMBO"}},
         {"pause", {"PAUSED", "RESUME", "HOME"}},

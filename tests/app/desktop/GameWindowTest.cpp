@@ -309,8 +309,8 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
   EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
 }
 
-TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAndJumps) {
-  Start(1);
+TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThenFightsAndJumps) {
+  Start(45);  // the last level: fights and jumps alternate from its first cubes (after the shop)
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frames(1);
@@ -321,17 +321,24 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
     pad.Set(b, false);
     Frame1();
   };
+  // B is the way back: it closes the settings opened from the menu.
+  ASSERT_NE(host->Menu(), nullptr);
+  Click(host->Menu()->btnSetting->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "B closed the settings";
   // A presses the menu's default button: the run begins.
   ASSERT_NE(host->Menu(), nullptr);
   press(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "A entered the shop";
+  Click(host->Shop()->BtnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
   Until([] { return false; }, 0.5f);
-  // The first press of a play button begins the run; from then on each move as the track asks,
-  // pressed on the pad, takes the figure one cube on. Both kinds of move, each on both of its
-  // buttons, come up within the level's first cubes.
+  // Each move as the track asks, pressed on the pad, takes the figure one cube on, the run's
+  // first press included. Both kinds of move, each on both of its buttons, come up within the
+  // level's first cubes.
   PlayerCtrl& player = *host->Player();
-  Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
-  ASSERT_TRUE(player.isStartGame);
   int jumps = 0, fights = 0;
   for (int move = 0; move < 12 && (jumps < 2 || fights < 2); ++move) {
     ASSERT_TRUE(Until([&] { return !player.isStartGame || (player.CanPlayGame() && !player.isHandlePlayer); }));
@@ -346,8 +353,8 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
         << SDL_GameControllerGetStringForButton(button) << " moved the figure on";
     ++count;
   }
-  EXPECT_EQ(jumps, 2);
-  EXPECT_EQ(fights, 2);
+  EXPECT_GE(jumps, 2);
+  EXPECT_GE(fights, 2);
 }
 
 TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {
