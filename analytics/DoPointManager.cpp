@@ -1,5 +1,7 @@
 #include "analytics/DoPointManager.h"
 
+#include <cmath>
+
 #include "analytics/ITraceManager.h"
 #include "engine/core/Asset.h"
 #include "engine/core/Log.h"
@@ -54,5 +56,33 @@ void DoPointManager::DoLevelMaxComob(int levelID, int comob) {
 void DoPointManager::DoToolShieldUse(int levelID) { Report("Prop1_use", "level", levelID); }
 
 void DoPointManager::DoToolRunUse(int levelID) { Report("Prop2_use", "level", levelID); }
+
+void DoPointManager::DoRunEnd(const RunEnd& run) {
+  auto params = std::make_shared<com::qarn::sdk::TraceParams>();
+  params->Set("result", run.result);
+  params->Set("level", run.level);
+  params->Set("game_type", run.gameType);
+  params->Set("seconds", com::qarn::sdk::TraceValue(std::round(run.seconds * 10.0) / 10.0));  // tenths
+  params->Set("steps", run.steps);
+  params->Set("best_combo", run.bestCombo);
+  params->Set("gold_spent", run.goldSpent);
+  QarnSDK::Tracer().LogEvent("Run_end", params);
+}
+
+void DoPointManager::DoRevive(const char* choice, int levelID, int gameType, long long gold) {
+  auto params = std::make_shared<com::qarn::sdk::TraceParams>();
+  params->Set("choice", choice);
+  params->Set("level", levelID);
+  params->Set("game_type", gameType);
+  params->Set("gold", gold);
+  QarnSDK::Tracer().LogEvent("Revive", params);
+}
+
+void DoPointManager::DoSessionStart(int levelID, int gameType) {
+  auto params = std::make_shared<com::qarn::sdk::TraceParams>();
+  params->Set("level", levelID);
+  params->Set("game_type", gameType);
+  QarnSDK::Tracer().LogEvent("Session_start", params);
+}
 
 }  // namespace Orvex::Manager

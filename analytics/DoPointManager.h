@@ -29,6 +29,24 @@ class DoPointManager {
   // "Prop2_use" with "level".
   void DoToolRunUse(int levelID);
 
+  // Points only the log server takes (the trace configuration gives them no partner name), for
+  // a funnel: how a run ended, what was done with a revive offer, when a session began.
+  struct RunEnd {
+    const char* result = "won";  // "won", "failed" or "abandoned"
+    int level = 0;
+    int gameType = 0;
+    double seconds = 0.0;  // from the run's first press
+    int steps = 0;
+    int bestCombo = 0;
+    long long goldSpent = 0;  // in the shop before the run and on revives
+  };
+  // "Run_end" with "result", "level", "game_type", "seconds", "steps", "best_combo", "gold_spent".
+  void DoRunEnd(const RunEnd& run);
+  // "Revive" with "choice" ("gold", "free" or "declined"), "level", "game_type", "gold" (paid).
+  void DoRevive(const char* choice, int levelID, int gameType, long long gold);
+  // "Session_start" with "level" and "game_type".
+  void DoSessionStart(int levelID, int gameType);
+
   // The preference key of a level's best reported hit score.
   static std::string MaxComobKey(int levelID) { return "Level" + std::to_string(levelID) + "_maxcomob"; }
   static constexpr const char* TRACE_CONFIG = "tumblor";

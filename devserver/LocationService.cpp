@@ -9,8 +9,9 @@ constexpr const char* kPrivacyPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Privacy</title></head>\n"
     "<body><h1>Privacy</h1>\n"
     "<p>This is the development server's stand-in for the privacy page. The game reports "
-    "anonymous play events (level start and success, best combo, tool use) together with a "
-    "device id, language, region and network kind.</p>\n</body></html>\n";
+    "anonymous play events (level start and success, best combo, tool use, how each run ended, "
+    "revives, session starts) together with a device id, language, region and network kind.</p>\n"
+    "</body></html>\n";
 
 void Setup(ServiceContext& ctx) {
   const Json location = ctx.Setting("location", Json{{"ip", "127.0.0.1"},

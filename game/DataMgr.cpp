@@ -52,6 +52,7 @@ void DataMgr::InitGame() {
   curMatMap = nullptr;
   infIndex = 0;
   gameResult = GameResult::Start;
+  runGoldSpent = 0;
 }
 
 bool DataMgr::HasNextLevel() const { return totalLevelCount >= userData.maxLevel + 1; }
@@ -76,6 +77,7 @@ void DataMgr::GoHome() {
 void DataMgr::ChangeScene() { engine::SceneManager::Load("Level"); }
 
 void DataMgr::ChangeGold(std::int64_t num) {
+  if (num < 0) runGoldSpent = AddAtLeastZero(runGoldSpent, -num);
   userData.gold = AddAtLeastZero(userData.gold, num);
   userData.SaveGold();
   EventMgr::Invoke(EventNames::ChangeGold, std::any(userData.gold));

@@ -90,6 +90,8 @@ class DataMgr {
   float sumOfToolShieldRate = 0.f;  // shield charge, holds at 1
   bool isShowMainView = true;
   GameResult gameResult = GameResult::Idle;
+  std::int64_t runGoldSpent = 0;  // gold paid since the run was set up (shop, revives)
+  bool sessionReported = false;   // the session's start has gone to the analytics points
   // Colour themes: every Mat_Map row in table order, the current band and its materials.
   std::vector<const LocalModels::Bean::Mat_Map*> allMats;
   const LocalModels::Bean::Mat_Item* curMatItem = nullptr;

@@ -6,6 +6,7 @@
 
 #include "audio/SoundMgr.h"
 #include "engine/core/Node.h"
+#include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventSystem.h"
@@ -239,6 +240,7 @@ void GameVIew::StartGame(int type) {
   // reaches the player controller once, at pointer-down.
   if (btn_fight) btn_fight->SetEnabled(false);
   if (btn_jump) btn_jump->SetEnabled(false);
+  runStartedAt = engine::Time::TimeSinceStart();
   if (PlayerCtrl* p = Player()) {
     if (type == 1) {
       p->StartGame_Jump();
@@ -535,6 +537,7 @@ void GameVIew::ShowWin() {
   const int level = data.userData.maxLevel;
   Orvex::Manager::DoPointManager::Ince().DoLevelSucess(level);
   Orvex::Manager::DoPointManager::Ince().DoLevelMaxComob(level, maxScore);
+  ReportRunEnd("won");
   data.UpgradeLevel();
   if (isSaveNewUserFight) engine::Prefs::SetInt(PrefKeys::NewUser_Fight, 1);
   if (isSaveNewUserJump) engine::Prefs::SetInt(PrefKeys::NewUser_Jump, 1);
@@ -545,6 +548,26 @@ void GameVIew::ShowFail() {
   data.gameResult = GameResult::Fail;
   StartRoutine(DelayShowResult(), "DelayShowResult");
   Orvex::Manager::DoPointManager::Ince().DoLevelMaxComob(data.userData.maxLevel, maxScore);
+  ReportRunEnd("failed");
+}
+
+void GameVIew::OnDestroy() {
+  if (isStartGame && DataMgr::Instance().gameResult == GameResult::Start) ReportRunEnd("abandoned");
+}
+
+void GameVIew::ReportRunEnd(const char* result) {
+  if (runReported || PlayerIsInf()) return;
+  runReported = true;
+  const DataMgr& data = DataMgr::Instance();
+  Orvex::Manager::DoPointManager::RunEnd run;
+  run.result = result;
+  run.level = data.userData.maxLevel;
+  run.gameType = static_cast<int>(MapConfig::GameTypeCur);
+  run.seconds = isStartGame ? engine::Time::TimeSinceStart() - runStartedAt : 0.0;
+  if (const PlayerCtrl* p = Player()) run.steps = p->curCubeNum;
+  run.bestCombo = maxScore;
+  run.goldSpent = data.runGoldSpent;
+  Orvex::Manager::DoPointManager::Ince().DoRunEnd(run);
 }
 
 engine::Routine GameVIew::DelayShowResult() {

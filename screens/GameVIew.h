@@ -68,6 +68,8 @@ class GameVIew : public VIewBase {
   void Jump();
   void Comb();
   void ShowNewUser(std::function<void()> onComplete, int step);
+  // A run left before its end (scene changed or game ended mid-run) is reported as abandoned.
+  void OnDestroy() override;
   void OnSkipNewUser();
   void OnNewUserFight();
   void OnNewUserJump();
@@ -138,4 +140,8 @@ class GameVIew : public VIewBase {
   void HideCombo();
   PlayerCtrl* Player() const;
   bool PlayerIsInf() const;
+  // The run's end for the analytics points, once per run ("won", "failed" or "abandoned").
+  void ReportRunEnd(const char* result);
+  double runStartedAt = 0.0;  // game time of the run's first press
+  bool runReported = false;
 };

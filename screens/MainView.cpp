@@ -47,6 +47,11 @@ void MainView::Start() {
   if (GameCfg) MapConfig::UpdateByGameCfg(*GameCfg);
   InitCasualGame();
   Orvex::Manager::DoPointManager::Ince().Init();
+  if (DataMgr& data = DataMgr::Instance(); !data.sessionReported) {
+    data.sessionReported = true;
+    Orvex::Manager::DoPointManager::Ince().DoSessionStart(data.userData.maxLevel,
+                                                          static_cast<int>(MapConfig::GameTypeCur));
+  }
   MiGameSDKManager::Instance().Init([this] { InitGame(); });
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "ads/MiGameSDKManager.h"
+#include "analytics/DoPointManager.h"
+#include "game/MapConfig.h"
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
 #include "screens/ScreenUtil.h"
@@ -13,6 +15,12 @@ namespace {
 constexpr glm::vec4 kDim{38.f / 255.f, 38.f / 255.f, 38.f / 255.f, 168.f / 255.f};
 
 PlayerCtrl* Player() { return DataMgr::Instance().player.Get(); }
+
+// What the player did with the offer, for the analytics points.
+void Report(const char* choice, long long gold) {
+  Orvex::Manager::DoPointManager::Ince().DoRevive(choice, DataMgr::Instance().userData.maxLevel,
+                                                  static_cast<int>(MapConfig::GameTypeCur), gold);
+}
 }  // namespace
 
 void Revive_View::OnOpen() {
@@ -41,17 +49,20 @@ void Revive_View::OnGold() {
   if (IsClosing() || data.userData.gold < costGold()) return;
   Close();
   data.ChangeGold(-costGold());
+  Report("gold", costGold());
   if (PlayerCtrl* player = Player()) player->ReviveGame();
 }
 
 void Revive_View::OnFreeRevive() {
   if (IsClosing()) return;  // one revive per offer, however many rewards come back
   Close();
+  Report("free", 0);
   if (PlayerCtrl* player = Player()) player->ReviveGame();
 }
 
 void Revive_View::OnSkip() {
   if (IsClosing()) return;
   Close();
+  Report("declined", 0);
   if (PlayerCtrl* player = Player()) player->ToDied();
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
+#include "engine/device/Device.h"
 #include "engine/store/Prefs.h"
 #include "game/UserData.h"
 #include <filesystem>
@@ -220,14 +221,34 @@ class TypeRoot {
 
 }  // namespace
 
+namespace {
+
+// The machine's device facts with a simulated player's device id.
+class PlayerDevice : public engine::DesktopDeviceFacts {
+ public:
+  explicit PlayerDevice(std::string id) : _id(std::move(id)) {}
+  std::string UniqueIdentifier() const override { return _id; }
+
+ private:
+  std::string _id;
+};
+
+}  // namespace
+
 int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
+  const bool player = !o.player.empty();
   const std::filesystem::path store =
-      std::filesystem::temp_directory_path() / ("stepfight-sim-" + std::to_string(::getpid()) + ".db");
+      player ? o.playerStore
+             : std::filesystem::temp_directory_path() / ("stepfight-sim-" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(store);
-  engine::Prefs::DeleteAll();
-  for (const char* key : {PrefKeys::NewUser_Fight, PrefKeys::NewUser_Jump, PrefKeys::NewUser_Tools})
-    engine::Prefs::SetInt(key, 1);
-  engine::Prefs::SetInt(PrefKeys::MaxLevel, o.level);
+  if (player) {
+    engine::Device::SetFacts(std::make_shared<PlayerDevice>(o.player));
+  } else {
+    engine::Prefs::DeleteAll();
+    for (const char* key : {PrefKeys::NewUser_Fight, PrefKeys::NewUser_Jump, PrefKeys::NewUser_Tools})
+      engine::Prefs::SetInt(key, 1);
+    engine::Prefs::SetInt(PrefKeys::MaxLevel, o.level);
+  }
   int code = 0;
   {
     TypeRoot typeRoot(o.type);
@@ -241,8 +262,8 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
     options.runs = o.runs;
     options.dt = o.dt;
     options.reaction = o.reflex.reaction;
-    options.acceptRevive = false;
-    options.buyTools = false;
+    options.acceptRevive = player;
+    options.buyTools = player;
     options.maxRunSeconds = o.maxSeconds;
     options.screenLines = o.screenLines;
     options.winSteps = o.inf ? o.steps : 0;
@@ -267,6 +288,13 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
           summary.seconds = o.maxSeconds;
         }
         RunLine(out, run, summary);
+        if (player) {
+          // The player goes on from the settlement, as the game has it; a run that did not end
+          // is left (reported as abandoned when its scene goes).
+          engine::Random::Seed(sim::RunSeed(o.seed, run, data.userData.maxLevel, type));
+          if (!over) data.RestartGame();
+          continue;
+        }
         // The same level again: back to it before the scene reloads for the next run.
         data.userData.maxLevel = o.level;
         data.userData.SaveLevel();
@@ -277,6 +305,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
     QuitGame(host.App());
   }
   engine::Prefs::Close();
+  if (player) return code;
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(store.string() + suffix, ec);
   return code;

@@ -8,6 +8,7 @@
 //   {"event":"run","run":1,"result":"win","levelBefore":1,"levelAfter":2,"goldBefore":0,
 //    "goldAfter":37,"bestCombo":37,"time":41.5}
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -87,6 +88,12 @@ struct ScreensSimOptions {
   float dt = 1.f / 60.f;
   float maxSeconds = 1800.f;  // a run not over by then is reported as "timeout"
   bool screenLines = false;
+  // A simulated player's session (sim --population): this device id and this preference store,
+  // kept from session to session; the level goes on from where the store has it, the guides
+  // show as to a new player, the bot revives with gold and takes tools when it can, and the
+  // session ends at its last settlement (which has paid its gold).
+  std::string player;
+  std::filesystem::path playerStore;
 };
 
 // On a temporary preference store, `runs` runs, each entered straight into play (guides marked

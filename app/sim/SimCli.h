@@ -12,7 +12,9 @@
 
 #include "app/CliFlags.h"
 #include "app/autoplay/Autoplay.h"
+#include "app/sim/Population.h"
 #include "app/sim/Sim.h"
+#include "engine/core/Resources.h"
 
 namespace stepfight::sim {
 
@@ -25,6 +27,13 @@ struct CliArgs {
   std::string csv;
   bool verbose = false;
   bool screens = false;  // play through the real scene and screens (the autoplay bot)
+  // A simulated population (see Population.h); 0: none.
+  int population = 0;
+  PopulationOptions people;
+  CLI::Option* runsOption = nullptr;
+  // One session of one simulated player (what --population runs for each session).
+  std::string player;
+  std::string playerStore;
 };
 
 // Reaction times for --sweep accept what --reaction accepts.
@@ -35,7 +44,9 @@ inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
   Options& o = a.options;
   sim->add_option("--type", a.type, "RedeRuri or ZuvoDoza");
   AddCheckedOption(*sim, "--level", o.level, 1, 100000, "level to play");
-  AddCheckedOption(*sim, "--runs", o.runs, 1, 100000000, "runs to play (per level and reaction with --sweep)");
+  a.runsOption = AddCheckedOption(*sim, "--runs", o.runs, 1, 100000000,
+                                  "runs to play (per level and reaction with --sweep; per session with --population, "
+                                  "default 5)");
   AddCheckedOption<std::uint64_t>(*sim, "--seed", o.seed, 0, 9223372036854775807ull, "random seed");
   sim->add_option("--bot", a.bot, "perfect, human or demo (demo: not with --screens)");
   AddCheckedOption(*sim, "--reaction", o.reaction, kMinReaction, kMaxReaction, "human: median seconds before a press");
@@ -54,6 +65,21 @@ inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
   sim->add_option("--csv", a.csv, "--sweep: CSV file (default: sweep-<type>.csv)");
   sim->add_flag("--verbose", a.verbose, "log lines on stderr (with --screens: screen lines too)");
   sim->add_flag("--screens", a.screens, "boot the scene and play through the screens by pointer presses");
+  PopulationOptions& p = a.people;
+  AddCheckedOption(*sim, "--population", a.population, 1, 1000000,
+                   "simulated players, each with its own device id, through the screens and the SDK");
+  AddCheckedOption(*sim, "--sessions", p.sessions, 1, 10000, "--population: sessions each player plays");
+  AddCheckedOption(*sim, "--reaction-mean", p.reactionMean, kMinReaction, kMaxReaction,
+                   "--population: mean of the players' reaction times (seconds)");
+  AddCheckedOption(*sim, "--reaction-sd", p.reactionSd, 0.f, kMaxReaction,
+                   "--population: standard deviation of the players' reaction times (seconds)");
+  AddCheckedOption(*sim, "--jobs", p.jobs, 1, 1024, "--population: players' sessions run at once (processes)");
+  sim->add_option("--devserver", p.devserver,
+                  "--population: a dev server's address (e.g. https://127.0.0.1:8443); every service under it");
+  sim->add_option("--ca-file", p.caFile, "--population: the authority to trust for --devserver (its ca.pem)");
+  sim->add_option("--player", a.player, "--screens: play one session as this simulated player's device id")
+      ->group("");  // what --population runs; not for a person
+  sim->add_option("--player-store", a.playerStore, "--player: the player's preference store")->group("");
   return sim;
 }
 
@@ -71,6 +97,32 @@ inline int RunCommand(CliArgs& a) {
   a.options.bot = *bot;
   if (a.screens && a.sweep) return BadArguments("--screens plays runs one by one; --sweep runs without screens");
   if (a.screens && a.options.bot == Bot::Demo) return BadArguments("--screens has no demo mode; use --bot perfect or human");
+  if (a.population > 0) {
+    if (a.screens || a.sweep || !a.player.empty())
+      return BadArguments("--population runs its players through the screens itself; no --screens, --sweep or --player");
+    if (a.options.inf) return BadArguments("--population plays levels, not the infinite mode");
+    PopulationOptions p = a.people;
+    if (!p.devserver.empty() && p.devserver.rfind("http://", 0) != 0 && p.devserver.rfind("https://", 0) != 0)
+      return BadArguments("--devserver must be an http:// or https:// address, not \"" + p.devserver + "\"");
+    if (!p.caFile.empty() && p.devserver.empty()) return BadArguments("--ca-file goes with --devserver");
+    if (!p.caFile.empty() && !std::filesystem::is_regular_file(p.caFile))
+      return BadArguments("--ca-file " + p.caFile + " is not a readable file");
+    p.players = a.population;
+    p.runsPerSession = a.runsOption != nullptr && a.runsOption->count() > 0 ? a.options.runs : 5;
+    p.spread = a.options.spread;
+    p.error = a.options.error;
+    p.seed = a.options.seed;
+    p.type = a.type;
+    p.dt = a.options.dt;
+    p.maxSeconds = a.options.maxSeconds;
+    p.verbose = a.verbose;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return BadArguments("cannot find this program to run the players' sessions: " + ec.message());
+    return RunPopulation(p, self, engine::Resources::Roots(), std::cout);
+  }
+  if (!a.player.empty() && (!a.screens || a.playerStore.empty()))
+    return BadArguments("--player plays a session through the screens: it needs --screens and --player-store");
   Prepare(a.verbose);
   if (a.screens) {
     stepfight::ScreensSimOptions screens;
@@ -84,6 +136,8 @@ inline int RunCommand(CliArgs& a) {
     screens.dt = a.options.dt;
     screens.maxSeconds = a.options.maxSeconds;
     screens.screenLines = a.verbose;
+    screens.player = a.player;
+    screens.playerStore = a.playerStore;
     return stepfight::RunScreensSim(screens, std::cout);
   }
   if (!a.sweep) return Run(a.options, std::cout);

@@ -69,6 +69,10 @@ TEST_F(Points, ShippedConfigurationRoutesEveryKeyToEachBackendUnderItsName) {
       {"Level10_maxcomob", "level10_maxcomob", "level10_maxcomob", "c0n5ri", ""},
       {"Prop1_use", "prop1_use", "prop_shield_use", "p1s8ve", ""},
       {"Prop2_use", "prop2_use", "prop_run_use", "p2r4jb", ""},
+      // The funnel's points go to the log server alone: partners see what they always saw.
+      {"Run_end", "run_end", "", "", ""},
+      {"Revive", "revive", "", "", ""},
+      {"Session_start", "session_start", "", "", ""},
   };
   ASSERT_TRUE(world.Start());
   DoPointManager::Ince().Init();
@@ -101,7 +105,11 @@ TEST_F(Points, EachOperationReportsItsKey) {
   points.DoLevelSucess(4);
   points.DoToolShieldUse(4);
   points.DoToolRunUse(4);
-  EXPECT_THAT(Reported(), ElementsAre("Level_start", "Level_success", "Prop1_use", "Prop2_use"));
+  points.DoRunEnd({});
+  points.DoRevive("gold", 4, 1, 50);
+  points.DoSessionStart(4, 1);
+  EXPECT_THAT(Reported(), ElementsAre("Level_start", "Level_success", "Prop1_use", "Prop2_use", "Run_end", "Revive",
+                                      "Session_start"));
 }
 
 struct ComobCase {
