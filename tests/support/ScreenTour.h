@@ -148,13 +148,16 @@ class ScreenTour {
     options.reaction = 0.05f;
     options.screenLines = false;
     stepfight::AutoplayBot bot(*host_, options);
-    GameVIew* view = host_->Game();
-    return Until(
+    // Held by Ref: a level won before the combo reloads the scene, and the wait then fails.
+    engine::Ref<GameVIew> view(host_->Game());
+    ::testing::AssertionResult r = Until(
         [&] {
           bot.Act();
-          return view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
+          return !view || (view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo);
         },
         60.f, "the combo");
+    if (r && !view) return ::testing::AssertionFailure() << "the level ended before the combo";
+    return r;
   }
   // Plays the level to its settlement.
   ::testing::AssertionResult PlayToSettlement() {
@@ -225,7 +228,8 @@ class ScreenTour {
         {{"menu", [](ScreenTour& t) { return t.Boot(1); }, true, true, true},
          {"settings", [](ScreenTour& t) { return t.OpenSettings(); }}},
         {{"run", runAt(0), true, true},
-         {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, true, true},
+         // Level 1 is five cubes long: a combo of three leaves the run going.
+         {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(3); }, true, true},
          {"run-theme",
           [](ScreenTour& t) {
             // The game's own switch, as a combo deep in the last band makes it.
@@ -283,8 +287,8 @@ class ScreenTour {
         {"menu", {"STEPFIGHT", "PLAY", "1", "5"}},
         {"settings", {"SETTINGS", "sound", "vibration", "privacy policy"}},
         {"run", {"LEVEL", "1", "0"}},
-        {"run-combo", {"6", "COMBO"}},
-        {"run-theme", {"6", "COMBO"}},
+        {"run-combo", {"3", "COMBO"}},
+        {"run-theme", {"3", "COMBO"}},
         {"pause", {"PAUSED", "RESUME", "HOME"}},
         {"run-guide", {"Tap to fight"}},
         {"run-countdown", {"10s", "3", "COMBO"}},
