@@ -148,13 +148,16 @@ class ScreenTour {
     options.reaction = 0.05f;
     options.screenLines = false;
     stepfight::AutoplayBot bot(*host_, options);
-    return Until(
+    // Held by Ref: a level won before the combo reloads the scene, and the wait then fails.
+    engine::Ref<GameVIew> view(host_->Game());
+    ::testing::AssertionResult r = Until(
         [&] {
           bot.Act();
-          GameVIew* view = host_->Game();  // gone when the level ends first
-          return view && view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
+          return !view || (view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo);
         },
         60.f, "the combo");
+    if (r && !view) return ::testing::AssertionFailure() << "the level ended before the combo";
+    return r;
   }
   // Plays the level to its settlement.
   ::testing::AssertionResult PlayToSettlement() {
@@ -226,6 +229,7 @@ class ScreenTour {
         {{"menu", [](ScreenTour& t) { return t.Boot(1); }, true, true, true},
          {"settings", [](ScreenTour& t) { return t.OpenSettings(); }}},
         {{"run", runAt(0), true, true},
+         // Level 1 is five cubes long: a combo of three leaves the run going.
          {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, true, true},
          {"run-theme",
           [](ScreenTour& t) {
