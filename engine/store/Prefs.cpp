@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -31,6 +31,8 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr int kWalCheckpointPages = 32;
 // After a failed commit, the writer tries again after this long (or at the next flush).
 constexpr auto kRetryDelay = std::chrono::seconds(1);
+// Changes waiting for the writer before they are folded to one a key.
+constexpr std::size_t kCompactAt = 4096;
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
 
@@ -103,6 +105,9 @@ struct Cached {
   int i = 0;
   double f = 0;
   std::string text;
+  // In the live values: where this key's change waits for the writer (a count of changes ever
+  // queued), so that the next set of the key replaces that change instead of adding one.
+  std::uint64_t queuedAt = UINT64_MAX;
 
   static Cached Of(int kind) {
     Cached c;
@@ -155,6 +160,22 @@ std::optional<std::filesystem::path> ReadOnlyPart(const std::filesystem::path& f
 
 }  // namespace
 
+// The store's lock: held for a few instructions at a time (a set, a read, the writer taking its
+// batch), so a waiter spins briefly instead of sleeping; cheaper than a mutex on every set.
+class SpinLock {
+ public:
+  void lock() {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  bool try_lock() { return !locked_.exchange(true, std::memory_order_acquire); }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
 struct PrefStore::Impl {
   std::filesystem::path file;
 
@@ -169,18 +190,20 @@ struct PrefStore::Impl {
   std::int64_t dataVersion = -1;
 
   // Memory and the hand-over to the writer.
-  mutable std::mutex mutex;
+  mutable SpinLock mutex;
   Values values;
-  std::deque<Op> pending;        // changes not yet on disk, oldest first
+  std::vector<Op> pending;       // changes not yet on disk, oldest first
   std::size_t committable = 0;   // how many of the first `pending` lie outside an open group
+  std::size_t compactAt = kCompactAt;
+  std::uint64_t taken = 0;       // changes the writer took off the front of `pending`, ever
   int groupDepth = 0;
   bool lost = false;             // something set is not on disk and no commit has made it good
   bool writeFailed = false;      // the last commit failed
   bool told = false;             // a failure was said (it is said once)
   bool flushWanted = false, checkpointWanted = false, stop = false, writerIdle = false;
   std::uint64_t started = 0, finished = 0;  // commits begun and ended by the writer
-  std::condition_variable wake;  // the writer waits on it
-  std::condition_variable done;  // Flush waits on it
+  std::condition_variable_any wake;  // the writer waits on it
+  std::condition_variable_any done;  // Flush waits on it
   std::thread writer;
   std::atomic<bool> inFrame{false}, checkedThisFrame{false};
 
@@ -492,6 +515,7 @@ struct PrefStore::Impl {
     }
     for (const Op& op : pending) Apply(fresh, op);
     values = std::move(fresh);
+    Relink();
   }
 
   std::optional<Cached> Read(std::string_view key) {
@@ -501,33 +525,100 @@ struct PrefStore::Impl {
     return std::nullopt;
   }
 
-  // Hands a change to the writer. Called with `mutex` held.
-  void Queue(Op op) {
+  // Hands a change to the writer. Called with `mutex` held. Returns where it waits.
+  std::uint64_t Queue(Op op) {
     if (!writable) {
       if (!memoryByChoice) lost = true;
-      return;
+      return UINT64_MAX;
     }
     pending.push_back(std::move(op));
-    if (groupDepth == 0) {
-      committable = pending.size();
-      if (writerIdle) {
-        writerIdle = false;
-        wake.notify_one();
-      }
+    Queued();
+    if (pending.size() >= compactAt) Compact();
+    return taken + pending.size() - 1;
+  }
+
+  // After a change joined `pending` or a group ended: the writer hears of what it may take.
+  void Queued() {
+    if (groupDepth > 0) return;
+    committable = pending.size();
+    if (writerIdle && committable > 0) {
+      writerIdle = false;
+      wake.notify_one();
     }
   }
 
+  // The change waiting at `at` when it is this key's and lies in the part of `pending` a new
+  // change would join (inside the open group, or anywhere when none is open); else none.
+  Op* Waiting(std::uint64_t at, std::string_view key) {
+    if (at == UINT64_MAX || at < taken) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(at - taken);
+    if (i >= pending.size() || (groupDepth > 0 && i < committable)) return nullptr;
+    Op& op = pending[i];
+    return op.type == Op::Set && op.key == key ? &op : nullptr;
+  }
+
+  // Points every live value at its waiting change (after `pending` was rebuilt).
+  void Relink() {
+    for (auto& [key, value] : values) value.queuedAt = UINT64_MAX;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (pending[i].type != Op::Set) continue;
+      if (auto it = values.find(pending[i].key); it != values.end()) it->second.queuedAt = taken + i;
+    }
+  }
+
+  // Keeps only the last change of each key on each side of a group's start (a delete of all
+  // ends what came before it), so that a writer that cannot keep up holds one change a key.
+  void Compact() {
+    auto compactRange = [](std::vector<Op>& ops, std::size_t from, std::size_t to) {
+      std::vector<Op> kept;
+      std::set<std::string> seen;
+      for (std::size_t i = to; i-- > from;) {
+        Op& op = ops[i];
+        if (op.type == Op::DeleteAll) {
+          kept.push_back(std::move(op));
+          break;
+        }
+        if (seen.insert(op.key).second) kept.push_back(std::move(op));
+      }
+      std::vector<Op> out(std::make_move_iterator(ops.begin()),
+                          std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(from)));
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) out.push_back(std::move(*it));
+      const std::size_t size = out.size();
+      for (std::size_t i = to; i < ops.size(); ++i) out.push_back(std::move(ops[i]));
+      ops = std::move(out);
+      return size;
+    };
+    const std::size_t head = compactRange(pending, 0, committable);
+    committable = head;
+    compactRange(pending, committable, pending.size());
+    compactAt = std::max<std::size_t>(kCompactAt, pending.size() * 2);
+    Relink();
+  }
+
   // Sets `value` at `key`, unless the store holds that very value there already.
-  void Set(std::string_view key, Cached value) {
+  void Set(std::string_view key, const Cached& value) {
     std::lock_guard lock(mutex);
     auto it = values.find(key);
-    if (it != values.end()) {
-      if (it->second.Same(value)) return;
-      it->second = value;
+    if (it == values.end()) {
+      it = values.emplace(std::string(key), value).first;
+    } else if (it->second.Same(value)) {
+      return;
+    } else if (Op* waiting = Waiting(it->second.queuedAt, key)) {
+      CopyValue(waiting->value, value);
+      CopyValue(it->second, value);
+      return;
     } else {
-      values.emplace(std::string(key), value);
+      CopyValue(it->second, value);
     }
-    Queue(Op{Op::Set, std::string(key), std::move(value)});
+    it->second.queuedAt = Queue(Op{Op::Set, std::string(key), value});
+  }
+
+  // The kind and value of `from` into `to` (the text only when there is one to copy or clear).
+  static void CopyValue(Cached& to, const Cached& from) {
+    to.kind = from.kind;
+    to.i = from.i;
+    to.f = from.f;
+    if (!from.text.empty() || !to.text.empty()) to.text = from.text;
   }
 
   bool Flush(bool checkpoint) {
@@ -535,6 +626,17 @@ struct PrefStore::Impl {
     if (!writable) return !lost;
     const bool inFlight = started != finished;
     if (committable == 0 && !inFlight && !writeFailed && !checkpoint) return !lost;
+    if (!inFlight) {
+      // The caller waits either way: commit on its thread rather than wake the writer.
+      std::unique_lock dbLock(dbMutex, std::try_to_lock);
+      if (dbLock) {
+        checkpointWanted = checkpointWanted || checkpoint;
+        Attempt(lock, false);
+        dbLock.unlock();
+        done.notify_all();
+        return !lost;
+      }
+    }
     // The next commit the writer starts takes everything committable now.
     const std::uint64_t target = started + 1;
     flushWanted = true;
@@ -566,39 +668,48 @@ struct PrefStore::Impl {
       std::unique_lock dbLock(dbMutex);
       lock.lock();
       const bool last = stop;
-      if (last) committable = pending.size();  // closing: open groups are saved as they stand
-      std::vector<Op> batch(std::make_move_iterator(pending.begin()),
-                            std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(committable)));
-      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(committable));
-      committable = 0;
-      const bool checkpoint = checkpointWanted || last;
-      flushWanted = checkpointWanted = false;
-      const std::uint64_t attempt = ++started;
-      lock.unlock();
-
-      std::string err;
-      const bool ok = Commit(batch, err);
-      if (ok && checkpoint) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-
-      lock.lock();
-      if (ok) {
-        if (writeFailed) log::Info("Preference store: " + file.string() + " is saved again");
-        writeFailed = false;
-        lost = false;
-      } else {
-        // Kept in order before anything set since, to be tried again.
-        const std::size_t n = batch.size();
-        pending.insert(pending.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        committable += n;
-        writeFailed = true;
-        lost = true;
-        Tell("cannot save to " + file.string() + ": " + err);
-      }
-      finished = attempt;
+      Attempt(lock, last);
       dbLock.unlock();
       done.notify_all();
       if (last) return;
     }
+  }
+
+  // Commits what may be committed (everything when `last`), as one transaction. Called by the
+  // writer, or by Flush while the writer rests, with `lock` (on `mutex`) and dbMutex held;
+  // `lock` is let go during the commit.
+  void Attempt(std::unique_lock<SpinLock>& lock, bool last) {
+    if (last) committable = pending.size();  // closing: open groups are saved as they stand
+    std::vector<Op> batch(std::make_move_iterator(pending.begin()),
+                          std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(committable)));
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(committable));
+    taken += committable;
+    committable = 0;
+    const bool checkpoint = checkpointWanted || last;
+    flushWanted = checkpointWanted = false;
+    const std::uint64_t attempt = ++started;
+    lock.unlock();
+
+    std::string err;
+    const bool ok = Commit(batch, err);
+    if (ok && checkpoint) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+
+    lock.lock();
+    if (ok) {
+      if (writeFailed) log::Info("Preference store: " + file.string() + " is saved again");
+      writeFailed = false;
+      lost = false;
+    } else {
+      // Kept in order before anything set since, to be tried again.
+      const std::size_t n = batch.size();
+      pending.insert(pending.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+      committable += n;
+      taken -= n;
+      writeFailed = true;
+      lost = true;
+      Tell("cannot save to " + file.string() + ": " + err);
+    }
+    finished = attempt;
   }
 
   // One transaction holding `batch`; false (with `err`, and nothing changed) when it fails.
@@ -666,20 +777,20 @@ std::string PrefStore::GetString(std::string_view key, std::string_view fallback
 void PrefStore::SetInt(std::string_view key, int value) {
   Cached v = Cached::Of(kInt);
   v.i = value;
-  impl_->Set(key, std::move(v));
+  impl_->Set(key, v);
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
   // Kept as SQLite keeps it: a double made from the float.
   Cached v = Cached::Of(kFloat);
   v.f = value;
-  impl_->Set(key, std::move(v));
+  impl_->Set(key, v);
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
   Cached v = Cached::Of(kText);
   v.text = value;
-  impl_->Set(key, std::move(v));
+  impl_->Set(key, v);
 }
 
 bool PrefStore::HasKey(std::string_view key) const { return impl_->Read(key).has_value(); }
@@ -722,11 +833,7 @@ void PrefStore::BeginGroup() {
 void PrefStore::EndGroup() {
   std::lock_guard lock(impl_->mutex);
   if (impl_->groupDepth == 0 || --impl_->groupDepth > 0) return;
-  impl_->committable = impl_->pending.size();
-  if (impl_->writerIdle && impl_->committable > 0) {
-    impl_->writerIdle = false;
-    impl_->wake.notify_one();
-  }
+  impl_->Queued();
 }
 
 void PrefStore::BeginFrame() {

@@ -107,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.GetString("name", "fb"), "fb");
                     EXPECT_EQ(s.GetInt("name", 9), 0);
                   }},
+        CacheCase{"ManySetsOfManyKeysInAndOutOfGroups",
+                  // More changes than the writer's queue keeps before folding them, while
+                  // groups open and close and keys are deleted and set again.
+                  [](PrefStore& s) {
+                    for (int i = 0; i < 12000; ++i) {
+                      if (i == 3000 || i == 9000) s.BeginGroup();
+                      if (i == 6000 || i == 11000) s.EndGroup();
+                      s.SetInt("k" + std::to_string(i % 300), i);
+                      if (i % 1000 == 7) s.DeleteKey("k7");
+                    }
+                    s.DeleteKey("k8");
+                  },
+                  [](const PrefStore& s) {
+                    for (int k = 0; k < 300; ++k) {
+                      const int last = 11700 + k;
+                      const int expected = k == 7 ? 11707 : k == 8 ? -1 : last;
+                      EXPECT_EQ(s.GetInt("k" + std::to_string(k), -1), expected) << k;
+                    }
+                  }},
         CacheCase{"TextWithZeroBytesAndEmptyText",
                   [](PrefStore& s) {
                     s.SetString("bin", std::string("a\0b", 3));
