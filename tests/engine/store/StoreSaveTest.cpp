@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -171,6 +172,36 @@ INSTANTIATE_TEST_SUITE_P(Parts, StoreReadOnly,
                                            ReadOnlyCase{"Index", "-shm"}, ReadOnlyCase{"Folder", "dir"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+namespace {
+
+// The other process: this test program started again to run only the test below, which opens
+// the store at $SF_OTHER_STORE, sets "gold" to $SF_OTHER_GOLD and flushes. Its exit status.
+int OtherProcessSets(const fs::path& file, int gold) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("SF_OTHER_STORE", file.c_str(), 1);
+    ::setenv("SF_OTHER_GOLD", std::to_string(gold).c_str(), 1);
+    ::execl("/proc/self/exe", "test_store", "--gtest_filter=StoreTwoProcesses.DISABLED_OtherProcess",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST(StoreTwoProcesses, DISABLED_OtherProcess) {
+  const char* file = std::getenv("SF_OTHER_STORE");
+  const char* gold = std::getenv("SF_OTHER_GOLD");
+  if (file == nullptr || gold == nullptr) GTEST_SKIP() << "run by AFlushedValueOfTheOtherIsSeenByTheNextRead";
+  PrefStore other(file);
+  EXPECT_NE(other.GetInt("gold"), 0);
+  other.SetInt("gold", std::atoi(gold));
+  EXPECT_TRUE(other.Flush());
+}
+
 // Two real processes on one file: a value another process set and flushed is what the next read
 // answers (inside a frame from the next frame on), and this process's own unsaved sets stay.
 TEST(StoreTwoProcesses, AFlushedValueOfTheOtherIsSeenByTheNextRead) {
@@ -179,14 +210,7 @@ TEST(StoreTwoProcesses, AFlushedValueOfTheOtherIsSeenByTheNextRead) {
   PrefStore store(file);
   store.SetInt("gold", 1);
   ASSERT_TRUE(store.Flush());
-  auto otherSets = [&](int gold) {
-    return InChild([&] {
-      PrefStore other(file);
-      if (other.GetInt("gold") == 0) return 1;
-      other.SetInt("gold", gold);
-      return other.Flush() ? 0 : 2;
-    });
-  };
+  auto otherSets = [&](int gold) { return OtherProcessSets(file, gold); };
 
   ASSERT_EQ(otherSets(7), 0);
   EXPECT_EQ(store.GetInt("gold"), 7);  // outside a frame: every read looks
