@@ -26,4 +26,6 @@ void MiGameSDKManager::LoadBanner(int) {}
 void MiGameSDKManager::ShowBanner() {}
 void MiGameSDKManager::HideBanner() {}
 void MiGameSDKManager::DestoryBanner() {}
-void MiGameSDKManager::LogEvent(const std::string&, const std::string&, int) {}
+void MiGameSDKManager::LogEvent(const std::string& eventName, const std::string& eventTag, int val) {
+  if (onLogEvent) onLogEvent(eventName, eventTag, val);
+}

@@ -36,6 +36,8 @@ class MiGameSDKManager {
   MiGameSDK& GetMiGameSDK();
 
   std::function<void()> m_OnInitBack;
+  // Hears every event handed to LogEvent (which sends it nowhere): for tools and tests.
+  std::function<void(const std::string& eventName, const std::string& eventTag, int val)> onLogEvent;
 
  private:
   MiGameSDK* m_MiGameSDK = nullptr;

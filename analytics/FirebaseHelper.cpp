@@ -14,7 +14,7 @@ FirebaseHelper::FirebaseHelper(QarnSDK& host) {
     const bool available = status == engine::FirebaseDependencyStatus::Available;
     runable->store(available);
     if (available) {
-      engine::log::Warning(std::string(QarnSDK::TAG) + " Firebase is ready: dependencies available.");
+      engine::log::Info(std::string(QarnSDK::TAG) + " Firebase is ready: dependencies available.");
     } else {
       engine::log::Warning(std::string(QarnSDK::TAG) + " Could not resolve all Firebase dependencies: " +
                            engine::FirebaseDependencyStatusName(status));

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analytics/KeptEvents.h"
 #include "analytics/TraceManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -17,8 +18,6 @@
 
 namespace com::qarn::sdk {
 namespace {
-
-constexpr int kStoreVersion = 1;
 
 // Appends `text` as a URL query component: letters, digits and - . _ ~ as they are, every
 // other byte as %XX (upper-case hex), written straight into the reused URL buffer; runs of
@@ -121,9 +120,9 @@ void QarnTraceHelper::LogEvent(const std::string& p_event_type, const TraceParam
 }
 
 void QarnTraceHelper::StartSending() {
-  // A routine started while one is sending would end at once: the running one picks the
-  // event up, so none is started.
-  if (!_state || _state->__sending || _state->__queue.empty()) return;
+  // A routine started while one runs would end at once: the running one picks the event up
+  // (after its wait, when the log server is down), so none is started.
+  if (!_state || _state->running || _state->quit || _state->__queue.empty()) return;
   QarnSDK* host = QarnSDK::Instance();
   if (!host || !host->GetNode().GetScene()) return;
   host->StartRoutine(CheckSendNext(_state));
@@ -134,7 +133,23 @@ void QarnTraceHelper::StartSending() {
 __attribute__((no_sanitize("function")))
 #endif
 engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
-  while (!state->__sending && !state->__queue.empty()) {
+  // Cleared however the routine ends, also when it is stopped mid-request (the host
+  // destroyed): the event in flight then goes back to the head of the queue.
+  struct RoutineEnds {
+    State& state;
+    ~RoutineEnds() {
+      state.running = false;
+      state.__sending = false;
+      state.request.reset();
+      if (state.current) {
+        state.__queue.push_front(std::move(*state.current));
+        state.current.reset();
+      }
+    }
+  };
+  state->running = true;
+  RoutineEnds ends{*state};
+  while (!state->quit && !state->__queue.empty()) {
     QarnSDK* host = QarnSDK::Instance();
     if (!host) co_return;
     std::shared_ptr<QarnConfig> config = host->GetConfigShared();
@@ -142,8 +157,9 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
     const std::string& openId = TraceManager::Instance().OpenId();
     state->Set(openId == config->device_id() ? "distinct_id" : "account_id", openId);
 
-    TraceData data = std::move(state->__queue.front());
+    state->current = std::move(state->__queue.front());
     state->__queue.pop_front();
+    const TraceData& data = *state->current;
     std::string& url = state->__url_builder;
     url.clear();
     url += config->TracerReportUrl;
@@ -166,102 +182,102 @@ engine::Routine QarnTraceHelper::CheckSendNext(std::shared_ptr<State> state) {
       AppendEncoded(url, value);
     }
 
-    // Cleared however the send ends, also when the routine is stopped mid-request (the host
-    // destroyed): the event in flight may have arrived, so it is not queued again.
     state->__sending = true;
-    struct SendingEnds {
-      State& state;
-      ~SendingEnds() { state.__sending = false; }
-    } sendingEnds{*state};
-    int attempts = 0;
-    while (attempts < TRY_SEND_MAX) {
+    // While the server is known to be down one try is enough to tell whether it is back.
+    const int tries = state->watch.Down() ? 1 : TRY_SEND_MAX;
+    bool answered = false;
+    for (int attempts = 0; attempts < tries && !answered;) {
       engine::HttpRequestSpec spec;
       spec.url = url;
       spec.timeoutSeconds = config->Timeout;
       spec.caFile = config->CaFile;
       ++attempts;
       if (config->VerboseLog) engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report:" + url);
-      engine::HttpRequestPtr request = engine::HttpClient::Instance().Send(std::move(spec));
-      engine::WaitForRequest done(request);
+      state->request = engine::HttpClient::Instance().Send(std::move(spec));
+      engine::WaitForRequest done(state->request);
       co_await done;
-      const engine::HttpResult& reply = request->Result();
+      if (state->quit) co_return;  // the event was kept at quit, the request ended
+      const engine::HttpResult& reply = state->request->Result();
       if (reply.transportError) {
-        engine::log::Warning(std::string(QarnSDK::TAG) + ".Qarn.Report network error: " + reply.error);
+        // Said once per outage by the watch below; each try is an info line.
+        engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report network error: " + reply.error);
       } else {
-        attempts = TRY_SEND_MAX;
+        answered = true;
         if (reply.httpError) {
           engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report http error: " + reply.error);
         } else if (config->VerboseLog) {
           engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report done:" + data.event_type);
         }
       }
-      request.reset();
+      state->request.reset();
     }
+    state->__sending = false;
+    if (answered) {
+      state->current.reset();
+      state->retryDelay = RETRY_FIRST;
+      state->watch.Answered(config->TracerReportUrl);
+      continue;
+    }
+    // Not reachable: the event goes back to the head of the queue until the next try.
+    state->__queue.push_front(std::move(*state->current));
+    state->current.reset();
+    state->watch.Failed(config->TracerReportUrl);
+    const auto until = std::chrono::steady_clock::now() + state->retryDelay;
+    state->retryDelay = std::min<std::chrono::steady_clock::duration>(state->retryDelay * 2, RETRY_MAX);
+    co_await engine::WaitUntil{[until] { return std::chrono::steady_clock::now() >= until; }};
   }
 }
 
 void QarnTraceHelper::OnApplicationQuit() {
   if (!_state) return;
-  std::deque<TraceData> waiting = std::move(_state->__queue);
-  _state->__queue.clear();
-  if (waiting.empty()) {
-    engine::Prefs::DeleteKey(STORE_KEY);
-    return;
+  State& s = *_state;
+  s.quit = true;
+  // A request without an answer may not have arrived: its event is kept, and the request is
+  // ended so that a late answer cannot make it arrive twice.
+  if (s.request && !s.request->IsDone()) engine::HttpClient::Instance().Abort(s.request);
+  if (s.current) {
+    s.__queue.push_front(std::move(*s.current));
+    s.current.reset();
   }
+  std::deque<TraceData> waiting = std::move(s.__queue);
+  s.__queue.clear();
+  // A second quit (or one with nothing waiting) leaves what was kept before in place. Events
+  // kept by an earlier run and not sent yet were restored into the queue at start, so the
+  // stored list is replaced, not added to.
+  if (waiting.empty()) return;
   nlohmann::ordered_json events = nlohmann::ordered_json::array();
   for (const TraceData& data : waiting) {
-    nlohmann::ordered_json params = nlohmann::ordered_json::array();
-    if (data.event_params) {
-      for (const auto& [name, value] : data.event_params->Texts()) params.push_back({name, value});
-    }
-    events.push_back({{"event", data.event_type}, {"params", std::move(params)}});
+    events.push_back({{"event", data.event_type}, {"params", KeptParams(data.event_params)}});
   }
-  const nlohmann::ordered_json stored{{"version", kStoreVersion}, {"events", std::move(events)}};
-  engine::Prefs::SetString(STORE_KEY, stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  StoreKeptEvents(STORE_KEY, std::move(events));
   engine::log::Info(std::string(QarnSDK::TAG) + ".Qarn.Report: kept " + std::to_string(waiting.size()) +
                     " waiting events for the next start");
 }
 
 void QarnTraceHelper::RestoreStored() {
-  if (!engine::Prefs::HasKey(STORE_KEY)) return;
-  const std::string text = engine::Prefs::GetString(STORE_KEY);
-  // Taken out at once: an event restored here is sent at most once.
-  engine::Prefs::DeleteKey(STORE_KEY);
-  const auto stored = nlohmann::json::parse(text, nullptr, false);
-  const auto fail = [](const std::string& why) {
-    engine::log::Error(std::string(QarnSDK::TAG) + ".Qarn.Report: kept events are unreadable (" + why +
-                       "), dropped them");
-  };
-  if (!stored.is_object() || !stored.contains("events") || !stored["events"].is_array()) {
-    fail("not a list of events");
-    return;
-  }
+  const std::optional<nlohmann::json> events = TakeKeptEvents(STORE_KEY, "Qarn.Report");
+  if (!events) return;
   std::size_t skipped = 0;
-  for (const auto& event : stored["events"]) {
-    if (_state->__queue.size() >= QUEUE_MAX) break;
-    if (!event.is_object() || !event.contains("event") || !event["event"].is_string()) {
+  for (const auto& event : *events) {
+    // What was kept is a full queue at most, and the event that was in flight.
+    if (_state->__queue.size() > QUEUE_MAX) {
       ++skipped;
       continue;
     }
-    auto params = std::make_shared<TraceParams>();
-    bool ok = true;
-    if (event.contains("params")) {
-      if (!event["params"].is_array()) ok = false;
-      for (const auto& pair : ok ? event["params"] : nlohmann::json::array()) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-          ok = false;
-          break;
-        }
-        params->Append(pair[0].get<std::string>(), pair[1].get<std::string>());
-      }
+    TraceParamsPtr params;
+    if (event.is_object() && event.contains("event") && event["event"].is_string()) {
+      params = event.contains("params") ? ReadKeptParams(event["params"]) : std::make_shared<TraceParams>();
     }
-    if (!ok) {
+    if (!params) {
       ++skipped;
       continue;
     }
     _state->__queue.push_back(TraceData{event["event"].get<std::string>(), std::move(params), -1.f, std::nullopt});
   }
-  if (skipped) fail(std::to_string(skipped) + " malformed");
+  if (skipped) {
+    engine::log::Error(std::string(QarnSDK::TAG) + ".Qarn.Report: kept events are unreadable (" +
+                       std::to_string(skipped) + " malformed or beyond a full queue), dropped them");
+  }
 }
 
 }  // namespace com::qarn::sdk

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "analytics/KeptEvents.h"
 #include "analytics/QarnTraceHelper.h"
 #include "engine/core/Log.h"
 #include "sdk/account/LoginInfo.h"
@@ -67,6 +68,7 @@ TraceManager& TraceManager::Instance() {
 void TraceManager::ResetForTests() { InstanceSlot().reset(); }
 
 TraceManager::TraceManager() {
+  RestoreHeld();
   if (QarnSDK::IsInited()) {
     OnInit(true);
   } else {
@@ -196,6 +198,51 @@ void TraceManager::SetQarnResidentParam(const std::string& p_key, const std::str
 
 void TraceManager::UpdateLocaltionInfo() {
   if (__qarn_tracer) __qarn_tracer->UpdateLocaltionInfo();
+}
+
+void TraceManager::OnApplicationQuit() {
+  if (__wait_list.empty()) return;
+  nlohmann::ordered_json events = nlohmann::ordered_json::array();
+  for (const TraceData& data : __wait_list) {
+    nlohmann::ordered_json event{{"key", data.event_type}, {"params", KeptParams(data.event_params)}};
+    if (data.amount >= 0) event["amount"] = data.amount;
+    if (data.currency) event["currency"] = *data.currency;
+    events.push_back(std::move(event));
+  }
+  const std::size_t count = __wait_list.size();
+  __wait_list.clear();
+  StoreKeptEvents(STORE_KEY, std::move(events));
+  engine::log::Info(std::string(QarnSDK::TAG) + ".TraceManager: kept " + std::to_string(count) +
+                    " held events for the next start");
+}
+
+void TraceManager::RestoreHeld() {
+  const std::optional<nlohmann::json> events = TakeKeptEvents(STORE_KEY, "TraceManager");
+  if (!events) return;
+  std::size_t skipped = 0;
+  for (const auto& event : *events) {
+    TraceParamsPtr params;
+    if (event.is_object() && event.contains("key") && event["key"].is_string()) {
+      params = event.contains("params") ? ReadKeptParams(event["params"]) : std::make_shared<TraceParams>();
+    }
+    const bool purchase = params && event.contains("amount");
+    if (purchase && (!event["amount"].is_number() || (event.contains("currency") && !event["currency"].is_string())))
+      params = nullptr;
+    if (!params) {
+      ++skipped;
+      continue;
+    }
+    TraceData data{event["key"].get<std::string>(), std::move(params), -1.f, std::nullopt};
+    if (purchase) {
+      data.amount = event["amount"].get<float>();
+      if (event.contains("currency")) data.currency = event["currency"].get<std::string>();
+    }
+    __wait_list.push_back(std::move(data));
+  }
+  if (skipped) {
+    engine::log::Error(std::string(QarnSDK::TAG) + ".TraceManager: kept events are unreadable (" +
+                       std::to_string(skipped) + " malformed), dropped them");
+  }
 }
 
 void TraceManager::OnLoginResult(const std::shared_ptr<ResultInfo>& p_info) {

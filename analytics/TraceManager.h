@@ -3,7 +3,8 @@
 // comma-separated table: header of backend names, then one row per event key with each
 // backend's event name), to every backend that names the key. Events wait until the SDK
 // has started, a configuration is applied and an open id is set; the open id follows the
-// player's log-in and log-out. Main thread only.
+// player's log-in and log-out. Events still held when the application quits are kept in the
+// preference store and held again, ahead of new ones, after the next start. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class QarnTraceHelper;
 
 class TraceManager : public ITraceManager {
  public:
+  // Preference key of the events held at quit.
+  static constexpr const char* STORE_KEY = "QarnSDK.Trace.HeldEvents";
+
   // Created on first use; attaches to the SDK at once when it has started, else when it does.
   static TraceManager& Instance();
   // Tests: forgets the instance; the next Instance() builds a fresh one.
@@ -48,6 +52,8 @@ class TraceManager : public ITraceManager {
   bool IsSendable() const { return __inst_inited && __data_inited && !_open_id.empty(); }
   // The report uploader refreshes its location parameters (when there is one).
   void UpdateLocaltionInfo();
+  // The application quits: the events still held are kept for the next start.
+  void OnApplicationQuit();
 
   // Diagnostics.
   std::size_t WaitingCount() const { return __wait_list.size(); }
@@ -64,6 +70,7 @@ class TraceManager : public ITraceManager {
   void InternalLogEvent(const std::string& p_key, float p_amount, const std::optional<std::string>& p_currency,
                         const TraceParamsPtr& p_params);
   bool CheckParameterInvalid(const TraceParamsPtr& p_params);
+  void RestoreHeld();
   // The stored login's open id, when the local cache holds a valid login.
   static std::optional<std::string> StoredOpenId();
 

@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/SdkBoot.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -56,8 +61,16 @@ constexpr const char* kUsage =
 
 void Print(const Json& line) { std::cout << line.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl; }
 
+// A failure names what went wrong: the server's error code and text, or for a call that got
+// no answer the network's own words (no bare error 0).
 Json ResultJson(const char* event, const std::shared_ptr<ResultInfo>& r) {
-  Json line{{"event", event}, {"success", r->success}, {"error", r->error}, {"message", r->message}};
+  Json line{{"event", event}, {"success", r->success}};
+  if (!r->success && r->ioerror()) {
+    line["network_error"] = r->network_error.empty() ? r->message : r->network_error;
+  } else {
+    line["error"] = r->error;
+    line["message"] = r->message;
+  }
   if (auto login = std::dynamic_pointer_cast<LoginInfo>(r); login && r->success) {
     line["account_type"] = login->account_type;
     line["game_open_id"] = login->game_open_id;
@@ -190,6 +203,26 @@ class Console {
   }
 
   bool UsageError() const { return usageError_; }
+  // Ends as every front end does: reports, quit hooks, preferences.
+  void Quit() { QuitGame(app_); }
+  // The address and trust the calls will use, checked before any request: one line and false
+  // when they cannot work.
+  bool CheckSettings() const {
+    const com::qarn::sdk::QarnConfig& config = host_->GetConfig();
+    if (const std::string why = engine::CheckHttpUrl(config.WebUrl); !why.empty()) {
+      std::cerr << "stepfight account: the account server address " << engine::UrlForDisplay(config.WebUrl)
+                << " is not usable: " << why << std::endl;
+      return false;
+    }
+    if (!config.CaFile.empty()) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(config.CaFile, ec) || ::access(config.CaFile.c_str(), R_OK) != 0) {
+        std::cerr << "stepfight account: the CA file " << config.CaFile << " cannot be read" << std::endl;
+        return false;
+      }
+    }
+    return true;
+  }
 
  private:
   void Listen() {
@@ -201,7 +234,12 @@ class Console {
       };
     };
     user.OnLoginResult.Add(result("login"));
-    user.OnDeleteResult.Add(result("delete"));
+    // The account is gone: so is its login here.
+    user.OnDeleteResult.Add([this](std::shared_ptr<ResultInfo> r) {
+      if (!r->success) failed_ = true;
+      else QarnSDK::User().ClearLoginInfo();
+      Print(ResultJson("delete", r));
+    });
     user.OnBindResult.Add(result("bind"));
     user.OnResetPasswordResult.Add(result("reset_password"));
     user.OnFindBackPasswordResult.Add(result("find_back_password"));
@@ -309,10 +347,22 @@ bool WaitsForMore(const std::string& cmd) {
 
 const char* AccountConsoleUsage() { return kUsage; }
 
+std::string AccountServerHelp() {
+  return std::string("account server base address (default: the SDK configuration's WebUrl, as shipped ") +
+         com::qarn::sdk::QarnConfig::DEFAULT_WEB_URL + "/)";
+}
+
+std::string AccountCaFileHelp() {
+  return "certificate authorities to trust, e.g. the dev server's DATA/ca.pem (default: the SDK configuration's "
+         "CaFile; as shipped none, so the system's)";
+}
+
 int RunAccountConsole(const AccountConsoleOptions& options) {
   Console console(options);
+  if (!console.CheckSettings()) return 2;
   if (!console.Start()) {
     Print(Json{{"event", "error"}, {"message", "the SDK did not finish its start-up"}});
+    console.Quit();
     return 1;
   }
   Print(Json{{"event", "ready"}});
@@ -329,6 +379,7 @@ int RunAccountConsole(const AccountConsoleOptions& options) {
       ok = console.Run(words) && ok;
     }
   }
+  console.Quit();
   if (console.UsageError()) return 2;
   return ok ? 0 : 1;
 }

@@ -25,5 +25,8 @@ int RunAccountConsole(const AccountConsoleOptions& options);
 
 // The console's command summary.
 const char* AccountConsoleUsage();
+// Help texts of --server and --ca-file, with their real defaults.
+std::string AccountServerHelp();
+std::string AccountCaFileHelp();
 
 }  // namespace stepfight

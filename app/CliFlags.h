@@ -3,6 +3,7 @@
 // is costly to compile). A bad value throws FlagError, which main prints as one line.
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,15 @@ struct FlagError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Adds `name` to `app`, storing into `value` only a number inside [min, max].
+// A flag's number as its help and its errors write it.
+template <class T>
+std::string Shown(T value) {
+  if constexpr (std::is_integral_v<T>) return std::to_string(value);
+  else return ShowNumber(static_cast<double>(value));
+}
+
+// Adds `name` to `app`, storing into `value` only a number inside [min, max] (a whole number
+// for an integral `value`). Every numeric flag of the program is added this way.
 template <class T>
 CLI::Option* AddCheckedOption(CLI::App& app, const std::string& name, T& value, T min, T max,
                               const std::string& help) {
@@ -30,13 +39,16 @@ CLI::Option* AddCheckedOption(CLI::App& app, const std::string& name, T& value, 
           if (!v) throw FlagError(error);
           value = static_cast<T>(*v);
         } else {
-          auto v = ParseRealFlag(flag, text, static_cast<double>(min), static_cast<double>(max), error);
+          // The range as written: 0.001f itself lies a little above 0.001.
+          auto v = ParseRealFlag(flag, text, std::strtod(Shown(min).c_str(), nullptr),
+                                 std::strtod(Shown(max).c_str(), nullptr), error);
           if (!v) throw FlagError(error);
           value = static_cast<T>(*v);
         }
       },
-      help + " (" + ShowNumber(static_cast<double>(min)) + " to " + ShowNumber(static_cast<double>(max)) + ")");
-  option->default_str(std::to_string(value));
+      help + " (" + Shown(min) + " to " + Shown(max) + ")");
+  option->default_str(Shown(value));
+  option->type_name(std::is_integral_v<T> ? "INT" : "NUMBER");
   return option;
 }
 

@@ -1,10 +1,11 @@
 #include "app/HeadlessDemo.h"
 
-#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "analytics/DoPointManager.h"
+#include "app/FrameStats.h"
 #include "app/SdkBoot.h"
 #include "app/Startup.h"
 
@@ -45,7 +46,7 @@ class Stepper : public engine::Component {
 
 }  // namespace
 
-int RunHeadlessDemo(int frames, float dt) {
+int RunHeadlessDemo(int frames, float dt, bool stats) {
   const auto& roots = engine::Resources::Roots();
   bool anyRoot = false;
   std::error_code ec;
@@ -92,15 +93,18 @@ int RunHeadlessDemo(int frames, float dt) {
   Orvex::Manager::DoPointManager::Ince().Init();
 
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
+  FrameStats figures;
+  if (stats) app.OnRender([&figures] { figures.Tick(); });
   app.Run(frames, dt);
-  app.Quit();
-  FlushWebRequests(std::chrono::seconds(2));
+  if (stats) std::cout << figures.JsonLine("headless") << std::endl;
+  const std::int64_t ran = engine::Time::FrameCount();  // the frames asked for, not the exit's
+  QuitGame(app);
 
   const glm::vec2 design = Orvex::Manager::UI::UIManager::Ins().DesignSize();
   engine::log::Info("demo: panel root designed for " + std::to_string(static_cast<int>(design.x)) + "x" +
                     std::to_string(static_cast<int>(design.y)));
   // The run keeps no bookkeeping of its own in the player's store.
-  engine::log::Info("demo done: " + std::to_string(engine::Time::FrameCount()) + " frames, " +
+  engine::log::Info("demo done: " + std::to_string(ran) + " frames, " +
                     std::to_string(stepper.steps) + " steps, " + std::to_string(track.ChildCount()) +
                     " cubes left (store " + engine::Prefs::Store().File().string() + ")");
   return 0;

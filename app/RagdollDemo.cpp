@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Flags.h"
 #include "app/desktop/DesktopWindow.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -42,6 +43,15 @@ void Animate(engine::Node& skeleton, float t) {
 }  // namespace
 
 int RunRagdollDemo(const RagdollDemoOptions& o) {
+  // A run is a whole number of frames, at least one and at most kMaxRagdollFrames.
+  const double wanted = std::round(static_cast<double>(o.seconds) / static_cast<double>(o.dt));
+  if (!(wanted >= 1.0) || wanted > static_cast<double>(kMaxRagdollFrames)) {
+    std::fprintf(stderr, "stepfight ragdoll: --seconds %s at --dt %s makes %s frames (accepted: 1 to %d)\n",
+                 ShowNumber(o.seconds).c_str(), ShowNumber(o.dt).c_str(), ShowNumber(wanted).c_str(),
+                 kMaxRagdollFrames);
+    return 2;
+  }
+  const int frames = static_cast<int>(wanted);
   RegisterRagdollTypes();
   engine::render::RegisterRenderTypes();
   engine::App app;
@@ -86,7 +96,6 @@ int RunRagdollDemo(const RagdollDemoOptions& o) {
   auto body = [&](Parts p) -> engine::physics::Rigidbody& {
     return *part(p).GetComponent<engine::physics::Rigidbody>();
   };
-  const int frames = static_cast<int>(std::lround(o.seconds / o.dt));
   bool pushed = false, sound = true;
   float fastest = 0.f, lowestStandingHead = 1e9f;
   int nextReport = 1;
@@ -133,7 +142,7 @@ int RunRagdollDemo(const RagdollDemoOptions& o) {
   for (int i = 0; i < RagdollConfig::kPartCount; ++i)
     restSpeed = std::max(restSpeed, glm::length(body(static_cast<Parts>(i)).Velocity()));
   nlohmann::ordered_json summary = {{"result", sound ? "ok" : "unsound"},
-                                    {"standingHeadMin", pushed || frames > 0 ? lowestStandingHead : 0.f},
+                                    {"standingHeadMin", lowestStandingHead < 1e9f ? lowestStandingHead : 0.f},
                                     {"finalHeadY", part(Parts::Head).Position().y},
                                     {"maxSpeed", fastest},
                                     {"restSpeed", restSpeed},

@@ -14,7 +14,11 @@ struct RagdollDemoOptions {
   std::string screenshot;  // with a window: save the last frame here
 };
 
-// Returns 0 when the run stayed sound (no non-finite pose, bounded speeds), 1 otherwise.
+// The longest run, in frames: more is refused rather than left to run for hours.
+inline constexpr int kMaxRagdollFrames = 216000;  // an hour at 60 frames a second
+
+// Returns 0 when the run stayed sound (no non-finite pose, bounded speeds), 1 otherwise, and
+// 2 (said in one line) for a run of no frame or of more than kMaxRagdollFrames.
 int RunRagdollDemo(const RagdollDemoOptions& options);
 
 }  // namespace stepfight

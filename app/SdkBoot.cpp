@@ -1,22 +1,16 @@
 #include "app/SdkBoot.h"
 
-#include <thread>
-
-#include "engine/core/Node.h"
-#include "engine/net/HttpClient.h"
 #include "sdk/core/QarnSDK.h"
 
 namespace stepfight {
 
 void AddSdkHost(engine::Scene& scene) { com::qarn::sdk::QarnSDK::CreateHost(scene); }
 
-void FlushWebRequests(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  engine::HttpClient& http = engine::HttpClient::Instance();
-  while (http.InFlight() > 0 && std::chrono::steady_clock::now() < end) {
-    http.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+void QuitGame(engine::App& app, std::chrono::milliseconds limit) {
+  com::qarn::sdk::QarnSDK::FinishReports(app, limit);
+  // The phone goes to the background before it ends the process: pause hooks first.
+  app.Pause(true);
+  app.Quit();
 }
 
 }  // namespace stepfight

@@ -61,7 +61,10 @@ int CannotStart(std::string_view reason) {
 
 std::string ShowRoots(const std::vector<std::filesystem::path>& roots) {
   std::string out;
-  for (const auto& root : roots) out += (out.empty() ? "" : ":") + root.string();
+  for (const auto& root : roots) {
+    if (!out.empty()) out += ':';
+    out += root.string();
+  }
   return out.empty() ? "none" : out;
 }
 

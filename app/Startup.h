@@ -20,8 +20,9 @@ std::vector<std::filesystem::path> DefaultAssetRoots(const std::filesystem::path
 // the exit code for that (1).
 int CannotStart(std::string_view reason);
 
-// Before the game starts (window, autoplay or demo): an asset root that exists, the built level
-// tables and the root layout below it. Returns 0, or CannotStart's code after its line.
+// Before any mode that plays the game's content starts (window, autoplay, demo, sim, ragdoll):
+// an asset root that exists, the built level tables and the root layout below it (the whole
+// content is checked next, ContentCheck.h). Returns 0, or CannotStart's code after its line.
 int CheckGameAssets();
 
 // The roots as one text for messages ("a:b", or "none").

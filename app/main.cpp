@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AccountConsole.h"
+#include "app/ContentCheck.h"
 #include "app/HeadlessDemo.h"
 #include "app/Startup.h"
 #include "app/StartScene.h"
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
   stepfight::AccountConsoleOptions account;
   CLI::App* accountCommand = cli.add_subcommand("account", "try the account system against an account server")
                                  ->footer(stepfight::AccountConsoleUsage());
-  accountCommand->add_option("--server", account.server, "account server base address (https://127.0.0.1:8443/ums/)");
-  accountCommand->add_option("--ca-file", account.caFile, "certificate authorities to trust (the dev server's ca.pem)");
+  accountCommand->add_option("--server", account.server, stepfight::AccountServerHelp());
+  accountCommand->add_option("--ca-file", account.caFile, stepfight::AccountCaFileHelp());
   accountCommand->add_flag("--verbose", account.verbose, "the SDK's verbose log lines");
   accountCommand->prefix_command();
   // The window (when a display is there): see README "Playing in a window".
@@ -60,17 +61,21 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
       ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  bool watchBot = false;
+  cli.add_flag("--autoplay", watchBot, "in the window, the headless bot plays (see --reaction)");
+  bool stats = false;
+  cli.add_flag("--stats", stats, "at exit, frame figures as a JSON line on stdout (frame-time percentiles, fps, draw calls)");
   stepfight::RagdollDemoOptions ragdoll;
   CLI::App* ragdollCmd = cli.add_subcommand("ragdoll", "the active ragdoll: stands, follows its animation, is pushed over");
-  ragdollCmd->add_option("--seconds", ragdoll.seconds, "game seconds to run")->check(CLI::PositiveNumber);
-  ragdollCmd->add_option("--dt", ragdoll.dt, "seconds per frame")->check(CLI::PositiveNumber);
-  ragdollCmd->add_option("--push-at", ragdoll.pushAt, "game second of the death push")->check(CLI::NonNegativeNumber);
+  stepfight::AddCheckedOption(*ragdollCmd, "--seconds", ragdoll.seconds, 0.001f, 3600.f, "game seconds to run");
+  stepfight::AddCheckedOption(*ragdollCmd, "--dt", ragdoll.dt, 0.0001f, 1.f, "seconds per frame");
+  stepfight::AddCheckedOption(*ragdollCmd, "--push-at", ragdoll.pushAt, 0.f, 3600.f, "game second of the death push");
   ragdollCmd->add_flag("--window", ragdoll.window, "draw it in a window");
   ragdollCmd->add_option("--screenshot", ragdoll.screenshot, "with --window: save the last frame as PNG");
   // Headless: the autoplay bot plays the real game (JSON lines on stdout; README "Headless autoplay").
   stepfight::AutoplayOptions autoplay;
-  auto* runsOpt = cli.add_option("--runs", autoplay.runs, "runs the headless bot plays")->check(CLI::PositiveNumber);
-  cli.add_option("--reaction", autoplay.reaction, "headless bot reaction time in seconds")->check(CLI::NonNegativeNumber);
+  auto* runsOpt = stepfight::AddCheckedOption(cli, "--runs", autoplay.runs, 1, 1'000'000, "runs the headless bot plays");
+  stepfight::AddCheckedOption(cli, "--reaction", autoplay.reaction, 0.f, 60.f, "headless bot reaction time in seconds");
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   try {
@@ -81,6 +86,7 @@ int main(int argc, char** argv) {
     std::cerr << "stepfight: " << e.what() << std::endl;
     return 2;
   } catch (const stepfight::FlagError& e) {
+    if (simCmd->parsed()) return stepfight::sim::BadArguments(e.what());
     std::cerr << "stepfight: " << e.what() << std::endl;
     return 2;
   }
@@ -100,26 +106,56 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopRuntime();
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
+  // The game and the account console keep the player's store at the default place, if no other.
+  if (prefsFile.empty() && !simCmd->parsed() && !*ragdollCmd) {
+    std::string why;
+    if (engine::Prefs::DefaultFile(&why).empty()) return stepfight::CannotStart(why);
+  }
+  // Every mode but the account console plays the game's content, so it is checked first.
+  if (!*accountCommand) {
+    if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
+    if (const int code = stepfight::CheckContent(); code != 0) return code;
+  }
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
     return AfterSaving(stepfight::RunAccountConsole(account));
   }
-  if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;
+    window.stats = stats;
     std::string whyNot;
-    if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) {
-      return AfterSaving(*code);
-    }
+    // The bot at the controls: the game host and the bot, shown in the window.
+    struct Watched : stepfight::desktop::WindowGame {
+      explicit Watched(const stepfight::AutoplayOptions& o) : bot(host, o) {}
+      stepfight::GameHost host;
+      stepfight::AutoplayBot bot;
+      engine::App& App() override { return host.App(); }
+      void Step(float) override {
+        bot.Act();
+        host.Step();
+      }
+    };
+    auto code = watchBot ? stepfight::desktop::RunInWindow(
+                               window,
+                               [&]() -> std::unique_ptr<stepfight::desktop::WindowGame> {
+                                 auto game = std::make_unique<Watched>(autoplay);
+                                 if (game->host.Boot()) return game;
+                                 engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+                                 return nullptr;
+                               },
+                               &whyNot)
+                         : stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot);
+    if (code) return AfterSaving(*code);
     engine::log::Info("no window (" + whyNot + "); running headless");
   }
   // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
   if (runsOpt->count() > 0 || !cli.count("--frames")) {
     autoplay.dt = dt;
+    autoplay.stats = stats;
     return AfterSaving(stepfight::RunAutoplay(autoplay, std::cout));
   }
-  return AfterSaving(stepfight::RunHeadlessDemo(frames, dt));
+  return AfterSaving(stepfight::RunHeadlessDemo(frames, dt, stats));
 }

@@ -2,11 +2,16 @@
 // The game's sound player: one-shot effects and the looping background music, obeying the
 // game's sound switch (UserData::sound). The first instance survives scene reloads; a later
 // one (from a reloaded scene) destroys its own node at creation.
+#include <array>
 #include <string>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+
+// The effects the game plays by name ("Sound/" + name): the attack, the fall, and the
+// settlement's win and loss; button sounds are named by their layouts.
+inline constexpr std::array<const char*, 4> kGameSounds = {"So_punch1", "So_fail2", "So_victory", "So_fail"};
 
 class SoundMgr : public engine::Component {
  public:

@@ -8,7 +8,12 @@
 //  - verification codes are six random digits that expire and allow a few tries. No mail or
 //    text is sent: each code is printed on the server's output as a JSON line
 //    {"event":"code",...} and listed on "/_codes"; the log only says that one was issued;
-//  - code sending and failed log-ins are limited per account and time window.
+//  - code sending, log-ins and old-password checks are limited per account and time window:
+//    each attempt is counted in the same locked step that checks the limit, before any
+//    password is hashed, so no number of simultaneous requests gets more checks;
+//  - a password is hashed only after the request's code or account name has passed;
+//  - account names are compared and kept in lower case ("Dave@x" is "dave@x"); rows kept
+//    before are folded at start, and two that differ only in case keep their own spelling.
 // No log line carries a password, code or token. Settings: the "accounts" section of
 // settings.json (lifetimes, tries, limits, hash cost, the test clock).
 #include <openssl/crypto.h>
@@ -17,8 +22,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -98,6 +107,10 @@ std::string Digest(const EVP_MD* md, std::string_view text) {
   return Hex(out, size);
 }
 
+// Password hashes derived so far (MakePassword counts once), for the test clock's report.
+std::atomic<std::int64_t> passwordChecks{0};
+std::atomic<std::int64_t> passwordRecords{0};
+
 std::string Pbkdf2(std::string_view secret, const std::string& salt, int iterations) {
   unsigned char out[kHashBytes];
   if (PKCS5_PBKDF2_HMAC(secret.data(), static_cast<int>(secret.size()),
@@ -121,10 +134,13 @@ struct PasswordRecord {
 };
 
 std::string LoginHashWithoutSalt(std::string_view loginHash) {
-  return std::string(loginHash.substr(0, 1)) + std::string(loginHash.substr(3));
+  std::string out(loginHash.substr(0, 1));
+  out += loginHash.substr(3);
+  return out;
 }
 
 PasswordRecord MakePassword(const std::string& storedHash, int iterations) {
+  ++passwordRecords;
   PasswordRecord record;
   record.salt = RandomHex(16);
   record.hash = Pbkdf2(storedHash, record.salt, iterations);
@@ -144,6 +160,7 @@ bool CheckLoginHash(const std::string& loginHash, const std::string& salt, const
                     int iterations) {
   if (loginHash.size() != 32 || !IsLowerHex(loginHash)) return false;
   if (variants.size() != static_cast<std::size_t>(kVariants * kHashBytes * 2)) return false;
+  ++passwordChecks;
   const std::string x = loginHash.substr(1, 2);
   const int index = std::stoi(x, nullptr, 16);
   const std::string expected = variants.substr(static_cast<std::size_t>(index) * kHashBytes * 2, kHashBytes * 2);
@@ -160,6 +177,16 @@ std::string Field(const Fields& fields, const std::string& key) {
     if (k == key) return v;
   return {};
 }
+
+// An account name as it is compared and kept: e-mail addresses in lower case (phone numbers
+// have no letters).
+std::string Folded(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The account name of `key` in the request.
+std::string NameField(const Fields& fields, const std::string& key) { return Folded(Field(fields, key)); }
 
 Json Ok() { return Json{{"success", true}, {"error", 0}, {"message", ""}}; }
 Json Refusal(int code, const std::string& message) {
@@ -194,6 +221,15 @@ class AccountService {
         "CREATE TABLE IF NOT EXISTS account_codes(account TEXT NOT NULL, purpose TEXT NOT NULL, code TEXT NOT NULL,"
         " expires INTEGER NOT NULL, tries INTEGER NOT NULL, PRIMARY KEY(account, purpose))");
     store_.Execute("CREATE TABLE IF NOT EXISTS account_limits(account TEXT NOT NULL, kind TEXT NOT NULL, at INTEGER)");
+    store_.Execute("CREATE INDEX IF NOT EXISTS accounts_email_folded ON accounts(lower(email))");
+    // Addresses kept before names were folded: folded now, unless another row already has
+    // the folded spelling (then each keeps its own and answers to it).
+    store_.Execute("UPDATE OR IGNORE accounts SET email = lower(email) WHERE email <> lower(email)");
+    const auto left = store_.Query("SELECT COUNT(*) FROM accounts WHERE email <> lower(email)");
+    if (const std::int64_t n = Store::Int(left.at(0).at(0)); n > 0) {
+      std::cerr << "accounts: " << n
+                << " kept e-mail address(es) differ from another only in case; each answers to its own spelling\n";
+    }
   }
 
   void Install() {
@@ -214,10 +250,25 @@ class AccountService {
     Add(Method::Get, "api/checkAccountUnique", &AccountService::CheckUnique);
     ctx_.Route(Method::Get, "/_codes", [this](const Request&, Response& res) { ReplyJson(res, Codes()); });
     if (s_.testClock) {
+      // Moves the clock on by "advance" seconds; reports it and how many password hashes
+      // were derived (log-in and old-password checks, new password records).
       ctx_.Route(Method::Post, "/_clock", [this](const Request& req, Response& res) {
         const std::string advance = Field(ParseFields(QueryOf(req.target)), "advance");
-        offset_ += std::stoll(advance.empty() ? "0" : advance);
-        ReplyJson(res, Json{{"now", Now()}});
+        constexpr std::int64_t kCentury = 100LL * 366 * 24 * 3600;
+        std::int64_t seconds = 0;
+        try {
+          seconds = std::stoll(advance.empty() ? "0" : advance);
+        } catch (const std::exception&) {
+          seconds = kCentury + 1;
+        }
+        if (seconds > kCentury || seconds < -kCentury || std::abs(offset_.load()) > 10 * kCentury) {
+          ReplyJson(res, Refusal(kBadRequest, "advance: seconds, at most a century either way"), 400);
+          return;
+        }
+        offset_ += seconds;
+        ReplyJson(res, Json{{"now", Now()},
+                            {"password_checks", passwordChecks.load()},
+                            {"password_records", passwordRecords.load()}});
       });
     }
   }
@@ -239,22 +290,79 @@ class AccountService {
            offset_.load();
   }
 
-  static void Log(const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::cerr << "accounts: " << line << "\n";
-  }
+  // A remark on the request's log line.
+  static void Log(const std::string& line) { NoteForLog(line); }
 
   // ---- limits ---------------------------------------------------------------------------
 
   // True (and nothing recorded) when `account` already had `limit` events of `kind` in the window.
-  bool Limited(const std::string& account, const char* kind, int limit) {
-    const auto rows = store_.Query("SELECT COUNT(*) FROM account_limits WHERE account = ? AND kind = ? AND at > ?",
-                                   {account, std::string(kind), Now() - s_.windowSeconds});
-    return Store::Int(rows.at(0).at(0)) >= limit;
-  }
+  bool Limited(const std::string& account, const char* kind, int limit) { return Count(account, kind) >= limit; }
   void Note(const std::string& account, const char* kind) {
     store_.Execute("INSERT INTO account_limits(account, kind, at) VALUES(?, ?, ?)", {account, std::string(kind), Now()});
+  }
+  // Counts one attempt of `kind` unless the limit is reached (then false, nothing counted).
+  // Called under the lock, in the step that makes the check.
+  bool Reserve(const std::string& account, const char* kind, int limit) {
+    if (Limited(account, kind, limit)) return false;
+    Note(account, kind);
+    return true;
+  }
+
+  // A password check of `account` (`kind` "login" or "reset") that runs outside the lock.
+  // Begun under the lock: the failures in the window and the checks under way together
+  // stay below the limit, so no number of simultaneous requests gets more checks than the
+  // limit; a check that would pass it waits for one under way to end. Ended under the lock:
+  // a wrong password is counted, a right one clears the failures.
+  class PasswordCheck {
+   public:
+    PasswordCheck(AccountService& service, std::unique_lock<std::mutex>& lock, std::string account, const char* kind)
+        : service_(service), lock_(lock), account_(std::move(account)), kind_(kind), key_(kind_ + (":" + account_)) {
+      for (;;) {
+        const std::int64_t failures = service_.Count(account_, kind);
+        if (failures >= service_.s_.failedLoginsPerWindow) return;
+        const auto running = service_.checking_.find(key_);
+        if (failures + (running == service_.checking_.end() ? 0 : running->second) <
+            service_.s_.failedLoginsPerWindow) {
+          ++service_.checking_[key_];
+          begun_ = true;
+          return;
+        }
+        service_.checkDone_.wait(lock_);
+      }
+    }
+    ~PasswordCheck() {
+      if (!begun_ || ended_) return;
+      if (!lock_.owns_lock()) lock_.lock();
+      End(false);
+    }
+    bool Begun() const { return begun_; }
+    // Call with the lock held again.
+    void End(bool right) {
+      ended_ = true;
+      if (--service_.checking_[key_] == 0) service_.checking_.erase(key_);
+      if (right) service_.ClearAttempts(account_, kind_.c_str());
+      else service_.Note(account_, kind_.c_str());
+      service_.checkDone_.notify_all();
+    }
+
+   private:
+    AccountService& service_;
+    std::unique_lock<std::mutex>& lock_;
+    std::string account_;
+    std::string kind_;
+    std::string key_;
+    bool begun_ = false;
+    bool ended_ = false;
+  };
+
+  std::int64_t Count(const std::string& account, const char* kind) {
+    const auto rows = store_.Query("SELECT COUNT(*) FROM account_limits WHERE account = ? AND kind = ? AND at > ?",
+                                   {account, std::string(kind), Now() - s_.windowSeconds});
+    return Store::Int(rows.at(0).at(0));
+  }
+
+  void ClearAttempts(const std::string& account, const char* kind) {
+    store_.Execute("DELETE FROM account_limits WHERE account = ? AND kind = ?", {account, std::string(kind)});
   }
 
   // ---- codes ----------------------------------------------------------------------------
@@ -265,20 +373,17 @@ class AccountService {
     if (!action.empty() && !recovery) return Refusal(kBadRequest, "unknown action");
     std::lock_guard lock(mutex_);
     if (recovery && !FindAccount(account)) return Refusal(kNotExists, "no such account");
-    if (Limited(account, "send", s_.codeSendsPerWindow)) {
+    if (!Reserve(account, "send", s_.codeSendsPerWindow)) {
       Log("code sending limited for " + account);
       return Refusal(kLimited, "too many codes sent; try again later");
     }
-    Note(account, "send");
     const std::string code = RandomCode();
     const std::string purpose = recovery ? "recover" : "verify";
     store_.Execute("INSERT OR REPLACE INTO account_codes(account, purpose, code, expires, tries) VALUES(?, ?, ?, ?, 0)",
                    {account, purpose, code, Now() + s_.codeSeconds});
     Log("code issued for " + account + " (" + purpose + "); see /_codes or the server output");
-    std::cout << Json{{"event", "code"}, {"account", account}, {"purpose", purpose}, {"code", code},
-                      {"expires_in", s_.codeSeconds}}
-                     .dump(-1, ' ', false, Json::error_handler_t::replace)
-              << std::endl;
+    ctx_.Announce(Json{{"event", "code"}, {"account", account}, {"purpose", purpose}, {"code", code},
+                       {"expires_in", s_.codeSeconds}});
     return Ok();
   }
 
@@ -359,11 +464,15 @@ class AccountService {
     return a;
   }
 
-  // The account whose e-mail address or phone number is `name`.
-  std::optional<Account> FindAccount(const std::string& name) {
+  // The account whose e-mail address or phone number is `name` in any case: the row kept
+  // with exactly this spelling first (two kept before folding may differ only in case),
+  // then the folded one.
+  std::optional<Account> FindAccount(const std::string& name, const std::string& spelling = "") {
     if (name.empty()) return std::nullopt;
-    const auto rows =
-        store_.Query(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = ? OR phone = ?", {name, name});
+    const auto rows = store_.Query(std::string("SELECT ") + kAccountColumns +
+                                       " FROM accounts WHERE lower(email) = ?1 OR phone = ?1"
+                                       " ORDER BY email = ?2 DESC, email = ?1 DESC, id LIMIT 1",
+                                   {Folded(name), spelling.empty() ? name : spelling});
     if (rows.empty()) return std::nullopt;
     return ReadAccount(rows[0]);
   }
@@ -446,7 +555,7 @@ class AccountService {
   }
 
   Json SendMail(const Fields& f, int&) {
-    const std::string email = Field(f, "email");
+    const std::string email = NameField(f, "email");
     return SendCode(email, LooksLikeEmail(email), Field(f, "action"), "e-mail address");
   }
   Json SendPhone(const Fields& f, int&) {
@@ -459,23 +568,28 @@ class AccountService {
     if (auto refused = CheckCode(account, "recover", code, false)) return *refused;
     return Ok();
   }
-  Json VerifyMail(const Fields& f, int&) { return VerifyCode(Field(f, "email"), Field(f, "auth_code")); }
+  Json VerifyMail(const Fields& f, int&) { return VerifyCode(NameField(f, "email"), Field(f, "auth_code")); }
   Json VerifyPhone(const Fields& f, int&) { return VerifyCode(Field(f, "phone_number"), Field(f, "auth_code")); }
 
   Json Register(const Fields& f, int type, const std::string& name) {
     const std::string storedHash = Field(f, "password");
     if (type == kEmail && (storedHash.size() != 32 || !IsLowerHex(storedHash)))
       return Refusal(kBadRequest, "password missing");
-    // The slow part before the lock: concurrent requests do not wait on each other's hashing.
+    {
+      std::lock_guard lock(mutex_);
+      if (FindAccount(name)) return Refusal(kAlreadyExists, "the account exists already");
+      if (auto refused = CheckCode(name, "verify", Field(f, "auth_code"), true)) return *refused;
+    }
+    // Hashed once the code is right, outside the lock: concurrent requests do not wait on
+    // each other's hashing.
     std::optional<PasswordRecord> record;
     if (type == kEmail) record = MakePassword(storedHash, s_.hashIterations);
     std::lock_guard lock(mutex_);
     if (FindAccount(name)) return Refusal(kAlreadyExists, "the account exists already");
-    if (auto refused = CheckCode(name, "verify", Field(f, "auth_code"), true)) return *refused;
     const std::int64_t id = store_.Execute(
         "INSERT INTO accounts(open_id, account_type, email, phone, user_name, first_name, last_name, marketing,"
         " created, pw_salt, pw_hash, pw_variants) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {"o" + RandomHex(12), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
+        {std::string("o").append(RandomHex(12)), static_cast<std::int64_t>(type), type == kEmail ? DbValue(name) : DbValue(nullptr),
          type == kPhone ? DbValue(name) : DbValue(nullptr), Field(f, "user_name"), Field(f, "first_name"),
          Field(f, "last_name"), static_cast<std::int64_t>(Field(f, "has_marketing") == "1"), Now(),
          record ? DbValue(record->salt) : DbValue(nullptr), record ? DbValue(record->hash) : DbValue(nullptr),
@@ -485,7 +599,7 @@ class AccountService {
     return LoginReply(*AccountById(id), token);
   }
   Json RegisterEmail(const Fields& f, int&) {
-    const std::string email = Field(f, "email");
+    const std::string email = NameField(f, "email");
     if (!LooksLikeEmail(email)) return Refusal(kBadRequest, "not a valid e-mail address");
     return Register(f, kEmail, email);
   }
@@ -496,37 +610,39 @@ class AccountService {
   }
 
   Json Login(const Fields& f, int&) {
-    const std::string name = Field(f, "account");
+    const std::string spelling = Field(f, "account");
+    const std::string name = Folded(spelling);
     const std::string type = Field(f, "account_type");
     const std::string token = Field(f, "token");
     if (type != std::to_string(kEmail) && type != std::to_string(kPhone))
       return Refusal(kSocialTokenError, "external sign-in tokens cannot be checked by the development server");
-    std::optional<Account> account;
-    {
-      std::lock_guard lock(mutex_);
-      account = FindAccount(name);
-      if (!account) return Refusal(kNotExists, "no such account");
-      if (Limited(name, "login", s_.failedLoginsPerWindow)) {
-        Log("log-in limited for " + name);
-        return Refusal(kLimited, "too many failed log-ins; try again later");
+    std::unique_lock lock(mutex_);
+    std::optional<Account> account = FindAccount(name, spelling);
+    if (!account) return Refusal(kNotExists, "no such account");
+    const auto limited = [&] {
+      Log("log-in limited for " + name);
+      return Refusal(kLimited, "too many failed log-ins; try again later");
+    };
+    if (type == std::to_string(kPhone)) {
+      if (Limited(name, "login", s_.failedLoginsPerWindow)) return limited();
+      if (auto refused = CheckCode(name, "verify", token, true)) {
+        Note(name, "login");
+        return *refused;
       }
-      if (type == std::to_string(kPhone)) {
-        if (auto refused = CheckCode(name, "verify", token, true)) {
-          Note(name, "login");
-          return *refused;
-        }
-        return LoginReply(*account, IssueToken(account->id));
-      }
+      ClearAttempts(name, "login");
+      return LoginReply(*account, IssueToken(account->id));
     }
+    PasswordCheck check(*this, lock, name, "login");
+    if (!check.Begun()) return limited();
     // The slow check outside the lock.
+    lock.unlock();
     const bool right = !account->salt.empty() && CheckLoginHash(token, account->salt, account->variants, s_.hashIterations);
-    std::lock_guard lock(mutex_);
+    lock.lock();
+    check.End(right);
     if (!right) {
-      Note(name, "login");
       Log("failed log-in for " + name);
       return Refusal(kPermissionDeny, "wrong account or password");
     }
-    store_.Execute("DELETE FROM account_limits WHERE account = ? AND kind = 'login'", {name});
     account = AccountById(account->id);
     if (!account) return Refusal(kNotExists, "no such account");
     return LoginReply(*account, IssueToken(account->id));
@@ -546,7 +662,7 @@ class AccountService {
 
   Json Bind(const Fields& f, int& status) {
     const std::string type = Field(f, "account_type");
-    const std::string name = Field(f, "account");
+    const std::string name = NameField(f, "account");
     std::lock_guard lock(mutex_);
     std::optional<Account> account = Session(f);
     if (!account) {
@@ -569,20 +685,34 @@ class AccountService {
   Json ResetPassword(const Fields& f, int& status) {
     const std::string oldHash = Field(f, "old_password");
     const std::string newHash = Field(f, "password");
-    std::optional<Account> account;
-    {
-      std::lock_guard lock(mutex_);
-      account = Session(f);
-    }
+    std::unique_lock lock(mutex_);
+    const std::optional<Account> account = Session(f);
     if (!account) {
       status = kTokenExpired;
       return Refusal(kTokenExpired, "the session has expired");
     }
     if (newHash.size() != 32 || !IsLowerHex(newHash)) return Refusal(kBadRequest, "password missing");
-    if (account->hash.empty() || !SameText(Pbkdf2(oldHash, account->salt, s_.hashIterations), account->hash))
+    // Old-password guesses are limited like log-ins, per account.
+    PasswordCheck check(*this, lock, account->openId, "reset");
+    if (!check.Begun()) {
+      Log("old-password checks limited for " + account->openId);
+      return Refusal(kLimited, "too many wrong old passwords; try again later");
+    }
+    lock.unlock();
+    bool right = false;
+    if (!account->hash.empty()) {
+      ++passwordChecks;
+      right = SameText(Pbkdf2(oldHash, account->salt, s_.hashIterations), account->hash);
+    }
+    lock.lock();
+    check.End(right);
+    if (!right) {
+      Log("wrong old password for " + account->openId);
       return Refusal(kOldPasswordError, "the old password is wrong");
+    }
+    lock.unlock();
     const PasswordRecord record = MakePassword(newHash, s_.hashIterations);
-    std::lock_guard lock(mutex_);
+    lock.lock();
     store_.Execute("UPDATE accounts SET pw_salt = ?, pw_hash = ?, pw_variants = ? WHERE id = ?",
                    {record.salt, record.hash, record.variants, account->id});
     Log("password changed for " + account->openId);
@@ -590,19 +720,26 @@ class AccountService {
   }
 
   Json FindBackPassword(const Fields& f, int&) {
-    const std::string name = Field(f, "account");
+    const std::string spelling = Field(f, "account");
+    const std::string name = Folded(spelling);
     const std::string newHash = Field(f, "password");
     if (newHash.size() != 32 || !IsLowerHex(newHash)) return Refusal(kBadRequest, "password missing");
+    std::optional<Account> account;
+    {
+      std::lock_guard lock(mutex_);
+      account = FindAccount(name, spelling);
+      if (!account) return Refusal(kNotExists, "no such account");
+      if (auto refused = CheckCode(name, "recover", Field(f, "auth_code"), true)) return *refused;
+    }
     const PasswordRecord record = MakePassword(newHash, s_.hashIterations);
     std::lock_guard lock(mutex_);
-    std::optional<Account> account = FindAccount(name);
-    if (!account) return Refusal(kNotExists, "no such account");
-    if (auto refused = CheckCode(name, "recover", Field(f, "auth_code"), true)) return *refused;
+    if (!AccountById(account->id)) return Refusal(kNotExists, "no such account");
     store_.Execute("UPDATE accounts SET pw_salt = ?, pw_hash = ?, pw_variants = ? WHERE id = ?",
                    {record.salt, record.hash, record.variants, account->id});
     // Sessions opened with the old password end.
     store_.Execute("DELETE FROM account_tokens WHERE account_id = ?", {account->id});
-    store_.Execute("DELETE FROM account_limits WHERE account = ? AND kind = 'login'", {name});
+    ClearAttempts(name, "login");
+    ClearAttempts(account->openId, "reset");
     Log("password recovered for " + name);
     return Ok();
   }
@@ -616,20 +753,23 @@ class AccountService {
 
   // Deletes only for the holder of a live session of the named account.
   Json Delete(const Fields& f, int& status) {
-    const std::string name = Field(f, "account");
+    const std::string spelling = Field(f, "account");
+    const std::string name = Folded(spelling);
     std::lock_guard lock(mutex_);
     std::optional<Account> account = Session(f);
     if (!account) {
       status = kTokenExpired;
       return Refusal(kTokenExpired, "deleting needs the account's live session (game_open_id, access_token)");
     }
-    std::optional<Account> named = FindAccount(name);
+    std::optional<Account> named = FindAccount(name, spelling);
     if (!named) return Refusal(kNotExists, "no such account");
     if (named->id != account->id) return Refusal(kPermissionDeny, "the session belongs to another account");
     store_.Transaction([&](Store& store) {
       store.Execute("DELETE FROM account_tokens WHERE account_id = ?", {account->id});
       store.Execute("DELETE FROM accounts WHERE id = ?", {account->id});
-      for (const std::string& own : {account->email, account->phone}) {
+      store.Execute("DELETE FROM account_limits WHERE account = ?", {account->openId});
+      for (const std::string& kept : {account->email, account->phone}) {
+        const std::string own = Folded(kept);
         if (own.empty()) continue;
         store.Execute("DELETE FROM account_codes WHERE account = ?", {own});
         store.Execute("DELETE FROM account_limits WHERE account = ?", {own});
@@ -650,6 +790,8 @@ class AccountService {
   const Settings s_;
   const Json regions_;
   std::mutex mutex_;
+  std::condition_variable checkDone_;
+  std::map<std::string, int> checking_;  // password checks under way, by kind and account
   std::atomic<std::int64_t> offset_{0};
 };
 
@@ -672,9 +814,8 @@ void Setup(ServiceContext& ctx) {
   s.windowSeconds = cfg.value("window_seconds", d.windowSeconds);
   s.hashIterations = std::max(1, cfg.value("hash_iterations", d.hashIterations));
   s.testClock = cfg.value("test_clock", d.testClock);
-  // Lives as long as the program: the routes refer to it.
-  static AccountService* service = new AccountService(ctx, s);
-  service->Install();
+  // Lives as long as the context: the routes refer to it.
+  ctx.Keep(std::make_unique<AccountService>(ctx, s)).Install();
 }
 
 }  // namespace

@@ -11,12 +11,17 @@ namespace devserver {
 namespace {
 
 // A JSON body as fields: text members as they are, objects flattened one level
-// ("params.level"), anything else as its JSON text. Not JSON: a 400 reply.
-bool JsonFields(const std::string& body, std::vector<std::pair<std::string, std::string>>& out) {
-  const Json j = Json::parse(body, nullptr, false);
-  if (!j.is_object()) return false;
-  auto text = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-  for (const auto& [key, value] : j.items()) {
+// ("params.level"), anything else as its JSON text. Not a JSON object, or nested deeper
+// than the limit: false, with the reason.
+bool JsonFields(const std::string& body, int maxDepth, std::vector<std::pair<std::string, std::string>>& out,
+                std::string& error) {
+  const std::optional<Json> j = ParseJsonBody(body, maxDepth, &error);
+  if (!j || !j->is_object()) {
+    if (j) error = "body is not a JSON object";
+    return false;
+  }
+  auto text = [](const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  for (const auto& [key, value] : j->items()) {
     if (value.is_object()) {
       for (const auto& [inner, v] : value.items()) out.emplace_back(key + "." + inner, text(v));
     } else {
@@ -32,8 +37,10 @@ void Setup(ServiceContext& ctx) {
   });
   ctx.Route(Method::Post, "/collect/firebase", [&ctx](const Request& req, Response& res) {
     std::vector<std::pair<std::string, std::string>> fields;
-    if (!JsonFields(req.body, fields)) {
-      ReplyJson(res, Json{{"success", false}, {"message", "body is not a JSON object"}}, 400);
+    std::string error;
+    if (!JsonFields(req.body, ctx.limits.jsonDepth, fields, error)) {
+      NoteForLog(error);
+      ReplyJson(res, Json{{"success", false}, {"message", "body refused: " + error}}, 400);
       return;
     }
     ReplyJson(res, Json{{"success", true}, {"id", ctx.RecordEvent("firebase", req, fields)}});

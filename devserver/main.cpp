@@ -2,24 +2,28 @@
 // end-to-end tests. Serves every service over HTTPS with a certificate it makes at first
 // start (trust its ca.pem), and the log server also over plain HTTP.
 //
-//   stepfight-devserver [--port N] [--http-port N] [--host ADDR] [--data DIR]
+//   stepfight-devserver [--port N] [--http-port N] [--host ADDR [--allow-remote]] [--data DIR]
 //
-// Port 0 picks a free port. When listening it prints one JSON line on standard output
-// ({"event":"ready","https":...,"http":...,"ca_file":...}) and runs until SIGINT or SIGTERM.
+// Port 0 picks a free port; a port in use is one line and exit status 1. When listening it
+// prints one JSON line on standard output ({"event":"ready","https":...,"http":...,
+// "ca_file":...}) and runs until SIGINT or SIGTERM. Its data folder and files are readable
+// by the owner only.
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <signal.h>
+#include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "devserver/Certificate.h"
+#include "devserver/Http.h"
+#include "devserver/Intake.h"
 #include "devserver/Service.h"
 #include "devserver/Store.h"
 
@@ -29,9 +33,9 @@ struct Options {
   int port = 8443;
   int httpPort = 8080;
   std::string host = "127.0.0.1";
+  bool allowRemote = false;
   std::filesystem::path data;
 };
-
 std::filesystem::path DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "stepfight-devserver";
   if (const char* home = std::getenv("HOME"); home && *home) {
@@ -51,10 +55,11 @@ std::optional<int> ParsePort(const std::string& text) {
 }
 
 const char* kUsage =
-    "usage: stepfight-devserver [--port N] [--http-port N] [--host ADDR] [--data DIR]\n"
-    "  --port N       HTTPS port (default 8443; 0 picks a free one)\n"
-    "  --http-port N  plain HTTP port for the log server (default 8080; 0 picks a free one)\n"
-    "  --host ADDR    address to listen on (default 127.0.0.1)\n"
+    "usage: stepfight-devserver [--port N] [--http-port N] [--host ADDR [--allow-remote]] [--data DIR]\n"
+    "  --port N        HTTPS port (default 8443; 0 picks a free one)\n"
+    "  --http-port N   plain HTTP port for the log server (default 8080; 0 picks a free one)\n"
+    "  --host ADDR     address to listen on (default 127.0.0.1)\n"
+    "  --allow-remote  needed for an --host other machines can reach (not a loopback address)\n"
     "  --data DIR     state folder: database, certificate, settings.json\n"
     "                 (default $XDG_DATA_HOME/stepfight-devserver)\n";
 
@@ -70,6 +75,10 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       std::exit(0);
+    }
+    if (arg == "--allow-remote") {
+      o.allowRemote = true;
+      continue;
     }
     std::optional<std::string> v = value();
     if (!v) {
@@ -92,40 +101,45 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  if (!o.allowRemote && !devserver::IsLoopback(o.host)) {
+    std::cerr << "stepfight-devserver: --host " << o.host
+              << " can be reached from other machines; add --allow-remote to listen there\n";
+    return std::nullopt;
+  }
   return o;
 }
 
-void Install(httplib::Server& server, const devserver::ServiceContext& ctx, bool plain) {
-  // One request per connection: a stop never waits for idle keep-alive connections.
-  server.set_keep_alive_max_count(1);
-  for (const auto& route : ctx.Routes()) {
-    if (plain && route.listener != devserver::Listener::Both) continue;
-    switch (route.method) {
-      case devserver::Method::Get: server.Get(route.pattern, route.handler); break;
-      case devserver::Method::Post: server.Post(route.pattern, route.handler); break;
-      case devserver::Method::Delete: server.Delete(route.pattern, route.handler); break;
+// The addresses a client may name in Host: the one given, or for a wildcard every address of
+// this machine's interfaces.
+std::vector<std::string> HostAddresses(const std::string& host) {
+  const bool any4 = host == "0.0.0.0", any6 = host == "::";
+  if (!any4 && !any6) return {host};
+  std::vector<std::string> out{"localhost"};
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || (i->ifa_addr->sa_family != AF_INET && !(any6 && i->ifa_addr->sa_family == AF_INET6))) continue;
+    char text[NI_MAXHOST];
+    const socklen_t size = i->ifa_addr->sa_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (getnameinfo(i->ifa_addr, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0) {
+      std::string address = text;
+      out.push_back(address.substr(0, address.find('%')));
     }
   }
-  server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-    std::string what = "unknown error";
-    try {
-      std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    std::cerr << "devserver: " << req.method << " " << req.path << " failed: " << what << "\n";
-    devserver::ReplyJson(res, devserver::Json{{"success", false}, {"message", "server error"}}, 500);
-  });
-  server.set_logger([plain](const httplib::Request& req, const httplib::Response& res) {
-    std::cerr << "devserver: " << (plain ? "http " : "https ") << req.method << " " << req.path << " -> "
-              << res.status << "\n";
-  });
+  freeifaddrs(list);
+  return out;
 }
 
-int Bind(httplib::Server& server, const std::string& host, int port) {
-  if (port == 0) return server.bind_to_any_port(host);
-  return server.bind_to_port(host, port) ? port : -1;
+// The data folder for its owner alone: the folder 0700, every file in it 0600 (also those an
+// older version left readable).
+void MakePrivate(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file())
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  }
 }
 
 }  // namespace
@@ -142,39 +156,51 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Whatever the server creates (database, journals, settings, keys) is the owner's alone.
+  ::umask(077);
+
   try {
-    std::filesystem::create_directories(options->data);
+    // The ports first: a second server on them stops here, before it touches any data.
+    int securePort = 0, plainPort = 0;
+    std::string error;
+    const int secureFd = devserver::BindListener(options->host, options->port, securePort, error);
+    const int plainFd = secureFd < 0 ? -1 : devserver::BindListener(options->host, options->httpPort, plainPort, error);
+    if (secureFd < 0 || plainFd < 0) {
+      std::cerr << "stepfight-devserver: cannot listen on " << options->host << " port "
+                << (secureFd < 0 ? options->port : options->httpPort) << ": " << error << "\n";
+      return 1;
+    }
+    if (!devserver::IsLoopback(options->host)) {
+      std::cerr << "stepfight-devserver: warning: listening on " << options->host
+                << ", reachable from other machines; it has no access control beyond its Host check\n";
+    }
+
+    MakePrivate(options->data);
     const devserver::CertificateFiles cert = devserver::EnsureCertificate(options->data);
+    const devserver::Limits limits = devserver::ReadLimits(options->data);
     devserver::Store store(options->data / "devserver.db");
-    devserver::ServiceContext ctx(store, options->data);
+    devserver::ServiceContext ctx(store, options->data, limits, &std::cout);
     devserver::Json names = devserver::Json::array();
     for (const devserver::ServiceEntry& service : devserver::Services()) {
       service.setup(ctx);
       names.push_back(service.name);
     }
 
-    httplib::SSLServer secure(cert.certFile.c_str(), cert.keyFile.c_str());
-    if (!secure.is_valid()) {
-      std::cerr << "stepfight-devserver: cannot load the certificate in " << options->data << "\n";
-      return 1;
-    }
-    httplib::Server plain;
-    Install(secure, ctx, false);
-    Install(plain, ctx, true);
-    const int securePort = Bind(secure, options->host, options->port);
-    const int plainPort = Bind(plain, options->host, options->httpPort);
-    if (securePort <= 0 || plainPort <= 0) {
-      std::cerr << "stepfight-devserver: cannot listen on " << options->host << " port "
-                << (securePort <= 0 ? options->port : options->httpPort) << "\n";
-      return 1;
-    }
-    std::thread secureThread([&] { secure.listen_after_bind(); });
-    std::thread plainThread([&] { plain.listen_after_bind(); });
-    // Ready only once both accept loops run (a stop before that would be lost).
-    while (!secure.is_running() || !plain.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    devserver::Router secure(ctx, false, "https", &std::cerr);
+    devserver::Router plain(ctx, true, "http", &std::cerr);
+    devserver::Intake intake(limits, &std::cerr);
+    intake.UseCertificate(cert.certFile.string(), cert.keyFile.string());
+    const auto bodyLimit = [&ctx](std::string_view method, std::string_view path) {
+      return ctx.BodyLimit(method, path);
+    };
+    const std::vector<std::string> addresses = HostAddresses(options->host);
+    intake.Add(secureFd, true, devserver::HostNames(addresses, securePort), secure, bodyLimit);
+    intake.Add(plainFd, false, devserver::HostNames(addresses, plainPort), plain, bodyLimit);
+    intake.Start();
 
-    const std::string https = "https://" + options->host + ":" + std::to_string(securePort);
-    const std::string http = "http://" + options->host + ":" + std::to_string(plainPort);
+    const std::string hostPart = options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
+    const std::string https = "https://" + hostPart + ":" + std::to_string(securePort);
+    const std::string http = "http://" + hostPart + ":" + std::to_string(plainPort);
     std::cerr << "stepfight-devserver: serving " << https << " (all services) and " << http
               << " (log server)\n"
               << "  report URL    " << http << "/api/client_log\n"
@@ -183,22 +209,17 @@ int main(int argc, char** argv) {
               << "  privacy page  " << https << "/privacy.html\n"
               << "  collectors    " << https << "/collect/{firebase,adjust,facebook}\n"
               << "  trust         " << std::filesystem::absolute(cert.caFile).string() << "\n";
-    std::cout << devserver::Json{{"event", "ready"},
+    ctx.Announce(devserver::Json{{"event", "ready"},
                                  {"https", https},
                                  {"http", http},
                                  {"ca_file", std::filesystem::absolute(cert.caFile).string()},
                                  {"data", std::filesystem::absolute(options->data).string()},
-                                 {"services", names}}
-                     .dump()
-              << std::endl;
+                                 {"services", names}});
 
     int signalNumber = 0;
     sigwait(&stopSignals, &signalNumber);
-    secure.stop();
-    plain.stop();
-    secureThread.join();
-    plainThread.join();
-    std::cout << devserver::Json{{"event", "stopped"}}.dump() << std::endl;
+    intake.Stop();
+    ctx.Announce(devserver::Json{{"event", "stopped"}});
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "stepfight-devserver: " << e.what() << "\n";

@@ -1,37 +1,17 @@
 // DataMgr's track and colour-theme operations.
-#include <charconv>
+#include <charconv>  // ConvertHexToRGB
 #include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
+#include "tables/ListColumn.h"
 
 namespace {
 
-// Pieces of a comma-separated list, as written (an empty text gives no pieces).
-std::vector<std::string_view> SplitCommas(std::string_view text) {
-  std::vector<std::string_view> out;
-  if (text.empty()) return out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    out.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return out;
-}
-
-// A decimal id; false (and nothing read) for anything else, surrounding blanks allowed.
-bool ParseId(std::string_view piece, int& out) {
-  while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-  while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
-  if (piece.empty()) return false;
-  const char* end = piece.data() + piece.size();
-  auto [p, ec] = std::from_chars(piece.data(), end, out);
-  return ec == std::errc() && p == end;
-}
+using LocalModels::ParseListId;
+using LocalModels::SplitList;
 
 template <class V>
 std::string_view Pick(const V& pieces) {
@@ -48,16 +28,16 @@ std::vector<std::string> DataMgr::GetMaps(int lvl) {
   if (row == nullptr) row = maps.GetElementById(1);
   if (row == nullptr) return out;
   const auto& groups = localDataMgr->GetLevel_MapItemModelInstance();
-  for (std::string_view piece : SplitCommas(row->maps())) {
+  for (std::string_view piece : SplitList(row->maps())) {
     int id = 0;
-    if (!ParseId(piece, id)) {
+    if (!ParseListId(piece, id)) {
       engine::log::Error("Level_Map " + std::to_string(row->ID()) + ": entry \"" + std::string(piece) +
                          "\" is not a number; skipped");
       continue;
     }
     const auto* group = groups.GetElementById(id);
     if (group == nullptr) continue;
-    const auto members = SplitCommas(group->maps());
+    const auto members = SplitList(group->maps());
     if (!members.empty()) out.emplace_back(Pick(members));
   }
   return out;
@@ -70,7 +50,7 @@ std::string DataMgr::GetInfiniteRandMap() {
     if (infIndex >= totalInfCount) infIndex = 0;
     const auto& rows = localDataMgr->GetLevel_InfModelInstance().GetAllElements();
     if (infIndex < 0 || static_cast<std::size_t>(infIndex) >= rows.size()) break;
-    const auto pieces = SplitCommas(rows[static_cast<std::size_t>(infIndex)]->maps());
+    const auto pieces = SplitList(rows[static_cast<std::size_t>(infIndex)]->maps());
     const std::string_view first = pieces.empty() ? std::string_view() : pieces.front();
     if (first.empty()) {
       const bool wasFirstRow = infIndex == 0;
@@ -82,11 +62,11 @@ std::string DataMgr::GetInfiniteRandMap() {
       continue;
     }
     int id = 0;
-    const bool numeric = ParseId(first, id);
+    const bool numeric = ParseListId(first, id);
     ++infIndex;
     if (numeric) {
       if (const auto* group = localDataMgr->GetLevel_MapItemModelInstance().GetElementById(id)) {
-        const auto members = SplitCommas(group->maps());
+        const auto members = SplitList(group->maps());
         if (!members.empty()) return std::string(Pick(members));
       }
     }
@@ -107,10 +87,10 @@ const LocalModels::Bean::Mat_Map* DataMgr::GetHitMap(int hitNum) const {
 
 const LocalModels::Bean::Mat_Item* DataMgr::GetHitMat() const {
   if (curMatMap == nullptr || !localDataMgr) return nullptr;
-  const auto pieces = SplitCommas(curMatMap->group());
+  const auto pieces = SplitList(curMatMap->group());
   if (pieces.empty()) return nullptr;
   int id = 0;
-  if (!ParseId(Pick(pieces), id)) return nullptr;
+  if (!ParseListId(Pick(pieces), id)) return nullptr;
   return localDataMgr->GetMat_ItemModelInstance().GetElementById(id);
 }
 

@@ -1,5 +1,6 @@
 #include "screens/GameVIew.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "engine/core/Node.h"
 #include "engine/store/Prefs.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/DataMgr.h"
 #include "game/EventMgr.h"
@@ -144,31 +146,16 @@ void GameVIew::OnOpen() {
   SetText(processT, "");
   SetText(tx_gold, std::to_string(data.userData.gold));
 
-  if (processT) processTxOffset = processT->GetNode().LocalPosition().x;
-  if (process) {
-    if (auto* rect = process->GetComponent<engine::ui::RectTransform>()) processHeight = rect->Size().x;
-  }
+  ReadProcessLayout();
+  // The countdown means something only where it counts: in miss mode.
+  if (engine::Node* countdown = ParentOf(tx_time)) countdown->SetActive(MapConfig::IsMiss);
 
   if (SoundMgr* sound = SoundMgr::Instance()) sound->PlayBg();
 
-  // The first press comes as a click; from then on presses are taken at pointer-down by the
-  // player controller's hit test on "fighticon" and "jumpicon".
-  auto stopClicks = [this] {
-    if (btn_fight) btn_fight->SetEnabled(false);
-    if (btn_jump) btn_jump->SetEnabled(false);
-  };
-  if (btn_fight) {
-    btn_fight->onClick.AddListener([this, stopClicks] {
-      Attack();
-      stopClicks();
-    });
-  }
-  if (btn_jump) {
-    btn_jump->onClick.AddListener([this, stopClicks] {
-      Jump();
-      stopClicks();
-    });
-  }
+  // The first press comes as a click (or an arrow key); from then on presses are taken at
+  // pointer-down by the player controller's hit test on "fighticon" and "jumpicon".
+  if (btn_fight) btn_fight->onClick.AddListener([this] { Attack(); });
+  if (btn_jump) btn_jump->onClick.AddListener([this] { Jump(); });
 
   if (btn_newUser_jump) btn_newUser_jump->onClick.AddListener([this] { OnNewUserJump(); });
   if (btn_newUser_fight) btn_newUser_fight->onClick.AddListener([this] { OnNewUserFight(); });
@@ -248,6 +235,10 @@ void GameVIew::RefreshTools() {
 }
 
 void GameVIew::StartGame(int type) {
+  // From the first press on, whatever made it, the play buttons' clicks are off: a later press
+  // reaches the player controller once, at pointer-down.
+  if (btn_fight) btn_fight->SetEnabled(false);
+  if (btn_jump) btn_jump->SetEnabled(false);
   if (PlayerCtrl* p = Player()) {
     if (type == 1) {
       p->StartGame_Jump();
@@ -300,6 +291,19 @@ void GameVIew::Jump() {
   PressAnimation(btn_jump.Get());
   SetActive(arrow_jump, false);
   if (PlayerCtrl* p = Player()) p->isCanByhurt = true;
+}
+
+void GameVIew::KeyPressWaiting(bool jump) {
+  engine::ui::Button* guide = (jump ? btn_newUser_jump : btn_newUser_fight).Get();
+  if (guide != nullptr && engine::ui::EventSystem::Reachable(*guide)) {
+    if (jump) OnNewUserJump();
+    else OnNewUserFight();
+    return;
+  }
+  engine::ui::Button* play = (jump ? btn_jump : btn_fight).Get();
+  if (isStartGame || play == nullptr || !engine::ui::EventSystem::Reachable(*play)) return;
+  if (jump) Jump();
+  else Attack();
 }
 
 void GameVIew::AddScore() {
@@ -363,10 +367,34 @@ void GameVIew::SetProcess(int cur, int total) {
   curProcess = static_cast<int>(end * 100.f);
   SetText(processT, std::to_string(curProcess) + "%");
   if (processT) {
+    ReadProcessLayout();
     engine::Node& n = processT->GetNode();
     engine::Tweens::Kill(n);
-    engine::Tweens::LocalMoveX(n, processTxOffset + end * processHeight, 0.1f);
+    engine::Tweens::LocalMoveX(n, ProcessLabelX(end), 0.1f);
   }
+}
+
+void GameVIew::ReadProcessLayout() {
+  engine::ui::RectTransform* label = processT ? processT->GetComponent<engine::ui::RectTransform>() : nullptr;
+  if (label == nullptr || !process) return;
+  // The fill's two ends, as the label's own local x (its parent's space, as laid out now).
+  const engine::ui::Rect fill = engine::ui::FrameOf(process->GetNode()).ScreenRect();
+  const float y = label->PivotScreenPoint().y;
+  processTxOffset = label->AnchoredPositionForScreenPoint({fill.min.x, y}).x;
+  processHeight = label->AnchoredPositionForScreenPoint({fill.max.x, y}).x - processTxOffset;
+}
+
+float GameVIew::ProcessLabelX(float end) const {
+  const float x = processTxOffset + end * processHeight;
+  engine::ui::RectTransform* label = processT ? processT->GetComponent<engine::ui::RectTransform>() : nullptr;
+  if (label == nullptr) return x;
+  // Kept inside the screen's rectangle, whole, wherever the bar's ends lie.
+  const engine::ui::Rect own = label->ScreenRect();
+  const engine::ui::Rect screen = engine::ui::FrameOf(GetNode()).ScreenRect();
+  const glm::vec2 pivot = label->PivotScreenPoint();
+  const float lo = label->AnchoredPositionForScreenPoint({screen.min.x + (pivot.x - own.min.x), pivot.y}).x;
+  const float hi = label->AnchoredPositionForScreenPoint({screen.max.x - (own.max.x - pivot.x), pivot.y}).x;
+  return lo <= hi ? std::clamp(x, lo, hi) : x;
 }
 
 void GameVIew::SetBloodProcess(float p) {
@@ -413,7 +441,7 @@ void GameVIew::ShowInfScore(int score) { SetText(inf_tx_score, std::to_string(sc
 
 void GameVIew::ShowInfReward(int rp) {
   if (engine::Node* badge = ParentOf(inf_tx_reward)) badge->SetActive(rp > 1);
-  SetText(inf_tx_reward, "x" + std::to_string(rp));
+  SetText(inf_tx_reward, std::string("x").append(std::to_string(rp)));
 }
 
 void GameVIew::ShowNewUserStep(int step) {

@@ -54,6 +54,10 @@ class GameVIew : public VIewBase {
   void SetBloodProcess(float fraction);
   void LeftBtnClick() { Jump(); }
   void RightBtnClick() { Attack(); }
+  // An arrow key while the run takes no presses: it presses what a click would, when a press
+  // waits for one — the shown guide button of that side, else the play button that makes the
+  // level's first press. Nothing otherwise.
+  void KeyPressWaiting(bool jump);
 
   // ---- The screen's own steps.
   void OnOpen() override;
@@ -127,6 +131,11 @@ class GameVIew : public VIewBase {
   engine::Routine DelayHideNewUser();
   engine::Routine DelayShowResult();
   void PressAnimation(engine::ui::Button* button);
+  // processTxOffset and processHeight from the layout as applied now: the percentage label's
+  // local x at the fill's start, and the fill's width in the same units.
+  void ReadProcessLayout();
+  // The label's local x at the fill fraction `end`, kept whole on the screen.
+  float ProcessLabelX(float end) const;
   void ShowProgressBar(bool shown);
   void HideCombo();
   PlayerCtrl* Player() const;

@@ -64,6 +64,8 @@ void MainView::InitMenu() {
   data.isInf = true;
   if (btnStart) {
     btnStart->onClick.AddListener([this] {
+      if (_leaving) return;
+      Leave();
       engine::log::Info("Btn Start");
       DataMgr& d = DataMgr::Instance();
       d.isShowMainView = false;
@@ -73,6 +75,8 @@ void MainView::InitMenu() {
   }
   if (btnInf) {
     btnInf->onClick.AddListener([this] {
+      if (_leaving) return;
+      Leave();
       DataMgr& d = DataMgr::Instance();
       d.isShowMainView = false;
       d.isInf = true;
@@ -85,6 +89,7 @@ void MainView::InitMenu() {
     });
   }
   if (BtnCasualGame) BtnCasualGame->onClick.AddListener([this] { OnBtnCasualGameClicked(); });
+  MarkDefault(btnStart);
 
   const int m = data.userData.maxLevel;
   const int first = FirstStripLevel(m, data.totalLevelCount);
@@ -95,6 +100,11 @@ void MainView::InitMenu() {
   }
   RefreshGold(data.userData.gold);
   if (engine::Node* parent = ParentOf(btnInf)) parent->SetActive(false);
+}
+
+void MainView::Leave() {
+  _leaving = true;
+  RefuseInput(GetNode());
 }
 
 engine::Routine MainView::ShowBlack() {

@@ -57,6 +57,10 @@ class MainView : public engine::Component {
 
  private:
   engine::Routine ShowBlack();
+  // The menu is on its way out (a run was chosen): from now on it takes no input, so the
+  // start acts once however this frame's presses and shortcut keys fall.
+  void Leave();
+  bool _leaving = false;
 };
 
 // A strip cell in layouts: {"tx_lvl": {"ref": ...}, "im_light": {"ref": ...}}.

@@ -43,7 +43,7 @@ void ToolItem::SetPosX(float x) {
 
 void ToolItem::SetNum(int num) {
   SetActive(ObjNum, num > 0);
-  SetText(textNum, "x" + std::to_string(num));
+  SetText(textNum, std::string("x").append(std::to_string(num)));
 }
 
 void ToolItem::OnClick() {
@@ -93,7 +93,7 @@ void ToolItem::RefreshMenu() {
   if (priceShown) {
     Prop_View* shop = propView.Get();
     const bool affordable = shop != nullptr && shop->CurGold() > GetPrice();
-    SetColor(tx_gold, affordable ? kBlack : kRed);
+    SetColor(tx_gold, affordable ? kBlack : kRedOnLight);
   }
 }
 
@@ -138,6 +138,7 @@ void Prop_View::OnOpen() {
   SetCurGold(DataMgr::Instance().userData.gold);
   SetActive(tips, false);
   if (BtnStart) BtnStart->onClick.AddListener([this] { OnStart(); });
+  MarkDefault(BtnStart);
   InitMenu();
   RefreshMenu();
   SetActive(btnVideo, false);
@@ -176,7 +177,8 @@ void Prop_View::CloseNewUser() {
 }
 
 void Prop_View::OnStart() {
-  if (IsShown(newUser)) return;
+  if (IsClosing() || IsShown(newUser)) return;
+  BeginClose();  // from here on the shop takes no input: the start commits once
   DataMgr& data = DataMgr::Instance();
   engine::Prefs::Group purchase;  // the gold paid and the tool stocks are saved together
   const int level = data.userData.maxLevel;
@@ -199,7 +201,7 @@ void Prop_View::GrantVideoTools(int ty, int num) {
   if (BtnStart) BtnStart->SetInteractable(false);
   SetActive(btnVideo, false);
   SetActive(anim, true);
-  SetText(anim_tools_text, "x" + std::to_string(num));
+  SetText(anim_tools_text, std::string("x").append(std::to_string(num)));
   StartRoutine(AddTools(ty, num), "AddTools");
 }
 

@@ -24,12 +24,12 @@ void Revive_View::OnOpen() {
     if (auto* picture = btnGold->GetComponent<engine::ui::Image>()) picture->SetColor(affordable ? kWhite : kDim);
     btnGold->onClick.AddListener([this] { OnGold(); });
   }
+  MarkDefault(btnGold);
   if (btnVideo) {
     btnVideo->onClick.AddListener([this] {
       engine::Ref<Revive_View> self(this);
       MiGameSDKManager::Instance().ShowVideoAd(MiGameSDKManager::AdTrigger::normal, [self] {
-        if (Revive_View* view = self.Get()) view->Close();
-        if (PlayerCtrl* player = Player()) player->ReviveGame();
+        if (Revive_View* view = self.Get()) view->OnFreeRevive();
       });
     });
   }
@@ -38,13 +38,20 @@ void Revive_View::OnOpen() {
 
 void Revive_View::OnGold() {
   DataMgr& data = DataMgr::Instance();
-  if (data.userData.gold < costGold()) return;
+  if (IsClosing() || data.userData.gold < costGold()) return;
   Close();
   data.ChangeGold(-costGold());
   if (PlayerCtrl* player = Player()) player->ReviveGame();
 }
 
+void Revive_View::OnFreeRevive() {
+  if (IsClosing()) return;  // one revive per offer, however many rewards come back
+  Close();
+  if (PlayerCtrl* player = Player()) player->ReviveGame();
+}
+
 void Revive_View::OnSkip() {
+  if (IsClosing()) return;
   Close();
   if (PlayerCtrl* player = Player()) player->ToDied();
 }

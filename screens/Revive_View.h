@@ -17,6 +17,8 @@ class Revive_View : public VIewBase {
   void OnOpen() override;
   // Gold revive: with too little gold nothing happens and the screen stays.
   void OnGold();
+  // The video's reward: closes, then the revive (once per offer).
+  void OnFreeRevive();
   // Give up: closes, then the run fails.
   void OnSkip();
 

@@ -8,7 +8,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 
 namespace screens {
 
@@ -46,8 +48,22 @@ engine::Node* ParentOf(const engine::Ref<C>& component) {
   return c ? c->GetNode().Parent() : nullptr;
 }
 
+// Everything under `root` stops taking input (a non-interactable group on it): the event
+// system and the shortcut keys pass its buttons by.
+inline void RefuseInput(engine::Node& root) {
+  auto* group = root.GetComponent<engine::ui::CanvasGroup>();
+  if (group == nullptr) group = &root.AddComponent<engine::ui::CanvasGroup>();
+  group->SetInteractable(false);
+}
+// Marks the button that the confirm shortcut presses on this screen.
+inline void MarkDefault(const engine::Ref<engine::ui::Button>& button) {
+  if (engine::ui::Button* b = button.Get()) b->isDefault = true;
+}
+
 inline constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
 inline constexpr glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
 inline constexpr glm::vec4 kBlack{0.f, 0.f, 0.f, 1.f};
+// The warning red on a light ground (a white price tag): pure red reads only at 4:1 there.
+inline constexpr glm::vec4 kRedOnLight{0.75f, 0.f, 0.f, 1.f};
 
 }  // namespace screens

@@ -39,6 +39,7 @@ void Settings_View::OnOpen() {
   }
   SetActive(pause, false);
   SetActive(setting, true);
+  MarkDefault(btnClose);
 }
 
 void Settings_View::ShowPause(bool pauseview, bool pauseGameNow) {
@@ -46,6 +47,9 @@ void Settings_View::ShowPause(bool pauseview, bool pauseGameNow) {
   pauseGame = pauseGameNow;
   SetActive(pause, true);
   SetActive(setting, false);
+  // On the pause page the confirm key resumes.
+  if (btnClose) btnClose->isDefault = false;
+  MarkDefault(btnResume);
 }
 
 void Settings_View::OnSound() {
@@ -86,8 +90,8 @@ void Settings_View::OnResume() {
 }
 
 void Settings_View::Close() {
-  if (_closing) return;  // one close animation at a time; the first press decides
-  _closing = true;
+  if (IsClosing()) return;  // one close animation at a time; the first press decides
+  BeginClose();
   if (engine::Node* window = scaleTarget.Get()) engine::Tweens::Scale(*window, glm::vec3(0.f), kPopTime);
   if (engine::ui::CanvasGroup* group = alphaTarget.Get()) engine::Tweens::Fade(*group, 0.f, kPopTime);
   StartRoutine(DelayClose(), "DelayClose");

@@ -22,7 +22,8 @@ class Settings_View : public VIewBase {
   void OnOpen() override;
   // With pauseview, switches to the pause page and remembers whether the run was playable.
   void ShowPause(bool pauseview, bool pauseGame);
-  // The animated close: 0.2 s of scale and fade, then the base close and the chosen action.
+  // The animated close: input refused at once, 0.2 s of scale and fade, then the base close
+  // and the chosen action.
   void Close() override;
   // Opens the privacy page in the device's browser (a refused address is logged).
   void OnBtnPrivacy();
@@ -43,5 +44,4 @@ class Settings_View : public VIewBase {
 
  private:
   engine::Routine DelayClose();
-  bool _closing = false;
 };

@@ -37,6 +37,7 @@ void Settlement_View::OnOpen() {
   if (won) StartRoutine(DelayShowEff(), "DelayShowEff");
   if (SoundMgr* sound = SoundMgr::Instance()) sound->PlaySound_Path(won ? "So_victory" : "So_fail", 1.f);
   if (btn_next) btn_next->onClick.AddListener([this] { OnNext(); });
+  MarkDefault(btn_next);
 
   int i = engine::Prefs::GetInt(PrefKeys::result_reward_p, 0);
   const int count = static_cast<int>(MapConfig::rewardGold_p.size());
@@ -46,7 +47,7 @@ void Settlement_View::OnOpen() {
     i = 0;
   }
   rewardP = MapConfig::rewardGold_p[static_cast<std::size_t>(i)];
-  SetText(tx_videoReward, "+" + std::to_string(rewardP * goldNum));
+  SetText(tx_videoReward, std::string("+").append(std::to_string(rewardP * goldNum)));
   SetActive(btnVideo, true);
   engine::Prefs::SetInt(PrefKeys::result_reward_p, i + 1);
 
@@ -81,11 +82,13 @@ void Settlement_View::InitMaxScore(int maxScore) {
   goldNum = std::clamp(maxScore, 0, kRewardCap);
   SetText(tx_score, std::to_string(maxScore));
   SetText(tx_goldReward, "COINS " + std::to_string(goldNum));
-  SetText(tx_videoReward, "+" + std::to_string(goldNum * rewardP));
+  SetText(tx_videoReward, std::string("+").append(std::to_string(goldNum * rewardP)));
   DataMgr::Instance().ChangeGold(goldNum);
 }
 
 void Settlement_View::OnNext() {
+  if (IsClosing()) return;
+  BeginClose();  // the screen goes with the reload
   DataMgr& data = DataMgr::Instance();
   if (data.gameResult != GameResult::Win) {
     data.RestartGame();
@@ -97,6 +100,8 @@ void Settlement_View::OnNext() {
 }
 
 void Settlement_View::OnHome() {
+  if (IsClosing()) return;
+  BeginClose();
   DataMgr::Instance().GoHome();
   Close();
 }

@@ -19,7 +19,8 @@ class VIewBase : public engine::Component {
   static constexpr const char* ClassName() { return "VIewBase"; }
   const char* TypeName() const override { return ClassName(); }
 
-  // OnClose, then destroys the screen's object (at the end of the frame).
+  // BeginClose and OnClose, then destroys the screen's object (at the end of the frame).
+  // Closing a screen that already closed does nothing.
   virtual void Close();
   // Builds the screen; called by Open.
   virtual void OnOpen() {}
@@ -33,6 +34,14 @@ class VIewBase : public engine::Component {
   // True once Close has run (its object is then on its way out).
   bool IsClosed() const { return _closed; }
 
+  // The screen starts to close: from this moment it takes no input, however this frame's
+  // presses, releases and shortcut keys fall, so each of its buttons acts at most once per
+  // opening. Close starts with it; a screen that closes with an animation, or that goes with a
+  // scene reload, calls it as that begins.
+  void BeginClose();
+  bool IsClosing() const { return _closing; }
+
  private:
   bool _closed = false;
+  bool _closing = false;
 };

@@ -69,9 +69,15 @@ std::string DecodeUtf8(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+std::string ColumnPrefix(const char* column) {
+  return column && *column ? "column " + std::string(column) + ": " : std::string();
+}
+
 int LocalBean::readFromBytes(std::span<const std::uint8_t> data, int startPos) {
   raws = data;
   position = startPos;
+  column_ = "";
+  stringProblem_.clear();
   messageLength = readShort();
   if (!readImpl()) return -1;
   return position;
@@ -134,6 +140,7 @@ std::string LocalBean::readLocalString() {
     return DecodeUtf8(bytes);
   } catch (const std::exception& e) {
     engine::log::Info(std::string("get string ecode error ") + e.what());
+    if (stringProblem_.empty()) stringProblem_ = ColumnPrefix(column_) + e.what();
     return "";
   }
 }

@@ -10,6 +10,9 @@ namespace LocalModels {
 
 class LocalBean;
 
+// "column <name>: " for error texts, or "" for no name.
+std::string ColumnPrefix(const char* column);
+
 // Raised by the readers when a column runs past the end of the data (or a value is out of
 // range); the table store logs its message and stops reading.
 class TableReadError : public std::runtime_error {
@@ -61,6 +64,11 @@ class LocalBean : public BeanBuilder {
   std::string toCommonString(const std::string& key) const { return key; }
 
   int Position() const { return position; }
+  // Name of the column being read or read last (set by the row classes' decoders), or "".
+  const char* ColumnName() const { return column_; }
+  // Why a string column of the last readFromBytes was unreadable, naming the column ("" when
+  // every string read).
+  const std::string& StringProblem() const { return stringProblem_; }
 
  protected:
   // Decodes the row's columns in file order; false reports a bad row.
@@ -69,8 +77,10 @@ class LocalBean : public BeanBuilder {
   std::int16_t messageLength = 0;
   std::int32_t position = 0;
   std::span<const std::uint8_t> raws;
+  const char* column_ = "";
 
  private:
+  std::string stringProblem_;
   // The next `count` bytes, advancing the cursor.
   const std::uint8_t* Take(std::size_t count);
 };

@@ -27,25 +27,34 @@ std::vector<std::uint8_t> LoadTableBytes(const std::string& path) {
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
-bool ReadTableRows(std::span<const std::uint8_t> bytes, BeanBuilder& builder, const std::string& path,
-                   const std::function<void(std::unique_ptr<LocalBean>)>& append) {
+std::string ReadTableRows(std::span<const std::uint8_t> bytes, BeanBuilder& builder, const std::string& path,
+                          const std::function<void(std::unique_ptr<LocalBean>)>& append) {
+  std::int32_t count = 0;
   try {
-    const std::int32_t count = ReadElementCount(bytes);
-    int pos = 4;
-    for (std::int32_t i = 0; i < count; ++i) {
-      std::unique_ptr<LocalBean> row = builder.createBean();
-      pos = row->readFromBytes(bytes, pos);
-      append(std::move(row));
-      if (pos < 0) {
-        engine::log::Error("read resource file failed :: " + path);
-        break;
-      }
-    }
-    return true;
+    count = ReadElementCount(bytes);
   } catch (const std::exception& e) {
-    engine::log::Info(path + ": " + e.what());  // names the table file
-    return false;
+    return std::string("row count: ") + e.what();
   }
+  if (count < 0) return "row count " + std::to_string(count) + " is negative";
+  int pos = 4;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string row = "row " + std::to_string(i + 1) + " of " + std::to_string(count) + ", ";
+    std::unique_ptr<LocalBean> bean = builder.createBean();
+    try {
+      pos = bean->readFromBytes(bytes, pos);
+    } catch (const std::exception& e) {
+      return row + ColumnPrefix(bean->ColumnName()) + e.what();
+    }
+    if (pos < 0) {
+      engine::log::Error("read resource file failed :: " + path);
+      return row + "its decoder rejected it";
+    }
+    if (!bean->StringProblem().empty()) return row + bean->StringProblem();
+    append(std::move(bean));
+  }
+  if (static_cast<std::size_t>(pos) != bytes.size())
+    return std::to_string(bytes.size() - static_cast<std::size_t>(pos)) + " bytes after the last row";
+  return "";
 }
 
 }  // namespace LocalModels

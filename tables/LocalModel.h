@@ -15,11 +15,13 @@
 
 namespace LocalModels {
 
-// Decodes the rows of a table file's bytes, handing each to `append` in file order. Logs
-// "read resource file failed :: <path>" when a row's decoder fails (that row is kept) and a
-// read error's message at info level; returns false for the latter.
-bool ReadTableRows(std::span<const std::uint8_t> bytes, BeanBuilder& builder, const std::string& path,
-                   const std::function<void(std::unique_ptr<LocalBean>)>& append);
+// Decodes the rows of a table file's bytes, handing each to `append` in file order. Returns
+// what is wrong with the file ("" when its rows decode to its last byte): a negative row
+// count, data that ends inside a row, an unreadable string, a row its decoder rejects (also
+// logged as "read resource file failed :: <path>"), or bytes after the last row. The text
+// names the row and column. Reading stops at the first problem.
+std::string ReadTableRows(std::span<const std::uint8_t> bytes, BeanBuilder& builder, const std::string& path,
+                          const std::function<void(std::unique_ptr<LocalBean>)>& append);
 
 // Loads "Pack/ExcelData/<filename>" through the engine's resources; empty when missing.
 std::vector<std::uint8_t> LoadTableBytes(const std::string& path);
@@ -50,19 +52,30 @@ class LocalModel {
   static std::string GetDbFileName(const std::string& filename) { return "Pack/ExcelData/" + filename; }
   static std::int32_t GetElementCount(std::span<const std::uint8_t> raws) { return ReadElementCount(raws); }
 
+  // Loads the file; a missing, empty, short or corrupt one leaves the table empty (no partial
+  // table is kept), logs why and keeps it as Problem().
   bool ReadFromFile() {
     std::unique_ptr<T> builder = GetBuilder();
     const std::string path = GetDbFileName(builder->GetFilename());
     raws_ = LoadTableBytes(path);
     if (raws_.empty()) {
       engine::log::Error("Config file:" + path + " not Find");
+      problem_ = "not found or empty";
       return false;
     }
-    return ReadTableRows(raws_, *builder, path, [this](std::unique_ptr<LocalBean> row) {
+    problem_ = ReadTableRows(raws_, *builder, path, [this](std::unique_ptr<LocalBean> row) {
       // Every row a T builder creates is a T.
       beans.emplace_back(static_cast<T*>(row.release()));
     });
+    if (problem_.empty()) return true;
+    beans.clear();
+    raws_.clear();
+    engine::log::Warning(path + ": " + problem_ + "; the table is not used");
+    return false;
   }
+
+  // Why the file was not read ("" when it was read whole).
+  const std::string& Problem() const { return problem_; }
 
   const std::vector<std::unique_ptr<T>>& GetAllElement() const { return beans; }
 
@@ -85,6 +98,7 @@ class LocalModel {
 
  private:
   std::vector<std::uint8_t> raws_;  // the file's bytes, which the rows decode from
+  std::string problem_;
 };
 
 }  // namespace LocalModels

@@ -1,12 +1,17 @@
 #include "app/autoplay/Autoplay.h"
 
+#include "app/FrameStats.h"
+
 #include <chrono>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
 #include "game/UserData.h"
@@ -19,7 +24,7 @@
 #include "screens/Prop_View.h"
 #include "screens/Revive_View.h"
 #include "screens/Settlement_View.h"
-#include "sdk/core/QarnSDK.h"
+#include "app/SdkBoot.h"
 
 namespace stepfight {
 
@@ -42,8 +47,10 @@ bool AutoplayBot::Ready(Kind kind, int number, std::string_view name) {
     _number = number;
     _name = name;
     _since = now;
+    const bool play = kind == Kind::PlayJump || kind == Kind::PlayFight;
+    _delay = play && _reflex ? _reflex->NextDelay() : _options.reaction;
   }
-  return now - _since + 1e-6 >= _options.reaction && !_host.Pressing();
+  return now - _since + 1e-6 >= _delay && !_host.Pressing();
 }
 
 void AutoplayBot::Act(const GameHost::Screens& shown) {
@@ -102,10 +109,11 @@ void AutoplayBot::Play(GameVIew& view) {
   }
   // The track ahead says which button: a cube with an enemy wants the fight button, a gap the
   // jump button (in the two-kick game, the turn of the track picks the kick).
-  const bool jump = player->CalCurInputType() == PlayerCtrl::InputType::Jump;
+  bool jump = player->CalCurInputType() == PlayerCtrl::InputType::Jump;
+  if (!Ready(jump ? Kind::PlayJump : Kind::PlayFight, player->curCubeNum)) return;
+  if (_reflex && _reflex->NextWrong()) jump = !jump;
   engine::ui::Button* button = jump ? view.btn_jump.Get() : view.btn_fight.Get();
   if (button == nullptr) return;
-  if (!Ready(jump ? Kind::PlayJump : Kind::PlayFight, player->curCubeNum)) return;
   // Press on the catcher the player controller tests for, so the press is taken at pointer-down.
   engine::Node* icon = button->GetNode().Find(jump ? "jumpicon" : "fighticon");
   _host.Press(icon != nullptr ? *icon : button->GetNode());
@@ -125,6 +133,16 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
     bot.Act(shown);
     host.Step();
     shown = host.Shown();
+    const PlayerCtrl* player = host.Player();
+    if (options.winSteps > 0 && player != nullptr && player->isInf && player->hp > 0.f &&
+        player->curCubeNum >= options.winSteps) {
+      summary.levelAfter = data.userData.maxLevel;
+      summary.goldAfter = data.userData.gold;
+      summary.result = "win";
+      summary.bestCombo = shown.game != nullptr ? shown.game->maxScore : 0;
+      summary.seconds = engine::Time::TimeSinceStart() - start;
+      return true;
+    }
     const std::string_view now = host.FrontOf(shown);
     if (now != front) {
       if (out != nullptr && options.screenLines && !now.empty()) {
@@ -169,40 +187,96 @@ void RunLine(std::ostream& out, int run, const RunSummary& summary) {
 }
 }  // namespace
 
-int RunScreensSim(int level, const AutoplayOptions& options, std::ostream& out) {
+namespace {
+
+// An asset root holding the scene's game configuration with `type` as its game type, searched
+// before the others; removed with the object.
+class TypeRoot {
+ public:
+  explicit TypeRoot(GameType type) {
+    const auto text = engine::Resources::LoadText(GameCfg::kDefaultPath);
+    nlohmann::ordered_json cfg = text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json();
+    if (!cfg.is_object()) return;  // the scene's own (missing or broken) configuration is reported by the game
+    cfg["gameType"] = static_cast<int>(type);
+    _dir = std::filesystem::temp_directory_path() / ("stepfight-sim-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(_dir / "Config");
+    std::ofstream(_dir / (std::string(GameCfg::kDefaultPath) + ".json")) << cfg.dump(2);
+    _previous = engine::Resources::Roots();
+    std::vector<std::filesystem::path> roots{_dir};
+    roots.insert(roots.end(), _previous.begin(), _previous.end());
+    engine::Resources::SetRoots(roots);
+  }
+  ~TypeRoot() {
+    if (_dir.empty()) return;
+    engine::Resources::SetRoots(_previous);
+    std::error_code ec;
+    std::filesystem::remove_all(_dir, ec);
+  }
+  TypeRoot(const TypeRoot&) = delete;
+  TypeRoot& operator=(const TypeRoot&) = delete;
+
+ private:
+  std::filesystem::path _dir;
+  std::vector<std::filesystem::path> _previous;
+};
+
+}  // namespace
+
+int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
   const std::filesystem::path store =
       std::filesystem::temp_directory_path() / ("stepfight-sim-" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(store);
   engine::Prefs::DeleteAll();
   for (const char* key : {PrefKeys::NewUser_Fight, PrefKeys::NewUser_Jump, PrefKeys::NewUser_Tools})
     engine::Prefs::SetInt(key, 1);
-  engine::Prefs::SetInt(PrefKeys::MaxLevel, level);
-  DataMgr& data = DataMgr::Instance();
-  data.userData.Init();
-  data.isShowMainView = false;
-  data.isInf = false;
+  engine::Prefs::SetInt(PrefKeys::MaxLevel, o.level);
   int code = 0;
   {
-    GameHost host(options.dt);
+    TypeRoot typeRoot(o.type);
+    // The level tables follow the game type: the configuration's, read as the scene will.
+    if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
+    DataMgr& data = DataMgr::Instance();
+    data.Init();
+    data.isShowMainView = false;
+    data.isInf = o.inf;
+    AutoplayOptions options;
+    options.runs = o.runs;
+    options.dt = o.dt;
+    options.reaction = o.reflex.reaction;
+    options.acceptRevive = false;
+    options.buyTools = false;
+    options.maxRunSeconds = o.maxSeconds;
+    options.screenLines = o.screenLines;
+    options.winSteps = o.inf ? o.steps : 0;
+    const int type = static_cast<int>(o.type);
+    // Each run's game seed is set before the scene that plays it loads.
+    engine::Random::Seed(sim::RunSeed(o.seed, 0, o.level, type));
+    GameHost host(o.dt);
     if (!host.Boot()) {
       engine::log::Error("sim: the scene \"Level\" cannot be loaded");
       code = 1;
     } else {
       AutoplayBot bot(host, options);
       std::string front;
-      for (int run = 1; run <= options.runs && code == 0; ++run) {
+      for (int run = 1; run <= o.runs; ++run) {
+        bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(o.seed, run - 1)));
         RunSummary summary;
-        if (!PlayOneRun(host, bot, options, summary, options.screenLines ? &out : nullptr, front)) {
-          engine::log::Error("sim: run " + std::to_string(run) + " did not reach a settlement");
-          code = 1;
-          break;
+        const bool over = PlayOneRun(host, bot, options, summary, o.screenLines ? &out : nullptr, front);
+        if (!over) {
+          summary.levelAfter = data.userData.maxLevel;
+          summary.goldAfter = data.userData.gold;
+          summary.result = "timeout";
+          summary.seconds = o.maxSeconds;
         }
         RunLine(out, run, summary);
-        // The same level again: back to it before the settlement's button reloads the scene.
-        data.userData.maxLevel = level;
+        // The same level again: back to it before the scene reloads for the next run.
+        data.userData.maxLevel = o.level;
         data.userData.SaveLevel();
+        engine::Random::Seed(sim::RunSeed(o.seed, run, o.level, type));
+        if (summary.result != "fail" && (o.inf || !over)) data.RestartGame();  // no settlement to press
       }
     }
+    QuitGame(host.App());
   }
   engine::Prefs::Close();
   std::error_code ec;
@@ -214,23 +288,28 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
   GameHost host(options.dt);
   if (!host.Boot()) {
     engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+    QuitGame(host.App());
     return 1;
   }
   AutoplayBot bot(host, options);
+  FrameStats stats;
+  if (options.stats) host.App().OnRender([&stats] { stats.Tick(); });
   std::string front;
+  int code = 0;
   for (int run = 1; run <= options.runs; ++run) {
     RunSummary summary;
     if (!PlayOneRun(host, bot, options, summary, &out, front)) {
       engine::log::Error("autoplay: run " + std::to_string(run) + " did not reach a settlement within " +
                          std::to_string(static_cast<int>(options.maxRunSeconds)) + " s");
-      return 1;
+      code = 1;
+      break;
     }
     RunLine(out, run, summary);
   }
-  // The last run's analytics reports go out before the scene goes away.
-  const auto reportsUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (com::qarn::sdk::QarnSDK::ReportsPending() && std::chrono::steady_clock::now() < reportsUntil) host.Step();
-  return 0;
+  if (options.stats) out << stats.JsonLine("headless") << std::endl;
+  // The last run's analytics reports go out, or are kept for the next start.
+  QuitGame(host.App());
+  return code;
 }
 
 }  // namespace stepfight

@@ -11,10 +11,13 @@
 // with status 3.)
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/autoplay/GameHost.h"
+#include "app/sim/Reflex.h"
+#include "game/MapConfig.h"
 
 namespace stepfight {
 
@@ -26,12 +29,14 @@ struct AutoplayOptions {
   bool buyTools = true;        // take tools in the shop (free from stock, else when affordable)
   float maxRunSeconds = 900.f; // a run that lasts longer is reported as stuck
   bool screenLines = true;     // print the screen-transition lines
+  int winSteps = 0;            // infinite runs: steps that end the run as won (0: play to the fail)
+  bool stats = false;          // RunAutoplay: the frame figures (FrameStats) as a last line
 };
 
 struct RunSummary {
   int levelBefore = 0, levelAfter = 0;
   std::int64_t goldBefore = 0, goldAfter = 0;
-  std::string result;  // "win" or "fail"
+  std::string result;  // "win", "fail" or "timeout"
   int bestCombo = 0;
   double seconds = 0.0;  // game time the run took
 };
@@ -45,6 +50,9 @@ class AutoplayBot {
   void Act() { Act(_host.Shown()); }
   // The same, with the screens the host shows looked up since the last step.
   void Act(const GameHost::Screens& shown);
+  // From now on the play buttons are pressed as `reflex` says (its delays and wrong presses)
+  // instead of after the fixed reaction time: the simulator's player model.
+  void UseReflex(const sim::Reflex& reflex) { _reflex = reflex; }
 
  private:
   // What the bot waits on: the kind of press, with the track's cube or a button's name when
@@ -61,21 +69,38 @@ class AutoplayBot {
   int _number = 0;
   std::string _name;
   double _since = 0.0;
+  double _delay = 0.0;  // how long the current situation must last before the press
+  std::optional<sim::Reflex> _reflex;
 };
 
 // Plays `options.runs` runs on the real scene, writing the JSON lines to `out`. Returns 0, or
 // 1 (with a line on the log) when the scene cannot be loaded or a run is stuck.
 int RunAutoplay(const AutoplayOptions& options, std::ostream& out);
 
-// The simulator's path through the screens: on a temporary preference store, `runs` runs of
-// table level `level`, each entered straight into play (guides marked seen) and played by the
-// bot to its settlement, whose "next" button reloads the scene for the following run (the
-// level is set back before each one). One "run" line per run as RunAutoplay prints; screen
-// lines only when options.screenLines. Returns as RunAutoplay does.
-int RunScreensSim(int level, const AutoplayOptions& options, std::ostream& out);
+// The simulator's path through the screens, with the settings of a plain simulated run.
+struct ScreensSimOptions {
+  GameType type = GameType::RedeRuri;  // written into the scene's game configuration
+  int level = 1;
+  int runs = 1;
+  std::uint64_t seed = 1;  // each run's game and bot seeds as the plain simulator makes them
+  sim::ReflexSettings reflex;
+  bool inf = false;  // infinite mode, won at `steps` steps
+  int steps = 100;
+  float dt = 1.f / 60.f;
+  float maxSeconds = 1800.f;  // a run not over by then is reported as "timeout"
+  bool screenLines = false;
+};
+
+// On a temporary preference store, `runs` runs, each entered straight into play (guides marked
+// seen) and played by the bot to its settlement, whose "next" button reloads the scene for the
+// following run (the level is set back before each one). Like the plain simulator, the bot
+// takes no tools and declines the revive. One "run" line per run as RunAutoplay prints;
+// screen lines only when options.screenLines. Returns 0, or 1 when the scene cannot be loaded.
+int RunScreensSim(const ScreensSimOptions& options, std::ostream& out);
 
 // Plays one run from wherever the game stands to its settlement (after pressing through the
-// menu or shop); none when it does not finish within the options' time limit.
+// menu or shop), or in infinite mode to options.winSteps steps; false when it does not finish
+// within the options' time limit.
 bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options, RunSummary& summary,
                 std::ostream* out, std::string& front);
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "app/desktop/SceneRenderer.h"
+#include "app/desktop/Shortcuts.h"
 #include "app/desktop/SdlAudio.h"
 #include "app/desktop/UiRenderer.h"
 #include "engine/audio/AudioDevice.h"
@@ -55,6 +57,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("video: ") + SDL_GetError());
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  // Controllers plugged in now arrive as "added" events like those plugged in later.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    engine::log::Info(std::string("window: no game controllers: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -85,7 +90,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   }
   w->ResizeTargets();
   if (options.audio) {
-    w->audio_ = SdlAudio::Open(options.dummyAudio);
+    w->audio_ = SdlAudio::OpenInBackground(options.dummyAudio);
     if (w->audio_) {
       // The engine keeps the back end; the window keeps a view of it for its owner.
       struct Forward : engine::audio::AudioBackend {
@@ -123,8 +128,9 @@ DesktopWindow::~DesktopWindow() {
     glDeleteRenderbuffers(4, rbs);
     SDL_GL_DeleteContext(context_);
   }
+  for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
 }
 
 glm::ivec2 DesktopWindow::DrawableSize() const {
@@ -158,7 +164,8 @@ void DesktopWindow::SetFullscreen(bool on) {
 
 void DesktopWindow::ResizeTargets() {
   const glm::ivec2 size = DrawableSize();
-  engine::Screen::SetSize(size.x, size.y);
+  area_ = FitGameArea(size);
+  engine::Screen::SetSize(area_.size.x, area_.size.y);
   if (size == targetSize_ && fbo_) return;
   targetSize_ = size;
   GLuint fbos[2] = {msFbo_, fbo_};
@@ -200,7 +207,15 @@ glm::vec2 DesktopWindow::ToScreen(float x, float y) const {
   const glm::ivec2 px = DrawableSize();
   const float sx = static_cast<float>(px.x) / static_cast<float>(win.x);
   const float sy = static_cast<float>(px.y) / static_cast<float>(win.y);
-  return {x * sx, static_cast<float>(px.y) - y * sy};
+  return area_.ToScreen({x * sx, static_cast<float>(px.y) - y * sy});
+}
+
+glm::vec2 DesktopWindow::ToWindow(glm::vec2 screen) const {
+  const glm::ivec2 win = WindowSize();
+  const glm::ivec2 px = DrawableSize();
+  const glm::vec2 frame = area_.ToFrame(screen);
+  return {frame.x * static_cast<float>(win.x) / static_cast<float>(px.x),
+          (static_cast<float>(px.y) - frame.y) * static_cast<float>(win.y) / static_cast<float>(px.y)};
 }
 
 void DesktopWindow::Render() {
@@ -209,8 +224,18 @@ void DesktopWindow::Render() {
   ResizeTargets();
   glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
   if (samples_ > 1) glEnable(GL_MULTISAMPLE);
-  sceneCalls_ = scene_->Draw(targetSize_.x, targetSize_.y, ShakeOffset());
-  uiCalls_ = ui_->Draw(targetSize_.x, targetSize_.y);
+  if (area_.size != targetSize_) {
+    // The bars beside the game's area.
+    glViewport(0, 0, targetSize_.x, targetSize_.y);
+    glClearColor(0.06f, 0.06f, 0.08f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  sceneCalls_ = scene_->Draw(area_.size.x, area_.size.y, ShakeOffset(), area_.origin);
+  // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
+  glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
+  glEnable(GL_SCISSOR_TEST);
+  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
@@ -252,6 +277,24 @@ std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) con
   return out;
 }
 
+std::vector<std::uint8_t> DesktopWindow::ReadScreenPixels(int* width, int* height) const {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> frame = ReadPixels(&w, &h);
+  // Rows run top to bottom: the area's top row is frame row h - (origin.y + size.y).
+  const GameArea a = area_;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(a.size.x) * static_cast<std::size_t>(a.size.y) * 4);
+  const std::size_t stride = static_cast<std::size_t>(w) * 4, row = static_cast<std::size_t>(a.size.x) * 4;
+  const int top = h - (a.origin.y + a.size.y);
+  for (int y = 0; y < a.size.y; ++y) {
+    const std::size_t from = static_cast<std::size_t>(top + y) * stride + static_cast<std::size_t>(a.origin.x) * 4;
+    std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(from), static_cast<std::ptrdiff_t>(row),
+                out.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+  }
+  if (width) *width = a.size.x;
+  if (height) *height = a.size.y;
+  return out;
+}
+
 bool DesktopWindow::SaveScreenshot(const std::string& file) const {
   int w = 0, h = 0;
   std::vector<std::uint8_t> px = ReadPixels(&w, &h);
@@ -267,7 +310,7 @@ bool DesktopWindow::SaveScreenshot(const std::string& file) const {
 }
 
 void DesktopWindow::Shake(std::int64_t milliseconds) {
-  if (milliseconds <= 0) return;
+  if (milliseconds <= 0 || reducedMotion_) return;
   const float ms = static_cast<float>(std::min<std::int64_t>(milliseconds, 2000));
   shakeLength_ = std::clamp(ms / 1000.f, 0.08f, 0.5f);
   shakeLeft_ = shakeLength_;
@@ -286,23 +329,36 @@ glm::vec3 DesktopWindow::ShakeOffset() const {
   return {a * std::sin(t * 83.f + 0.7f), a * std::sin(t * 61.f + 1.3f), 0.f};
 }
 
-void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
+namespace {
+// Keyboard inputs are told apart by their key code, controller buttons by joystick and button.
+constexpr std::int64_t kButtonSources = std::int64_t{1} << 40;
+std::int64_t ButtonSource(SDL_JoystickID pad, int button) {
+  return kButtonSources + static_cast<std::int64_t>(pad) * 64 + button;
+}
+}  // namespace
+
+void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app) {
+  if (key.repeat) return;
+  if (const std::optional<Action> action = bindings_.ForKey(key.keysym.sym))
+    DoAction(*action, down, static_cast<std::int64_t>(key.keysym.sym), app);
+}
+
+void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engine::App* app) {
   using engine::Key;
   Key k;
-  switch (key.keysym.sym) {
-    case SDLK_LEFT: k = Key::Left; break;
-    case SDLK_RIGHT: k = Key::Right; break;
-    case SDLK_UP: k = Key::Up; break;
-    case SDLK_DOWN: k = Key::Down; break;
-    case SDLK_SPACE: k = Key::Space; break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: k = Key::Enter; break;
-    case SDLK_ESCAPE: k = Key::Escape; break;
-    case SDLK_F11:
-      if (down && !key.repeat) SetFullscreen(!Fullscreen());
+  switch (action) {
+    case Action::Jump: k = Key::Left; break;
+    case Action::Fight: k = Key::Right; break;
+    case Action::Confirm: k = Key::Enter; break;
+    case Action::Back: k = Key::Escape; break;
+    case Action::Pause:
+      if (down) SetPaused(focusLost_, !pausedByPlayer_, app);
       return;
-    case SDLK_F12:
-      if (down && !key.repeat) {
+    case Action::Fullscreen:
+      if (down) SetFullscreen(!Fullscreen());
+      return;
+    case Action::Screenshot:
+      if (down) {
         std::string file;
         do {
           file = screenshotFolder_ + "/stepfight-" + std::to_string(++screenshots_) + ".png";
@@ -312,8 +368,31 @@ void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
       return;
     default: return;
   }
-  if (key.repeat) return;
-  if (down) engine::Input::FeedKeyDown(k); else engine::Input::FeedKeyUp(k);
+  std::set<std::int64_t>& by = held_[static_cast<int>(k)];
+  if (down) {
+    // A game the player paused takes no presses (they would all land at once on resuming).
+    if (pausedByPlayer_ || !by.insert(source).second || by.size() > 1) return;
+    engine::Input::FeedKeyDown(k);
+  } else if (by.erase(source) && by.empty()) {
+    engine::Input::FeedKeyUp(k);
+  }
+}
+
+void DesktopWindow::ReleaseSources(std::int64_t from, std::int64_t to) {
+  for (auto& [key, by] : held_) {
+    const bool was = !by.empty();
+    std::erase_if(by, [&](std::int64_t s) { return s >= from && s < to; });
+    if (was && by.empty()) engine::Input::FeedKeyUp(static_cast<engine::Key>(key));
+  }
+}
+
+void DesktopWindow::SetPaused(bool focusLost, bool byPlayer, engine::App* app) {
+  const bool before = Paused();
+  focusLost_ = focusLost;
+  pausedByPlayer_ = byPlayer;
+  if (Paused() == before) return;
+  if (Paused()) ReleaseSources(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (app) app->Pause(Paused());
 }
 
 bool DesktopWindow::PumpEvents(engine::App* app) {
@@ -326,18 +405,8 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: ResizeTargets(); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            if (!paused_) {
-              paused_ = true;
-              if (app) app->Pause(true);
-            }
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (paused_) {
-              paused_ = false;
-              if (app) app->Pause(false);
-            }
-            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true, pausedByPlayer_, app); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(false, pausedByPlayer_, app); break;
           case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
           default: break;
         }
@@ -375,9 +444,41 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
       case SDL_TEXTINPUT: engine::ui::EventSystem::FeedText(e.text.text); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) engine::ui::EventSystem::FeedBackspace();
-        HandleKey(e.key, true);
+        HandleKey(e.key, true, app);
         break;
-      case SDL_KEYUP: HandleKey(e.key, false); break;
+      case SDL_KEYUP: HandleKey(e.key, false, app); break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+          if (controllers_.emplace(id, pad).second) {
+            const char* name = SDL_GameControllerName(pad);
+            engine::log::Info(std::string("controller: ") + (name ? name : "?") + " connected");
+          } else {
+            SDL_GameControllerClose(pad);  // already open: SDL counts the references
+          }
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+          ReleaseSources(ButtonSource(it->first, 0), ButtonSource(it->first + 1, 0));
+          SDL_GameControllerClose(it->second);
+          controllers_.erase(it);
+          engine::log::Info("controller: disconnected");
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const std::optional<Action> action =
+                bindings_.ForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button))) {
+          const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+          // The screen's default button and its way back, as Enter and Esc choose them.
+          if (*action == Action::Confirm || *action == Action::Back) {
+            if (down && !pausedByPlayer_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
+            break;
+          }
+          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button), app);
+        }
+        break;
       default: break;
     }
   }

@@ -1,16 +1,22 @@
 #pragma once
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context, the scene and UI
 // renderers drawing into a multisampled frame, the SDL audio back end, and SDL's mouse, touch
-// and keyboard events fed to the engine's input. Screen sizes and pointer positions are the
-// drawable's pixels (bottom-left origin), the same the UI raycast uses.
+// and keyboard events fed to the engine's input. The game is drawn in its area of the frame
+// (GameArea: the portrait game between bars in a window of another shape); the engine's screen
+// is that area, and pointer positions are its pixels (bottom-left origin), the same the UI
+// raycast uses.
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <glm/glm.hpp>
 
+#include "app/desktop/DesktopSettings.h"
+#include "app/desktop/GameArea.h"
 #include "app/desktop/Gl.h"
 
 namespace engine {
@@ -44,9 +50,11 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Takes the queued SDL events: input goes to the engine, window events resize, pause and
-  // resume `app` (focus), and F11/F12 toggle fullscreen and save a screenshot. Returns false
-  // once the window was asked to close.
+  // Takes the queued SDL events: pointer input goes to the engine, keys and game controller
+  // buttons do their bound action (jump and fight as the arrow keys; confirm and back as Enter
+  // and Esc, a controller's through ApplyShortcut; pause, fullscreen, screenshot), window
+  // events resize, and focus loss or the pause action pause and resume `app`. Controllers are
+  // taken as they are plugged in. Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
   // Draws the scene and the UI; the frame stays readable until the next Render.
   void Render();
@@ -55,8 +63,10 @@ class DesktopWindow {
   // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
   void SetDrawing(bool on) { drawing_ = on; }
 
-  // The last rendered frame: RGBA, rows top to bottom.
+  // The last rendered frame, bars included: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
+  // The game's area of the last rendered frame (what the engine calls the screen), as above.
+  std::vector<std::uint8_t> ReadScreenPixels(int* width, int* height) const;
   // Writes the last rendered frame as PNG; false (logged) when it cannot.
   bool SaveScreenshot(const std::string& file) const;
 
@@ -66,12 +76,20 @@ class DesktopWindow {
   int UiDrawCalls() const { return uiCalls_; }
   int Samples() const { return samples_; }
   glm::ivec2 DrawableSize() const;
+  // Where the game is drawn in the frame (drawable pixels, bottom-left origin).
+  GameArea Area() const { return area_; }
   glm::ivec2 WindowSize() const;
   void SetWindowSize(int width, int height);
   bool Fullscreen() const;
   void SetFullscreen(bool on);
-  // Focus lost (and not yet regained): the game is paused.
-  bool Paused() const { return paused_; }
+  // Focus lost (and not yet regained) or the pause action: the game is paused.
+  bool Paused() const { return focusLost_ || pausedByPlayer_; }
+  // What keys and controller buttons do (the defaults until set; see DesktopSettings).
+  void SetBindings(Bindings bindings) { bindings_ = std::move(bindings); }
+  // On: vibration pulses no longer shake the camera.
+  void SetReducedMotion(bool on) { reducedMotion_ = on; }
+  // Game controllers open now.
+  std::size_t Controllers() const { return controllers_.size(); }
   SdlAudio* Audio() const { return audio_.get(); }
   SDL_Window* Handle() const { return window_; }
   // Folder F12 screenshots go to (default: the working folder).
@@ -83,13 +101,21 @@ class DesktopWindow {
   void AdvanceShake(float seconds);
   glm::vec3 ShakeOffset() const;
 
-  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left).
+  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left, from
+  // the game area's corner; a point on a bar lies outside the screen).
   glm::vec2 ToScreen(float x, float y) const;
+  // Engine screen pixel to window point: where to click to hit it.
+  glm::vec2 ToWindow(glm::vec2 screen) const;
 
  private:
   DesktopWindow() = default;
   void ResizeTargets();
-  void HandleKey(const SDL_KeyboardEvent& key, bool down);
+  void HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app);
+  // An input bound to `action` went down or up; `source` tells the inputs apart, so that a key
+  // stays held while another input for it is held.
+  void DoAction(Action action, bool down, std::int64_t source, engine::App* app);
+  void SetPaused(bool focusLost, bool byPlayer, engine::App* app);
+  void ReleaseSources(std::int64_t from, std::int64_t to);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -100,8 +126,14 @@ class DesktopWindow {
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int samples_ = 0, wantSamples_ = 0;
   glm::ivec2 targetSize_{0};
+  GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
-  bool paused_ = false;
+  bool focusLost_ = false, pausedByPlayer_ = false;
+  Bindings bindings_ = Bindings::Defaults();
+  bool reducedMotion_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  // Per engine key, the inputs holding it down.
+  std::map<int, std::set<std::int64_t>> held_;
   bool drawing_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";

@@ -27,7 +27,7 @@ class DriverAllocations {
   DriverAllocations() { __lsan_disable(); }
   ~DriverAllocations() { __lsan_enable(); }
 #else
-  DriverAllocations() = default;
+  DriverAllocations() {}  // only marks the scope without the leak checker
 #endif
   DriverAllocations(const DriverAllocations&) = delete;
   DriverAllocations& operator=(const DriverAllocations&) = delete;

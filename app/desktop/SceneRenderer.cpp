@@ -113,15 +113,18 @@ SceneRenderer::~SceneRenderer() {
   glDeleteProgram(program_);
 }
 
-int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset) {
+int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset, glm::ivec2 origin) {
   std::vector<engine::render::Camera*> cameras = engine::render::Camera::AllCameras();
   std::stable_sort(cameras.begin(), cameras.end(),
                    [](const engine::render::Camera* a, const engine::render::Camera* b) { return a->depth < b->depth; });
-  glViewport(0, 0, width, height);
+  glViewport(origin.x, origin.y, width, height);
+  glScissor(origin.x, origin.y, width, height);
+  glEnable(GL_SCISSOR_TEST);
   glm::vec4 background = cameras.empty() ? glm::vec4(0, 0, 0, 1) : cameras.front()->backgroundColor;
   glClearColor(background.r, background.g, background.b, 1.f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   if (cameras.empty()) return 0;
 
   // Gather the renderers once for all cameras.

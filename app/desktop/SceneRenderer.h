@@ -25,9 +25,9 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   // Clears to the lowest camera's background and draws the scene through every camera, into
-  // the bound framebuffer of `width`×`height` pixels. `viewOffset` moves the cameras (a shake).
-  // Returns the draw calls made.
-  int Draw(int width, int height, const glm::vec3& viewOffset = glm::vec3(0.f));
+  // the bound framebuffer's area of `width`×`height` pixels at `origin` (the clear stays inside
+  // it). `viewOffset` moves the cameras (a shake). Returns the draw calls made.
+  int Draw(int width, int height, const glm::vec3& viewOffset = glm::vec3(0.f), glm::ivec2 origin = glm::ivec2(0));
 
  private:
   struct Instance {

@@ -27,17 +27,12 @@ std::string Lower(std::string_view s) {
 
 glm::vec2 Centre(const engine::ui::Button& b) { return engine::ui::FrameOf(b.GetNode()).ScreenRect().Center(); }
 
-bool Reachable(engine::ui::Button& b) {
-  if (!b.IsInteractable()) return false;
-  engine::ui::Graphic* hit = engine::ui::Raycast(Centre(b));
-  return hit && engine::ui::EventSystem::HandlerFor(hit) == &b;
-}
-
+// Bottom first, in draw order.
 std::vector<engine::ui::Button*> ReachableButtons() {
   std::vector<engine::ui::Button*> out;
   for (engine::ui::Canvas* c : engine::ui::Canvas::RootsInDrawOrder()) {
     for (engine::ui::Button* b : c->GetNode().GetComponentsInChildren<engine::ui::Button>()) {
-      if (Reachable(*b)) out.push_back(b);
+      if (engine::ui::EventSystem::Reachable(*b)) out.push_back(b);
     }
   }
   return out;
@@ -69,24 +64,24 @@ engine::ui::Button* ShortcutTarget(Shortcut which) {
   if (which == Shortcut::Back) {
     return Named(buttons, std::array{"close", "back", "pause", "resume", "home", "skip"});
   }
-  if (engine::ui::Graphic* hit = engine::ui::Raycast(engine::Input::PointerPosition())) {
-    auto* under = dynamic_cast<engine::ui::Button*>(engine::ui::EventSystem::HandlerFor(hit));
-    if (under && std::find(buttons.begin(), buttons.end(), under) != buttons.end()) return under;
-  }
-  if (engine::ui::Button* b = Named(buttons, std::array{"ok", "next", "start", "resume", "continue"})) return b;
-  return buttons.size() == 1 ? buttons.front() : nullptr;
+  // The default the screen marked; the topmost when two screens each show theirs.
+  auto marked = std::find_if(buttons.rbegin(), buttons.rend(), [](const engine::ui::Button* b) { return b->isDefault; });
+  return marked == buttons.rend() ? nullptr : *marked;
+}
+
+bool ApplyShortcut(Shortcut which) {
+  engine::ui::Button* b = ShortcutTarget(which);
+  if (b == nullptr) return false;
+  Press(*b);
+  return true;
 }
 
 void ApplyShortcuts() {
   using engine::Input;
   using engine::Key;
   if (engine::ui::EventSystem::Focused()) return;  // keys are typing then
-  if (Input::KeyDownThisFrame(Key::Escape)) {
-    if (engine::ui::Button* b = ShortcutTarget(Shortcut::Back)) Press(*b);
-  }
-  if (Input::KeyDownThisFrame(Key::Space) || Input::KeyDownThisFrame(Key::Enter)) {
-    if (engine::ui::Button* b = ShortcutTarget(Shortcut::Confirm)) Press(*b);
-  }
+  if (Input::KeyDownThisFrame(Key::Escape)) ApplyShortcut(Shortcut::Back);
+  if (Input::KeyDownThisFrame(Key::Space) || Input::KeyDownThisFrame(Key::Enter)) ApplyShortcut(Shortcut::Confirm);
 }
 
 }  // namespace stepfight::desktop

@@ -2,11 +2,13 @@
 // The keyboard shortcuts a desktop player expects, on whatever screen is up:
 //   Esc          presses the screen's way back: a reachable button named Close, Back, Pause,
 //                Resume, Home or Skip (in that order of preference);
-//   Space, Enter press the reachable button under the pointer, else one named OK, Next, Start,
-//                Resume or Continue, else the screen's only reachable button.
+//   Space, Enter press the reachable button the screen marked as its default (Button::isDefault),
+//                never merely the one under the pointer; nothing when there is none (the game
+//                screen's two play buttons have their own keys).
 // "Reachable" means interactable and on top where it is drawn (the UI raycast at its centre
-// finds it), so buttons under a popup do not count. A press goes to the button as a click at
-// its centre: pointer down, up and click, as the event system delivers them.
+// finds it), so buttons under a popup, or on a screen that is closing, do not count. A press
+// goes to the button as a click at its centre: pointer down, up and click, as the event system
+// delivers them. Other input sources (a game controller) use ShortcutTarget or ApplyShortcut.
 #include <string>
 
 namespace engine::ui {
@@ -19,6 +21,8 @@ enum class Shortcut { Back, Confirm };
 
 // The button a shortcut presses now; nullptr when the screen has none.
 engine::ui::Button* ShortcutTarget(Shortcut which);
+// Presses the shortcut's target now; false when the screen has none.
+bool ApplyShortcut(Shortcut which);
 // Applies this frame's Esc, Space and Enter presses (a frame-start hook).
 void ApplyShortcuts();
 

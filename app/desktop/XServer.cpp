@@ -63,7 +63,7 @@ XServer::XServer() {
     pid_ = 0;
     return;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  display_ = std::string(":").append(number, 0, number.find('\n'));
 }
 
 XServer::~XServer() {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
-#include <random>
+#include <optional>
 
 #include "engine/core/App.h"
 #include "engine/core/Input.h"
@@ -79,14 +79,50 @@ void SelectType(GameType type) {
 
 }  // namespace
 
-// The scripted player, as the game screen would forward its presses.
+ReflexSettings ReflexOf(const Options& o) { return ReflexSettings{o.bot, o.reaction, o.spread, o.error}; }
+
+namespace {
+
+// The game screen's part in a press, for runs without screens: an arrow key reaches the
+// controller in the frame's update, as the screen passes on a press of its buttons (the first
+// press of a run starts it and is checked once more, as the screen's handler does).
+class SimPad : public engine::Component {
+ public:
+  engine::Ref<PlayerCtrl> player;
+
+  void Update() override {
+    PlayerCtrl* p = player.Get();
+    if (p == nullptr) return;
+    const bool jump = engine::Input::KeyDownThisFrame(engine::Key::Left);
+    const bool fight = !jump && engine::Input::KeyDownThisFrame(engine::Key::Right);
+    if (!jump && !fight) return;
+    if (!started_) {
+      started_ = true;
+      fight ? p->StartGame() : p->StartGame_Jump();
+    }
+    fight ? p->CheckAtk() : p->CheckJump();
+    p->SetcanByHurt(true);
+  }
+
+ private:
+  bool started_ = false;
+};
+
+}  // namespace
+
+// The scripted player: looks at the game between frames and presses an arrow key when due.
 class RunSession::Player {
  public:
-  Player(const Options& o, std::uint64_t seed) : options_(o), rng_(seed) {}
+  Player(const Options& o, std::uint64_t seed) : options_(o), reflex_(ReflexOf(o), seed) {}
 
-  // Called between frames; presses when due. True when it pressed.
+  // Called between frames; feeds a press when due. True when it pressed.
   bool Think(PlayerCtrl& p, double now, RunResult& result) {
     if (options_.bot == Bot::Demo) return false;
+    if (releaseKey_) {  // the key pressed for the previous frame goes up first
+      engine::Input::FeedKeyUp(*releaseKey_);
+      releaseKey_.reset();
+      return false;
+    }
     // Before the first press the run waits for it; afterwards a press counts while the run plays.
     const bool ready = (p.isStartGame ? p.CanPlayGame() : !p.isRun) && !p.isHandlePlayer && !p.IsAtEnd() && p.hp > 0.f;
     if (!ready) {
@@ -96,31 +132,25 @@ class RunSession::Player {
     if (!waiting_) {
       waiting_ = true;
       waitingSince_ = now;
-      delay_ = options_.bot == Bot::Human ? HumanDelay() : 0.0;
+      delay_ = reflex_.NextDelay();
     }
-    if (now - waitingSince_ + 1e-9 < delay_) return false;
+    if (now - waitingSince_ + 1e-6 < delay_) return false;
     waiting_ = false;
-    PlayerCtrl::InputType button = p.inputType;
-    if (options_.bot == Bot::Human && options_.error > 0.f && Uniform() < options_.error) {
-      button = button == PlayerCtrl::InputType::Atk ? PlayerCtrl::InputType::Jump : PlayerCtrl::InputType::Atk;
+    bool fight = p.CalCurInputType() == PlayerCtrl::InputType::Atk;
+    if (reflex_.NextWrong()) {
+      fight = !fight;
       ++result.misses;
     }
-    p.SetcanByHurt(true);
-    const bool fight = button == PlayerCtrl::InputType::Atk;
-    if (!p.isStartGame) fight ? p.StartGame() : p.StartGame_Jump();
-    else fight ? p.CheckAtk() : p.CheckJump();
+    const engine::Key key = fight ? engine::Key::Right : engine::Key::Left;
+    engine::Input::FeedKeyDown(key);
+    releaseKey_ = key;
     return true;
   }
 
  private:
-  double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
-  double HumanDelay() {
-    const double z = std::normal_distribution<double>(0.0, 1.0)(rng_);
-    return static_cast<double>(options_.reaction) * std::exp(static_cast<double>(options_.spread) * z);
-  }
-
   const Options& options_;
-  std::mt19937_64 rng_;
+  Reflex reflex_;
+  std::optional<engine::Key> releaseKey_;
   bool waiting_ = false;
   double waitingSince_ = 0.0;
   double delay_ = 0.0;
@@ -128,10 +158,7 @@ class RunSession::Player {
 
 RunSession::RunSession(const Options& options, int run) : options_(options) {
   ResetEngine();
-  // Runs of one call differ; so do the same run indices of different levels and types.
-  const std::uint64_t seed = options.seed * 1000003ull + static_cast<std::uint64_t>(run) +
-                             (static_cast<std::uint64_t>(options.level) << 20) +
-                             (static_cast<std::uint64_t>(options.type) << 40);
+  const std::uint64_t seed = RunSeed(options.seed, run, options.level, static_cast<int>(options.type));
   engine::Random::Seed(seed);
   SelectType(options.type);
   DataMgr& data = DataMgr::Instance();
@@ -161,7 +188,8 @@ RunSession::RunSession(const Options& options, int run) : options_(options) {
   player_->mCamera = &camera;
   player_->isInf = options.inf;
   player_->Init(options.bot == Bot::Demo);
-  bot_ = std::make_unique<Player>(options_, seed ^ 0x9E3779B97F4A7C15ull);
+  node->AddComponent<SimPad>().player = engine::Ref<PlayerCtrl>(player_);
+  bot_ = std::make_unique<Player>(options_, BotSeed(options.seed, run));
 }
 
 RunSession::~RunSession() = default;
@@ -172,10 +200,11 @@ bool RunSession::Frame() {
   const int missesBefore = result_.misses;
   pressed_ = bot_->Think(p, engine::Time::TimeSinceStart(), result_);
   if (result_.misses != missesBefore) combo_ = 0;
-  const float hpAfterPress = p.hp;
+  const float hpAfterPress = p.hp;  // the press itself is taken in the frame
   app_->Step(options_.dt);
   ++result_.frames;
-  if (p.hp < hpAfterPress) {
+  // Health lost in a frame without a wrong press is an enemy's hit.
+  if (p.hp < hpAfterPress && result_.misses == missesBefore) {
     ++result_.hits;
     combo_ = 0;
   }
@@ -184,6 +213,8 @@ bool RunSession::Frame() {
     lastCubes_ = p.curCubeNum;
     result_.bestCombo = std::max(result_.bestCombo, combo_);
   }
+  // A fall ends the run, even when it came while the last step moved: a fallen player has
+  // not won.
   if (p.hp <= 0.f) {
     // The revive offer is declined: the run fails.
     if (p.reviveCount != 0) p.ToDied();
@@ -193,6 +224,7 @@ bool RunSession::Frame() {
     if (!options_.inf) p.OnWin();
     done_ = true;
   } else if (result_.frames >= maxFrames_) {
+    result_.timeout = true;
     done_ = true;
   }
   result_.steps = p.curCubeNum;
@@ -212,7 +244,7 @@ std::string ToJsonLine(const RunResult& r) {
   std::snprintf(buf, sizeof buf,
                 "{\"type\":\"%s\",\"level\":%d,\"result\":\"%s\",\"steps\":%d,\"misses\":%d,\"hits\":%d,"
                 "\"best_combo\":%d,\"seconds\":%.3f,\"frames\":%lld}",
-                TypeName(r.type), r.level, r.win ? "win" : "fail", r.steps, r.misses, r.hits, r.bestCombo, r.seconds,
+                TypeName(r.type), r.level, r.win ? "win" : (r.timeout ? "timeout" : "fail"), r.steps, r.misses, r.hits, r.bestCombo, r.seconds,
                 static_cast<long long>(r.frames));
   return buf;
 }

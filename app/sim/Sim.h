@@ -1,6 +1,8 @@
 #pragma once
 // The level simulator: plays runs headless at a fixed frame time with a scripted player and
 // reports each run, for level tuning. A first fall to zero health counts as a declined revive.
+// The bot's presses are arrow-key events, taken by the game in the frame after the bot decided,
+// as a player's press on the screen's buttons is.
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sim/Reflex.h"
 #include "game/MapConfig.h"
 
 namespace engine {
@@ -16,12 +19,6 @@ class App;
 class PlayerCtrl;
 
 namespace stepfight::sim {
-
-enum class Bot {
-  Perfect,  // presses the expected button as soon as the controller accepts a press
-  Human,    // presses after a reaction time around `reaction`, wrong with probability `error`
-  Demo,     // the controller's own demo mode
-};
 
 struct Options {
   GameType type = GameType::RedeRuri;
@@ -35,7 +32,7 @@ struct Options {
   bool inf = false;       // infinite mode: play until `steps` steps or the fail
   int steps = 100;
   float dt = 1.f / 60.f;
-  float maxSeconds = 1800.f;  // game seconds after which a run counts as failed
+  float maxSeconds = 1800.f;  // game seconds after which a run ends as timed out
   int toLevel = 0;            // sweep: last level (0: every level of the table)
 };
 
@@ -43,6 +40,7 @@ struct RunResult {
   GameType type = GameType::RedeRuri;
   int level = 0;  // -1 in infinite mode
   bool win = false;
+  bool timeout = false;  // ended by the time limit, neither won nor lost
   int steps = 0;
   int misses = 0;
   int hits = 0;  // enemy hits taken
@@ -93,7 +91,10 @@ class RunSession {
 // of the process is rebuilt for the run. Same options and run index give the same result.
 RunResult PlayRun(const Options& options, int run);
 
-// One JSON line: {"type":…,"level":…,"result":"win"|"fail","steps":…,"misses":…,"hits":…,
+// The bot's timing and mistakes of these options.
+ReflexSettings ReflexOf(const Options& options);
+
+// One JSON line: {"type":…,"level":…,"result":"win"|"fail"|"timeout","steps":…,"misses":…,"hits":…,
 // "best_combo":…,"seconds":…,"frames":…}
 std::string ToJsonLine(const RunResult& result);
 

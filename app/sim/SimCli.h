@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CliFlags.h"
 #include "app/autoplay/Autoplay.h"
 #include "app/sim/Sim.h"
 
@@ -26,23 +27,32 @@ struct CliArgs {
   bool screens = false;  // play through the real scene and screens (the autoplay bot)
 };
 
+// Reaction times for --sweep accept what --reaction accepts.
+inline constexpr float kMinReaction = 0.001f, kMaxReaction = 60.f;
+
 inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
   CLI::App* sim = cli.add_subcommand("sim", "play runs headless and print one JSON line per run");
+  Options& o = a.options;
   sim->add_option("--type", a.type, "RedeRuri or ZuvoDoza");
-  sim->add_option("--level", a.options.level, "level to play")->check(CLI::Range(1, 100000));
-  sim->add_option("--runs", a.options.runs, "runs to play (per level and reaction with --sweep)")->check(CLI::Range(1, 100000000));
-  sim->add_option("--seed", a.options.seed, "random seed");
-  sim->add_option("--bot", a.bot, "perfect, human or demo");
-  sim->add_option("--reaction", a.options.reaction, "human: median seconds before a press")->check(CLI::Range(0.001, 60.0));
-  sim->add_option("--error", a.options.error, "human: probability of a wrong press")->check(CLI::Range(0.0, 1.0));
-  sim->add_flag("--inf", a.options.inf, "infinite mode");
-  sim->add_option("--steps", a.options.steps, "infinite mode: steps that count as a win")->check(CLI::Range(1, 100000000));
-  sim->add_option("--dt", a.options.dt, "seconds per frame")->check(CLI::Range(0.0001, 1.0));
+  AddCheckedOption(*sim, "--level", o.level, 1, 100000, "level to play");
+  AddCheckedOption(*sim, "--runs", o.runs, 1, 100000000, "runs to play (per level and reaction with --sweep)");
+  AddCheckedOption<std::uint64_t>(*sim, "--seed", o.seed, 0, 9223372036854775807ull, "random seed");
+  sim->add_option("--bot", a.bot, "perfect, human or demo (demo: not with --screens)");
+  AddCheckedOption(*sim, "--reaction", o.reaction, kMinReaction, kMaxReaction, "human: median seconds before a press");
+  AddCheckedOption(*sim, "--spread", o.spread, 0.f, 2.f, "human: log-normal spread of the reaction times (0: always the median)");
+  AddCheckedOption(*sim, "--error", o.error, 0.f, 1.f, "human: probability of a wrong press");
+  sim->add_flag("--inf", o.inf, "infinite mode");
+  AddCheckedOption(*sim, "--steps", o.steps, 1, 100000000, "infinite mode: steps that count as a win");
+  AddCheckedOption(*sim, "--dt", o.dt, 0.0001f, 1.f, "seconds per frame");
+  AddCheckedOption(*sim, "--max-seconds", o.maxSeconds, 1.f, 86400.f,
+                   "game seconds after which a run ends as \"timeout\"");
   sim->add_flag("--sweep", a.sweep, "every level for each --reactions value; win rates as CSV");
-  sim->add_option("--to-level", a.options.toLevel, "--sweep: last level (default: all)")->check(CLI::Range(1, 100000));
-  sim->add_option("--reactions", a.reactions, "comma-separated reaction times for --sweep");
+  AddCheckedOption(*sim, "--to-level", o.toLevel, 1, 100000, "--sweep: last level (default: all)");
+  sim->add_option("--reactions", a.reactions,
+                  "comma-separated reaction times for --sweep (each " + Shown(kMinReaction) + " to " +
+                      Shown(kMaxReaction) + ")");
   sim->add_option("--csv", a.csv, "--sweep: CSV file (default: sweep-<type>.csv)");
-  sim->add_flag("--verbose", a.verbose, "log lines on stderr");
+  sim->add_flag("--verbose", a.verbose, "log lines on stderr (with --screens: screen lines too)");
   sim->add_flag("--screens", a.screens, "boot the scene and play through the screens by pointer presses");
   return sim;
 }
@@ -59,28 +69,32 @@ inline int RunCommand(CliArgs& a) {
   if (!bot) return BadArguments("--bot must be perfect, human or demo, not \"" + a.bot + "\"");
   a.options.type = *type;
   a.options.bot = *bot;
+  if (a.screens && a.sweep) return BadArguments("--screens plays runs one by one; --sweep runs without screens");
+  if (a.screens && a.options.bot == Bot::Demo) return BadArguments("--screens has no demo mode; use --bot perfect or human");
   Prepare(a.verbose);
-  if (a.screens && !a.sweep) {
-    stepfight::AutoplayOptions screens;
+  if (a.screens) {
+    stepfight::ScreensSimOptions screens;
+    screens.type = a.options.type;
+    screens.level = a.options.level;
     screens.runs = a.options.runs;
-    screens.reaction = static_cast<float>(a.options.reaction);
-    screens.dt = static_cast<float>(a.options.dt);
+    screens.seed = a.options.seed;
+    screens.reflex = ReflexOf(a.options);
+    screens.inf = a.options.inf;
+    screens.steps = a.options.steps;
+    screens.dt = a.options.dt;
+    screens.maxSeconds = a.options.maxSeconds;
     screens.screenLines = a.verbose;
-    return stepfight::RunScreensSim(a.options.level, screens, std::cout);
+    return stepfight::RunScreensSim(screens, std::cout);
   }
   if (!a.sweep) return Run(a.options, std::cout);
 
   std::vector<float> reactions;
   std::stringstream list(a.reactions);
   for (std::string item; std::getline(list, item, ',');) {
-    try {
-      std::size_t used = 0;
-      const float r = std::stof(item, &used);
-      if (used != item.size() || !(r > 0.f)) throw std::invalid_argument(item);
-      reactions.push_back(r);
-    } catch (const std::exception&) {
-      return BadArguments("--reactions: \"" + item + "\" is not a positive number");
-    }
+    std::string error;
+    const auto r = ParseRealFlag("--reactions", item, kMinReaction, kMaxReaction, error);
+    if (!r) return BadArguments(error);
+    reactions.push_back(static_cast<float>(*r));
   }
   if (reactions.empty()) return BadArguments("--reactions is empty");
   const std::string path = a.csv.empty() ? "sweep-" + a.type + ".csv" : a.csv;

@@ -28,13 +28,15 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line, as are the deletes: inlined, the malloc() and free() inside would pair with the
+// new and delete expressions in the compiler's view and be reported as mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -15,6 +15,7 @@ namespace engine::audio {
 AudioSource::~AudioSource() { Stop(); }
 
 void AudioSource::SetClipPath(const std::string& path) {
+  clipPath_ = path;
   if (path.empty()) {
     clip_.reset();
     return;

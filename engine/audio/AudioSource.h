@@ -22,9 +22,14 @@ class AudioSource : public Component {
 
   const std::shared_ptr<const AudioClip>& Clip() const { return clip_; }
   // Takes effect at the next Play; a clip already playing carries on.
-  void SetClip(std::shared_ptr<const AudioClip> clip) { clip_ = std::move(clip); }
+  void SetClip(std::shared_ptr<const AudioClip> clip) {
+    clipPath_ = clip ? clip->Path() : std::string();
+    clip_ = std::move(clip);
+  }
   // Loads the clip at a resource path ("" clears it); a missing clip is logged and cleared.
   void SetClipPath(const std::string& path);
+  // The path last given to SetClipPath ("" when none), kept even when it did not load.
+  const std::string& ClipPath() const { return clipPath_; }
 
   float Volume() const { return volume_; }
   // Clamped to [0, 1]; applies at once to everything this source plays.
@@ -69,6 +74,7 @@ class AudioSource : public Component {
   float VoiceVolume(const Voice& v) const { return mute_ ? 0.f : volume_ * v.scale; }
 
   std::shared_ptr<const AudioClip> clip_;
+  std::string clipPath_;
   float volume_ = 1.f;
   bool loop_ = false;
   bool mute_ = false;

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/ServiceWatch.h"
 
 namespace engine {
 namespace {
@@ -54,7 +56,22 @@ Slot<FacebookClient, DesktopFacebookClient>& FacebookSlot() {
   return slot;
 }
 
-// Fire-and-forget post; a failure is a warning naming the partner, never the body.
+// The collector of one partner, watched for outages: a collector that cannot be reached is
+// said once until it answers again.
+struct CollectorWatches {
+  std::vector<std::pair<std::string, std::unique_ptr<ServiceWatch>>> list;
+};
+ServiceWatch& CollectorWatch(const std::string& partner) {
+  auto& watches = EngineState::Part<CollectorWatches>().list;
+  for (auto& [name, watch] : watches) {
+    if (name == partner) return *watch;
+  }
+  watches.emplace_back(partner, std::make_unique<ServiceWatch>("", partner + " collector", "events dropped"));
+  return *watches.back().second;
+}
+
+// Fire-and-forget post; a failure is a warning naming the partner, never the body; a
+// collector out of reach is said once per outage.
 void PostTo(const char* partner, const PartnerEndpoint& endpoint, std::string body, std::string contentType) {
   HttpRequestSpec spec;
   spec.method = HttpMethod::Post;
@@ -66,9 +83,13 @@ void PostTo(const char* partner, const PartnerEndpoint& endpoint, std::string bo
   const std::string name = partner;
   HttpClient::Instance().Send(std::move(spec), [name](const HttpRequest& request) {
     const HttpResult& r = request.Result();
-    if (r.transportError || r.httpError) {
-      log::Warning(name + " collector: post failed: " + r.error);
+    ServiceWatch& watch = CollectorWatch(name);
+    if (r.transportError) {
+      watch.Failed(request.Spec().url);
+      return;
     }
+    watch.Answered(request.Spec().url);
+    if (r.httpError) log::Warning(name + " collector: post failed: " + r.error);
   });
 }
 

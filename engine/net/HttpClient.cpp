@@ -234,12 +234,19 @@ void HttpClient::Finish(const HttpRequestPtr& request) {
     r.error = easy.statusLine.empty() ? "HTTP " + std::to_string(status) : easy.statusLine;
     char* location = nullptr;
     if (redirect && curl_easy_getinfo(easy.handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-      r.error += std::string(" (redirect to ") + location + " not followed)";
+      r.error += " (redirect to " + UrlForDisplay(location) + " not followed)";
     } else if (redirect) {
       r.error += " (redirect not followed)";
     }
   }
   request->done_ = true;
+}
+
+void HttpClient::WaitForActivity(std::chrono::milliseconds limit) {
+  if (!multi_ || inFlight_.empty() || limit.count() <= 0) return;
+  // curl_multi_poll also wakes for curl's own timers (a connect or a time-out due sooner).
+  curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, static_cast<int>(limit.count()), nullptr);
+  nextPerform_ = {};  // what woke the wait is taken at the next Poll
 }
 
 void HttpClient::Poll() {
@@ -285,6 +292,72 @@ void HttpClient::Poll() {
     Recycle(*request);
     if (request->completion_) std::exchange(request->completion_, {})(*request);
   }
+}
+
+namespace {
+// Splits an absolute address into the scheme (without "://") and the authority (host and
+// port, the user part dropped); the rest (path, query, fragment) in `rest`.
+bool SplitUrl(std::string_view url, std::string_view& scheme, std::string_view& authority, std::string_view& rest) {
+  const std::size_t sep = url.find("://");
+  if (sep == std::string_view::npos || sep == 0) return false;
+  scheme = url.substr(0, sep);
+  std::string_view tail = url.substr(sep + 3);
+  const std::size_t end = std::min(tail.find_first_of("/?#"), tail.size());
+  authority = tail.substr(0, end);
+  rest = tail.substr(end);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  return true;
+}
+}  // namespace
+
+std::string UrlForDisplay(std::string_view url) {
+  std::string_view scheme, authority, rest;
+  if (!SplitUrl(url, scheme, authority, rest)) return std::string(url.substr(0, std::min(url.find_first_of("?#"), url.size())));
+  rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+  std::string out;
+  out.reserve(scheme.size() + 3 + authority.size() + rest.size());
+  out.append(scheme).append("://").append(authority).append(rest);
+  return out;
+}
+
+std::string UrlAddress(std::string_view url) {
+  std::string_view scheme, authority, rest;
+  if (!SplitUrl(url, scheme, authority, rest) || authority.empty()) return {};
+  // A port is what follows the last colon outside an IPv6 literal's brackets.
+  const std::size_t bracket = authority.rfind(']');
+  const std::size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) return std::string(authority);
+  std::string lower(scheme);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const char* port = lower == "https" ? ":443" : lower == "http" ? ":80" : "";
+  return std::string(authority) + port;
+}
+
+std::string CheckHttpUrl(std::string_view url) {
+  if (url.empty()) return "it is empty";
+  CURLU* parsed = curl_url();
+  if (!parsed) return "it cannot be read";
+  const std::string text(url);
+  std::string why;
+  if (const CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
+#if LIBCURL_VERSION_NUM >= 0x075000
+    why = curl_url_strerror(rc);
+#else
+    why = "not an absolute address";
+#endif
+  } else {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+    curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+    const std::string s = scheme ? scheme : "";
+    if (s != "http" && s != "https") why = "the scheme is not http or https";
+    else if (!host || !*host) why = "it names no host";
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(parsed);
+  return why;
 }
 
 std::string UrlEncode(std::string_view text) {

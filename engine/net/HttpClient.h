@@ -3,7 +3,8 @@
 // HttpClient::Instance().Poll() once per frame; completions run inside Poll, on the main
 // thread. TLS peers and host names are always verified. Redirects are not followed: a 3xx
 // reply ends as an HTTP error naming where it pointed. A reply body is read up to a size
-// limit (after decompression); a longer one ends as a transport error.
+// limit (after decompression); a longer one ends as a transport error. Addresses in error
+// texts carry no query, fragment or user part: those may hold credentials.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -43,7 +44,8 @@ struct HttpResult {
   long status = 0;
   // curl's error text for a transport error ("Reply larger than N bytes" past the size
   // limit); the reply's status line ("HTTP/1.1 401 Unauthorized") for an HTTP error, with
-  // " (redirect to <address> not followed)" for a 3xx; empty otherwise.
+  // " (redirect to <address> not followed)" for a 3xx, the address without its query,
+  // fragment and user part; empty otherwise.
   std::string error;
   std::string body;
 };
@@ -101,6 +103,10 @@ class HttpClient {
   void Poll();
   static constexpr std::chrono::microseconds kPollInterval{250};
   std::size_t InFlight() const { return inFlight_.size(); }
+  // Blocks until a transfer in flight has something to do (a socket ready, one of curl's
+  // timers due) or `limit` has passed; returns at once when none is in flight. What a loop
+  // that only waits for replies calls between frames instead of spinning.
+  void WaitForActivity(std::chrono::milliseconds limit);
   // Finished transfer handles kept for the next requests (at most kMaxIdleHandles).
   std::size_t IdleHandles() const { return idle_.size(); }
   static constexpr std::size_t kMaxIdleHandles = 4;
@@ -125,6 +131,17 @@ class HttpClient {
   std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
   std::chrono::steady_clock::time_point nextPerform_{};
 };
+
+// `url` without its query, fragment and user part ("https://u:p@h/a?t=1#f" -> "https://h/a"):
+// the form in which an address may be shown in a log line or a message.
+std::string UrlForDisplay(std::string_view url);
+// "host:port" of an absolute address, the port filled in from the scheme (80 for http, 443
+// for https) when the address has none; empty when `url` names no host.
+std::string UrlAddress(std::string_view url);
+
+// Empty when `url` is an absolute http or https address with a host; otherwise why not (one
+// short text, for a message that names the address).
+std::string CheckHttpUrl(std::string_view url);
 
 // Percent-encoding as used in query strings and form bodies.
 std::string UrlEncode(std::string_view text);

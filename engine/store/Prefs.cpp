@@ -850,15 +850,21 @@ std::unique_ptr<PrefStore>& Current() {
 }
 }  // namespace
 
-std::filesystem::path Prefs::DefaultFile() {
+std::filesystem::path Prefs::DefaultFile(std::string* why) {
   if (const char* env = std::getenv("SF_PREFS"); env && *env) return env;
+  auto none = [why](std::string reason) {
+    if (why) *why = std::move(reason) + " (set SF_PREFS or --prefs to choose the store's file)";
+    return std::filesystem::path();
+  };
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
     base = xdg;
+    if (base.is_relative())
+      return none("the preference store has no place: XDG_DATA_HOME \"" + base.string() + "\" is not an absolute path");
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     base = std::filesystem::path(home) / ".local" / "share";
   } else {
-    base = std::filesystem::temp_directory_path();
+    return none("the preference store has no place: neither HOME nor XDG_DATA_HOME is set");
   }
   return base / "stepfight" / "prefs.db";
 }

@@ -92,8 +92,9 @@ class PrefStore {
 class Prefs {
  public:
   // SF_PREFS environment variable, else "$XDG_DATA_HOME/stepfight/prefs.db"
-  // (falling back to "~/.local/share/stepfight/prefs.db").
-  static std::filesystem::path DefaultFile();
+  // (falling back to "~/.local/share/stepfight/prefs.db"). Empty, with the reason in `why`,
+  // when neither tells a place: HOME unset (and no XDG_DATA_HOME), or a relative XDG_DATA_HOME.
+  static std::filesystem::path DefaultFile(std::string* why = nullptr);
   static void Open(const std::filesystem::path& file);
   static PrefStore& Store();
   // Closes the current store (the next use reopens the default).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/EngineState.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -37,9 +38,28 @@ constexpr std::array<std::string_view, kEaseCount> kNames = {
 
 }  // namespace
 
+namespace {
+struct MotionState {
+  bool reduced = false;
+};
+}  // namespace
+
+void SetReducedMotion(bool on) { EngineState::Part<MotionState>().reduced = on; }
+bool ReducedMotion() { return EngineState::Part<MotionState>().reduced; }
+
+Ease CalmEase(Ease ease) {
+  switch (ease) {
+    case Ease::InBack: case Ease::InElastic: case Ease::InBounce: return Ease::InCubic;
+    case Ease::OutBack: case Ease::OutElastic: case Ease::OutBounce: return Ease::OutCubic;
+    case Ease::InOutBack: case Ease::InOutElastic: case Ease::InOutBounce: return Ease::InOutCubic;
+    default: return ease;
+  }
+}
+
 float EaseValue(Ease ease, float t) {
   t = t < 0.f ? 0.f : (t > 1.f ? 1.f : t);  // Clamp01 without the call
   if (t == 0.f || t == 1.f) return t;  // every curve starts at 0 and ends at 1
+  if (ease >= Ease::InBack && ReducedMotion()) ease = CalmEase(ease);
   switch (ease) {
     case Ease::Linear: return t;
     case Ease::InSine: return 1.f - std::cos(t * kPi / 2.f);

@@ -27,6 +27,14 @@ inline constexpr int kEaseCount = static_cast<int>(Ease::InOutBounce) + 1;
 // Eased progress for linear progress `t` (clamped to [0, 1]).
 float EaseValue(Ease ease, float t);
 
+// Reduced motion (a player's setting, off by default): the curves that overshoot or bounce
+// (Back, Elastic, Bounce) ease as the Cubic curve of the same direction, so nothing springs
+// past its end. Process-wide; reset with the engine's state.
+void SetReducedMotion(bool on);
+bool ReducedMotion();
+// The curve `ease` is played as under reduced motion.
+Ease CalmEase(Ease ease);
+
 // "OutBack" and back; unknown names give none.
 std::string_view EaseName(Ease ease);
 std::optional<Ease> EaseFromName(std::string_view name);

@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Raycaster.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiParts.h"
 
@@ -55,6 +56,12 @@ Selectable* EventSystem::HandlerFor(const Graphic* hit) {
     }
   }
   return nullptr;
+}
+
+bool EventSystem::Reachable(const Selectable& widget) {
+  if (!widget.IsInteractable()) return false;
+  const glm::vec2 centre = FrameOf(widget.GetNode()).ScreenRect().Center();
+  return HandlerFor(Raycast(centre)) == &widget;
 }
 
 InputField* EventSystem::Focused() { return FocusedRef().Get(); }

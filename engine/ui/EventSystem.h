@@ -29,6 +29,9 @@ class EventSystem : public Component {
 
   // The enabled widget that handles events for `hit`: the nearest on its node or above.
   static Selectable* HandlerFor(const Graphic* hit);
+  // Interactable and on top where it is drawn: a press at its centre would reach it (widgets
+  // under a popup are not reachable).
+  static bool Reachable(const Selectable& widget);
 
   // The input field receiving typed text.
   static InputField* Focused();

@@ -55,6 +55,9 @@ class Button : public Selectable {
   UiEvent<> onClick;
   // Raised at the pointer going down over the button.
   UiEvent<> onPointerDown;
+  // The screen's default button: the one a keyboard's confirm key (or any other input that
+  // confirms) presses. A screen marks at most one.
+  bool isDefault = false;
 
   void OnPointerDown(glm::vec2 screenPoint) override;
   void OnPointerClick(glm::vec2 screenPoint) override;

@@ -98,7 +98,7 @@ void RegisterUiTypes() {
       .Field("alignment", &Label::alignment)
       .Field("font", &Label::font);
 
-  SelectableType<Button>("Button");
+  SelectableType<Button>("Button").Field("isDefault", &Button::isDefault);
   SelectableType<InputField>("InputField")
       .Setter<std::string>("text", [](InputField& f, const std::string& t) { f.AuthorText(t); })
       .Field("textComponent", &InputField::textComponent)

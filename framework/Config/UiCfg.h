@@ -14,6 +14,8 @@ class UiCfg {
   static void Load();
   // The panel's entry; none (logged "can't get UIInfo : " + name) for a panel without one.
   static std::optional<Manager::UI::UIInfo> GetUIInfo(Manager::UI::UiPanel uiPanel);
+  // Every panel's entry (the content check loads each template).
+  static const std::map<Manager::UI::UiPanel, Manager::UI::UIInfo>& All() { return _dictInfo; }
 
  private:
   static inline std::map<Manager::UI::UiPanel, Manager::UI::UIInfo> _dictInfo;

@@ -84,8 +84,15 @@ void PlayerCtrl::Awake() {
 }
 
 void PlayerCtrl::Update() {
-  if (!CanPlayGame()) return;
   GameVIew* view = View();
+  if (!CanPlayGame()) {
+    // The arrow keys also make the presses that come as clicks: a level's first press and a
+    // guide's button (the screen decides whether one is waiting).
+    if (view == nullptr || playing) return;
+    if (engine::Input::KeyDownThisFrame(engine::Key::Left)) view->KeyPressWaiting(true);
+    else if (engine::Input::KeyDownThisFrame(engine::Key::Right)) view->KeyPressWaiting(false);
+    return;
+  }
   if (engine::Input::PointerDownThisFrame()) {
     if (engine::ui::Graphic* hit = engine::ui::Raycast(engine::Input::PointerPosition())) {
       const std::string& name = hit->GetNode().Name();
@@ -234,7 +241,10 @@ void PlayerCtrl::PressExpected() {
 void PlayerCtrl::StartStep(float movet, float delayt) { StartRoutine(Atk(movet, delayt)); }
 
 engine::Routine PlayerCtrl::Atk(float movet, float delayt) {
-  if (hp <= 0.f) co_return;
+  if (hp <= 0.f) {
+    EndStepAsFall();
+    co_return;
+  }
   bool jump = false;
   MapItem* seg = CurMap();
   engine::Ref<engine::Node> next(seg ? seg->GetCurCube() : nullptr);
@@ -295,7 +305,6 @@ engine::Routine PlayerCtrl::Atk(float movet, float delayt) {
 }
 
 void PlayerCtrl::OnStepComplete() {
-  DataMgr& data = DataMgr::Instance();
   MapItem* seg = CurMap();
   if (seg != nullptr) seg->ArriveHere();
   ShowNextMapLabel();
@@ -303,6 +312,12 @@ void PlayerCtrl::OnStepComplete() {
   ++curCubeNum;
   GameVIew* view = View();
   if (view) view->SetProcess(curCubeNum, totalCubeNum - 1);
+  if (hp <= 0.f) {
+    // Health ran out while the step moved: the step ends as a fall and credits nothing; the
+    // revive offer or the fail is already under way.
+    EndStepAsFall();
+    return;
+  }
   if (view) {
     if (isInf) {
       totalScore += ccolor;
@@ -331,14 +346,8 @@ void PlayerCtrl::OnStepComplete() {
       }
       return;
     }
-    runCount = 0;
-    data.ResetTool_run();
-    if (GameVIew* v = View()) v->RefreshTools();
-    isRun = false;
-    isHandlePlayer = false;
-    engine::Time::SetTimeScale(1.f);
+    EndRun();
     SetAnimBool("Idle", true);
-    isCanByhurt = false;
     if (GameVIew* v = View()) {
       engine::Ref<PlayerCtrl> self(this);
       v->WaitContinue([self] {
@@ -363,6 +372,26 @@ void PlayerCtrl::OnStepComplete() {
     return;
   }
   isHandlePlayer = false;
+}
+
+void PlayerCtrl::EndRun() {
+  runCount = 0;
+  DataMgr::Instance().ResetTool_run();
+  if (GameVIew* v = View()) v->RefreshTools();
+  isRun = false;
+  isHandlePlayer = false;
+  engine::Time::SetTimeScale(1.f);
+  isCanByhurt = false;
+}
+
+void PlayerCtrl::EndStepAsFall() {
+  if (isRun) {
+    EndRun();
+    if (GameVIew* v = View()) v->WaitContinue(nullptr);  // the play buttons back for the revive
+    if (engine::Node* e = eff_run.Get()) engine::Destroy(*e, 0.01f);
+  }
+  isHandlePlayer = false;
+  inputType = CalCurInputType();
 }
 
 PlayerCtrl::InputType PlayerCtrl::CalCurInputType() const {
@@ -428,7 +457,8 @@ void PlayerCtrl::ByAtk(float damage, bool autoHit, bool byEnemyAtk, bool miss) {
 
 bool PlayerCtrl::CheckRun() {
   DataMgr& data = DataMgr::Instance();
-  if (!data.tool_run || data.sumOfToolRunRate < 1.f || isRun) return false;
+  // Never on a fallen player: the run would wait for steps that cannot start.
+  if (!data.tool_run || data.sumOfToolRunRate < 1.f || isRun || hp <= 0.f) return false;
   isRun = true;
   if (!isHandlePlayer) StartStep(moveTime, 0.f);
   isCanByhurt = false;

@@ -151,6 +151,11 @@ class PlayerCtrl : public engine::Component {
  private:
   engine::Routine Atk(float movet, float delayt);
   void OnStepComplete();
+  // A step that meets a player at 0 health: no credit, and the controller ready for the
+  // revive (no step in progress, no flash-run left waiting, the next input worked out).
+  void EndStepAsFall();
+  // The flash-run's end: charge spent, normal time, enemies held until the next press.
+  void EndRun();
   void StartStep(float movet, float delayt);
   // Button handling shared by CheckAtk and CheckJump.
   void Press(InputType button);

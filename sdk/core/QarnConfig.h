@@ -18,9 +18,10 @@ class QarnConfig {
   static constexpr const char* TypeName = "QarnConfig";
   static constexpr int MIN_TIMEOUT = 0;
   static constexpr int MAX_TIMEOUT = 60;
-  // Addresses used where the asset leaves them out.
-  static constexpr const char* DEFAULT_WEB_URL = "https://account.example.com/ums";
-  static constexpr const char* DEFAULT_LOCATION_URL = "https://geo.example.com/api/client";
+  // Addresses used where the asset leaves them out: the local dev server's defaults
+  // (scripts/devserver), so that a desktop build reports where a developer can watch.
+  static constexpr const char* DEFAULT_WEB_URL = "https://127.0.0.1:8443/ums";
+  static constexpr const char* DEFAULT_LOCATION_URL = "https://127.0.0.1:8443/api/client";
 
   // Settings (the asset's values replace these defaults).
   bool VerboseLog = false;

@@ -57,8 +57,22 @@ QarnSDK& QarnSDK::CreateHost(engine::Scene& scene) {
 bool QarnSDK::ReportsPending() {
   if (!Instance()) return false;
   const QarnTraceHelper* qarn = TraceManager::Instance().QarnTracer();
-  if (qarn && (qarn->QueueCount() > 0 || qarn->Sending())) return true;
+  if (qarn && qarn->HasReportsToSend()) return true;
   return engine::HttpClient::Instance().InFlight() > 0;
+}
+
+void QarnSDK::FinishReports(engine::App& app, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + limit;
+  engine::HttpClient& http = engine::HttpClient::Instance();
+  while (ReportsPending()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    // Sleeps until a reply moves (or a timer of curl's is due); with nothing in flight the
+    // frame below starts the next request.
+    http.WaitForActivity(std::min(left, std::chrono::milliseconds(100)));
+    app.Step(1.f / 60.f);
+  }
 }
 
 ITraceManager& QarnSDK::Tracer() { return TraceManager::Instance(); }
@@ -167,6 +181,7 @@ void QarnSDK::OnLocationHandler(bool success, int, const std::string& content) {
     std::string error;
     if (FromJsonInto(content, location, &error)) {
       config.SetLocaltion(std::move(location));
+      LocationKnown();
     } else {
       engine::log::Warning("QarnSDK.Json failed when localtion result:" + error);
       config.SetLocaltion(std::nullopt);
@@ -240,11 +255,18 @@ void QarnSDK::SetInitInfo(const std::shared_ptr<ResultInfo>& result) {
         if (region.name != location->country) continue;
         location->country_code = region.iso2;
         config.SetRegionCode(region.iso2);
-        TraceManager::Instance().UpdateLocaltionInfo();
+        LocationKnown();
         break;
       }
     }
   }
+}
+
+void QarnSDK::LocationKnown() {
+  // The uploader is among the adapters from the start; the trace manager attaches to it only
+  // when start-up has finished, after the geolocation answer, so it is reached here directly.
+  for (const auto& uploader : GetInterfaceInstance<QarnTraceHelper>().value_or(std::vector<std::shared_ptr<QarnTraceHelper>>{}))
+    uploader->UpdateLocaltionInfo();
 }
 
 void QarnSDK::CallbackOnInit(bool ok) {
@@ -309,6 +331,8 @@ void QarnSDK::OnApplicationQuit() {
   if (auto adapters = GetInterfaceInstance<IAppliationQuitInterface>()) {
     for (const auto& adapter : *adapters) adapter->OnApplicationQuit();
   }
+  // Events still held back (start-up unfinished, no open id) are kept with the uploader's.
+  TraceManager::Instance().OnApplicationQuit();
 }
 
 }  // namespace com::qarn::sdk

@@ -5,11 +5,13 @@
 // init call with its retries), forwards pause and quit to the adapters, receives the Java
 // side's event messages and runs the SDK's multi-frame work (web calls) as its routines.
 // The start-up state is class-wide: the host behaves as a singleton.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/App.h"
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
 #include "sdk/core/HandlerList.h"
@@ -44,10 +46,14 @@ class QarnSDK : public engine::Component {
   // is live already (it survives scene loads, so it is made once). The new host starts the SDK
   // unless it was started before in this process. Returns the live host.
   static QarnSDK& CreateHost(engine::Scene& scene);
-  // Reports still to go out: the uploader has events waiting or one in flight, or a web
-  // request (a partner's post among them) has not finished. A program that ends steps frames
-  // while this holds, so that the last events of a run are sent.
+  // Reports still to go out now: the uploader has one in flight, or events waiting while the
+  // log server is not known to be down, or a web request (a partner's post among them) has not
+  // finished.
   static bool ReportsPending();
+  // Before a program ends: steps `app` while reports are pending, waiting between frames for
+  // their sockets (no spin), for at most `limit` of real time. What is left is kept by the quit
+  // hooks.
+  static void FinishReports(engine::App& app, std::chrono::milliseconds limit);
   // The account manager, created on first use (also before any host exists).
   static UserManager& User();
   // The trace manager (created on first use).
@@ -115,6 +121,8 @@ class QarnSDK : public engine::Component {
   void OnReloadInitDone(const std::shared_ptr<ResultInfo>& info);
   void SetInitInfo(const std::shared_ptr<ResultInfo>& info);
   void CallbackOnInit(bool ok);
+  // The location in the configuration changed: the report uploader takes it.
+  void LocationKnown();
   void BuildHoldList();
   engine::Routine ReloadAfter(int seconds);
 

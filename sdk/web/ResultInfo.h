@@ -18,6 +18,9 @@ class ResultInfo : public Record<ResultInfo> {
   bool success = false;
   int error = 0;
   std::string message;
+  // For a call that got no answer: what the network said (the HTTP client's text of the last
+  // try, or "no network"). Not part of the reply; empty otherwise.
+  std::string network_error;
 
   // The call got no answer: not a success, and no error code from the server.
   bool ioerror() const { return !success && error == IO_ERROR_CODE; }

@@ -9,6 +9,8 @@
 #include "engine/core/Node.h"
 #include "engine/net/HttpAwait.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/ServiceWatch.h"
+#include "engine/core/EngineState.h"
 #include "sdk/account/LoginInfo.h"
 #include "sdk/core/JsonRecord.h"
 #include "sdk/core/QarnSDK.h"
@@ -69,6 +71,18 @@ std::pair<std::shared_ptr<ResultInfo>, bool> ReadReply(const std::string& conten
   failed->error = ResultInfo::IO_ERROR_CODE;
   failed->message = message;
   return {failed, false};
+}
+
+// The two services the calls go to, each watched for outages: one warning when it cannot be
+// reached, one info line when it answers again.
+struct ServiceWatches {
+  engine::ServiceWatch location{"QarnSDK: ", "geolocation service", "going on without a location"};
+  engine::ServiceWatch account{"QarnSDK: ", "account server", "calls fail until it answers"};
+};
+
+engine::ServiceWatch& WatchOf(WebAPI api) {
+  auto& watches = engine::EngineState::Part<ServiceWatches>();
+  return api == WebAPI::Location ? watches.location : watches.account;
 }
 
 }  // namespace
@@ -134,6 +148,7 @@ std::shared_ptr<WebServer> WebServer::Start(std::shared_ptr<WebServer> server) {
   QarnSDK* host = QarnSDK::Instance();
   if (!host || !host->GetNode().GetScene()) {
     engine::log::Error("QarnSDK.Web: no SDK host to run the call on.");
+    server->network_error_ = "no SDK host";
     server->Deliver(false, ResultInfo::IO_ERROR_CODE, ResultInfo::IO_ERROR_MSG);
     return server;
   }
@@ -179,6 +194,7 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
   if (!QarnSDK::HasNetwork()) {
     co_await engine::EndOfFrame{};
     engine::log::Warning("QarnSDK.Web: Invalid network.");
+    self->network_error_ = "no network";
     self->Deliver(false, ResultInfo::IO_ERROR_CODE, ResultInfo::IO_ERROR_MSG);
     co_return;
   }
@@ -216,10 +232,17 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
     co_await done;
 
     const engine::HttpResult& reply = request->Result();
+    engine::ServiceWatch& watch = WatchOf(self->api);
+    if (!reply.transportError) watch.Answered(url);
     if (reply.transportError || reply.body.empty()) {
-      engine::log::Warning("QarnSDK.Network Error:" + std::to_string(attempt) + ", " + reply.error);
+      // Each try is an info line; a service out of reach is one warning per outage (below).
+      const std::string why = !reply.error.empty() ? reply.error : "empty reply (HTTP " + std::to_string(reply.status) + ")";
+      engine::log::Info("QarnSDK.Network Error:" + std::to_string(attempt) + ", " + why);
       request.reset();
       if (attempt < TRY_MAX) continue;
+      if (reply.transportError) watch.Failed(url);
+      else engine::log::Warning("QarnSDK.Web: " + engine::UrlForDisplay(url) + " answered " + std::to_string(TRY_MAX) + " times with an empty reply");
+      self->network_error_ = why;
       content = ResultInfo::IO_ERROR_MSG;
       code = ResultInfo::IO_ERROR_CODE;
     } else if (reply.httpError) {
@@ -268,6 +291,7 @@ void WebServer::Deliver(bool success, int code, const std::string& content) {
       result->success = false;
       result->error = code;
       result->message = content;
+      if (code == ResultInfo::IO_ERROR_CODE) result->network_error = network_error_;
     }
     if (QarnSDK::IsVerboseLog()) engine::log::Info("QarnSDK.Web result:" + result->ToString());
     ret(result);

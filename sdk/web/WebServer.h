@@ -83,6 +83,8 @@ class WebServer : public std::enable_shared_from_this<WebServer> {
   static engine::Routine Run(std::shared_ptr<WebServer> self);
   void Deliver(bool success, int code, const std::string& content);
   std::shared_ptr<ResultInfo> ReadResult(const std::string& content) const;
+  // What the network said when the call got no answer (handed on in the result).
+  std::string network_error_;
 };
 
 // The text with the values of credential members ("access_token", "token", "password" and

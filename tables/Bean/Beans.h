@@ -26,7 +26,9 @@ typename ColumnType<K>::type ReadColumn(LocalBean& bean) {
   const ColumnType<ColumnKind::kind>::type& name() const { return name##_; }                      \
   void Set##name(ColumnType<ColumnKind::kind>::type value) { name##_ = std::move(value); }
 #define SF_BEAN_FIELD(name, kind) ColumnType<ColumnKind::kind>::type name##_{};
-#define SF_BEAN_READ(name, kind) name##_ = ReadColumn<ColumnKind::kind>(*this);
+#define SF_BEAN_READ(name, kind) \
+  column_ = #name;               \
+  name##_ = ReadColumn<ColumnKind::kind>(*this);
 
 // A row class named `cls` with the columns of `COLUMNS` and the `EXTRA` public members.
 #define SF_DECLARE_BEAN(cls, COLUMNS, EXTRA)                                                \

@@ -113,7 +113,9 @@ bool SdkWorld::Start() {
   return StepUntil([] { return com::qarn::sdk::QarnSDK::IsInited(); });
 }
 
-void SdkWorld::Quit() {
+void SdkWorld::Quit(std::chrono::milliseconds reportsLimit) {
+  com::qarn::sdk::QarnSDK::FinishReports(*app, reportsLimit);
+  app->Pause(true);
   app->Quit();
   app.reset();
   host = nullptr;

@@ -91,8 +91,9 @@ struct SdkWorld {
   // Frames until `done` holds (false after a real-time limit).
   bool StepUntil(const std::function<bool()>& done, float dt = 1.f / 60.f);
   com::qarn::sdk::TraceManager& Tracer() { return com::qarn::sdk::TraceManager::Instance(); }
-  // Quits the application (adapters keep what they must) and tears the loop down.
-  void Quit();
+  // Quits the application as a program ends (reports get up to `reportsLimit` to go out, then
+  // the pause and quit hooks keep what is left) and tears the loop down.
+  void Quit(std::chrono::milliseconds reportsLimit = std::chrono::milliseconds(0));
 };
 
 }  // namespace sftest

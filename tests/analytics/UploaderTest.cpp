@@ -14,8 +14,10 @@
 
 #include "analytics/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/Prefs.h"
+#include "sdk/web/WebServer.h"
 #include "sdk/account/LocalCache.h"
 #include "sdk/account/UserManager.h"
 
@@ -26,7 +28,8 @@ using engine::log::Level;
 using testing::ElementsAre;
 
 // Accepts connections, reads the request line and closes without answering: every request
-// fails at the network level. Records the request targets.
+// fails at the network level, until StartAnswering (then each gets 200 and "{}"). Records the
+// request targets.
 class SilentServer {
  public:
   SilentServer() {
@@ -59,6 +62,16 @@ class SilentServer {
           std::lock_guard lock(mutex_);
           targets_.push_back(request.substr(sp1 + 1, sp2 - sp1 - 1));
         }
+        if (answer_) {
+          // Read to the end of the head (a GET has no body), then answer.
+          while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(n));
+          }
+          static constexpr char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+          (void)!::send(client, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+        }
         ::close(client);
       }
     });
@@ -70,15 +83,18 @@ class SilentServer {
     thread_.join();
   }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::vector<std::string> Targets() const {
     std::lock_guard lock(mutex_);
     return targets_;
   }
+  void StartAnswering() { answer_ = true; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> answer_{false};
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
@@ -127,6 +143,13 @@ class Uploader : public testing::Test {
   }
   void Log(const std::string& key, TraceParamsPtr params = nullptr) {
     world.Tracer().LogEvent(key, params ? params : MakeTraceParams({}));
+  }
+  // The next start of the program on the same preference store, booted.
+  void Restart() {
+    world.prefs.Reopen();
+    QarnSDK::ResetForTests();
+    world.MakeHost();
+    Boot();
   }
   QarnTraceHelper& Qarn() { return *world.Tracer().QarnTracer(); }
   bool Idle() { return world.Tracer().QarnTracer() && Qarn().QueueCount() == 0 && !Qarn().Sending(); }
@@ -179,21 +202,40 @@ TEST_F(Uploader, EventsBeforeStartUpAreHeldThenSentInOrder) {
   EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use", "level_success"));
 }
 
-TEST_F(Uploader, DeadServerGetsThreeAttemptsPerEventThenTheNextEvent) {
+// An outage: three tries of the first event, one warning, every event kept in order; later
+// tries are one each and say nothing new; the first answer is said once and everything goes
+// out in order, each event once.
+TEST_F(Uploader, UnreachableServerIsSaidOnceEventsWaitAndGoOutInOrderWhenItIsBack) {
   SilentServer server;
   ReportTo(server.Base());
   Boot();
+  world.logs.Clear();  // the geolocation service is not reachable either
   Log("Level_start");
   Log("Prop1_use");
-  ASSERT_TRUE(world.StepUntil([&] { return Idle(); }));
-  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 6; }));
-  EXPECT_THAT(Events(server.Targets()),
-              ElementsAre("level_start", "level_start", "level_start", "prop1_use", "prop1_use", "prop1_use"));
-  std::size_t failures = 0;
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown(); }));
+  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "level_start", "level_start"));
+  EXPECT_EQ(Qarn().QueueCount(), 2u);
+  EXPECT_FALSE(Qarn().HasReportsToSend());  // a program ending now does not wait for the next try
+  Log("Level_success");
+  const std::string down = "QarnSDK: log server " + server.Address() + " not reachable; reports kept, retrying";
+  // The next try (after a second) is one request, and the outage is not said again.
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 4 && !Qarn().Sending(); }));
+  EXPECT_TRUE(Qarn().ServerDown());
+  std::vector<std::string> warnings;
   for (const auto& line : world.logs.Lines()) {
-    if (line.level == Level::Warning && line.text.rfind("QarnSDK.Qarn.Report network error: ", 0) == 0) ++failures;
+    if (line.level != Level::Info) warnings.push_back(line.text);
   }
-  EXPECT_EQ(failures, 6u);
+  EXPECT_THAT(warnings, ElementsAre(down));
+
+  server.StartAnswering();
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 7 && Idle(); }));
+  for (int i = 0; i < 10; ++i) world.Step();
+  const auto events = Events(server.Targets());
+  EXPECT_THAT(std::vector<std::string>(events.begin() + 4, events.end()),
+              ElementsAre("level_start", "prop1_use", "level_success"));
+  EXPECT_EQ(server.Targets().size(), 7u);
+  EXPECT_EQ(world.logs.Count(Level::Warning), 1u);
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK: log server " + server.Address() + " reachable again"));
 }
 
 TEST_F(Uploader, HttpErrorStatusIsSentOnceAndLogged) {
@@ -265,33 +307,31 @@ TEST_F(Uploader, AfterALogInAccountIdJoinsDistinctIdAndBothStay) {
   EXPECT_EQ(targets[1].find("token-secret"), std::string::npos);
 }
 
-TEST_F(Uploader, EventsQueuedAtQuitGoOutFirstAfterARestartAndNoneTwice) {
-  sftest::RecordingServer server([this](const httplib::Request&, httplib::Response&, int hit) {
-    if (hit == 1) gate.Wait();
-  });
-  ReportTo(server.Base());
+// A log server that never answers, then one that does: what was queued, and the event whose
+// request had no answer when the program ended, arrive at the next start, once each, in order,
+// before the new events; a third start sends nothing again.
+TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
+  sftest::RecordingServer silent([this](const httplib::Request&, httplib::Response&, int) { gate.Wait(); });
+  ReportTo(silent.Base());
   Boot();
-  Log("Level_start");  // in flight at quit: it has arrived, so it is not kept
-  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 1; }));
-  Log("Prop1_use", MakeTraceParams({{"n", 1}}));
-  Log("Level_success", MakeTraceParams({{"n", 2}}));
+  Log("Level_start", MakeTraceParams({{"n", 1}}));  // in flight at quit, never answered
+  ASSERT_TRUE(world.StepUntil([&] { return silent.Targets().size() == 1; }));
+  Log("Prop1_use", MakeTraceParams({{"n", 2}}));
+  Log("Level_success", MakeTraceParams({{"n", 3}}));
   EXPECT_EQ(Qarn().QueueCount(), 2u);
-  world.Quit();
-  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 2 waiting events for the next start"));
+  world.Quit(std::chrono::milliseconds(100));
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 3 waiting events for the next start"));
   gate.Release();
 
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
-  Log("Level_start", MakeTraceParams({{"n", 3}}));
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Restart();
+  Log("Level_start", MakeTraceParams({{"n", 4}}));
   ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 4 && Idle(); }));
   for (int i = 0; i < 10; ++i) world.Step();
   const auto targets = server.Targets();
   EXPECT_THAT(Events(targets), ElementsAre("level_start", "prop1_use", "level_success", "level_start"));
-  EXPECT_EQ(sftest::QueryValue(targets[1], "n"), "1");
-  EXPECT_EQ(sftest::QueryValue(targets[2], "n"), "2");
-  EXPECT_EQ(sftest::QueryValue(targets[3], "n"), "3");
+  for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
   EXPECT_FALSE(engine::Prefs::HasKey(QarnTraceHelper::STORE_KEY));
 
   // A third start sends nothing again.
@@ -303,8 +343,84 @@ TEST_F(Uploader, EventsQueuedAtQuitGoOutFirstAfterARestartAndNoneTwice) {
   EXPECT_EQ(server.Targets().size(), 4u);
 }
 
+// A program that ends waits for the reports that can still go out (frames step while a reply
+// is awaited), and not at all while the log server is known to be down.
+TEST_F(Uploader, TheExitWaitSendsWhatCanGoOutAndSkipsADownServer) {
+  {
+    sftest::RecordingServer server;
+    ReportTo(server.Base());
+    Boot();
+    Log("Level_start");
+    Log("Prop1_use");
+    EXPECT_TRUE(QarnSDK::ReportsPending());
+    QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+    EXPECT_FALSE(QarnSDK::ReportsPending());
+    EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use"));
+  }
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Restart();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown() && engine::HttpClient::Instance().InFlight() == 0; }));
+  const std::int64_t frames = engine::Time::FrameCount();
+  QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+  EXPECT_EQ(engine::Time::FrameCount(), frames);
+  world.Quit();
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 1 waiting events for the next start"));
+}
+
+// A full queue behind an event the server could not take: all of them are kept, the one tried
+// first still first.
+TEST_F(Uploader, AFullQueueBehindAFailedEventIsKeptWhole) {
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Boot();
+  for (int i = 1; i <= 102; ++i) Log("Prop1_use", MakeTraceParams({{"n", i}}));  // the last one finds the queue full
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown(); }));
+  EXPECT_EQ(Qarn().QueueCount(), 101u);
+  world.Quit();
+
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Restart();
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 101 && Idle(); }));
+  const auto targets = server.Targets();
+  for (int i = 0; i < 101; ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
+  EXPECT_FALSE(world.logs.Contains("kept events are unreadable"));
+}
+
+// Events the trace manager still held for start-up (the geolocation answer had not come) are
+// kept with the queue and go out once after the next start, ahead of new ones.
+TEST_F(Uploader, EventsHeldForStartUpAtQuitAreKeptAndArriveOnceAfterTheNextStart) {
+  sftest::RecordingServer slowLocation([this](const httplib::Request&, httplib::Response&, int) { gate.Wait(); });
+  world.config->LocationUrl = slowLocation.Base() + "/api/client";
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  world.host->Initialize("");
+  world.Tracer().SetConfig(kConfig);
+  world.Tracer().SetOpenId("device-1");
+  Log("Level_start", MakeTraceParams({{"n", 1}}));
+  Log("Prop1_use", MakeTraceParams({{"n", 2}}));
+  ASSERT_TRUE(world.StepUntil([&] { return slowLocation.Targets().size() == 1; }));
+  EXPECT_FALSE(QarnSDK::IsInited());
+  world.Quit(std::chrono::milliseconds(100));
+  EXPECT_TRUE(engine::Prefs::HasKey(TraceManager::STORE_KEY));
+  gate.Release();
+
+  world.config->LocationUrl = server.Base() + "/api/client";
+  Restart();
+  Log("Level_success", MakeTraceParams({{"n", 3}}));
+  ASSERT_TRUE(world.StepUntil([&] { return server.TargetsOf("/api/client_log").size() >= 3 && Idle(); }));
+  for (int i = 0; i < 10; ++i) world.Step();
+  const auto targets = server.TargetsOf("/api/client_log");
+  EXPECT_THAT(Events(targets), ElementsAre("level_start", "prop1_use", "level_success"));
+  for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
+  EXPECT_FALSE(engine::Prefs::HasKey(TraceManager::STORE_KEY));
+}
+
 // The host torn down while an event is in flight (its scene gone, the process going on):
-// that request is aborted, and the next host of the process sends what follows.
+// that request is aborted without an answer, so the next host of the process sends that event
+// again, then what follows.
 TEST_F(Uploader, HostTornDownMidSendLeavesTheNextHostSending) {
   sftest::RecordingServer server([this](const httplib::Request&, httplib::Response&, int hit) {
     if (hit == 1) gate.Wait();
@@ -319,8 +435,8 @@ TEST_F(Uploader, HostTornDownMidSendLeavesTheNextHostSending) {
   EXPECT_EQ(engine::HttpClient::Instance().InFlight(), 0u);
   gate.Release();
   Log("Level_success");
-  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 2 && Idle(); }));
-  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "level_success"));
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 3 && Idle(); }));
+  EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "level_start", "level_success"));
 }
 
 // The boot of a new scene loop in the same process (the first host gone with its scene)
@@ -351,6 +467,58 @@ TEST_F(Uploader, ALaterHostOfTheProcessReportsAsTheFirstDid) {
   EXPECT_EQ(withoutTime(targets[1]), withoutTime(targets[0]));
   EXPECT_EQ(sftest::QueryValue(targets[1], "distinct_id"), "device-1");
 }
+
+// Without the init call (UseGUI off) the geolocation answer is the only location there is: the
+// uploader's reports carry it.
+TEST_F(Uploader, TheGeolocationAnswerReachesTheReports) {
+  sftest::RecordingServer server([](const httplib::Request& req, httplib::Response& res, int) {
+    if (req.path == "/api/client") {
+      res.set_content(R"({"ip":"10.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Mitte"})",
+                      "application/json");
+    }
+  });
+  world.config->LocationUrl = server.Base() + "/api/client";
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return server.TargetsOf("/api/client_log").size() == 1 && Idle(); }));
+  const std::string target = server.TargetsOf("/api/client_log")[0];
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ip", "10.0.0.1"}, {"country_code", "DE"}, {"country", "Germany"}, {"province", "Berlin"}, {"city", "Mitte"}}) {
+    EXPECT_EQ(sftest::QueryValue(target, name), value) << name << " in " << target;
+  }
+}
+
+// A server that answers every call with a redirect whose target carries credentials: neither
+// the uploader's nor an account call's log lines, verbose or quiet, nor the result handed to
+// the caller, carries the target's query, fragment or user part.
+class RedirectTexts : public Uploader, public testing::WithParamInterface<bool> {};
+
+TEST_P(RedirectTexts, NameTheTargetWithoutItsSecrets) {
+  sftest::RecordingServer server([](const httplib::Request&, httplib::Response& res, int) {
+    res.set_redirect("https://user:pw-SECRET1@evil.example:444/cb?access_token=SECRET2&state=s#SECRET3", 302);
+    res.set_content("moved", "text/plain");
+  });
+  world.config->VerboseLog = GetParam();
+  world.config->WebUrl = server.Base() + "/ums";
+  ReportTo(server.Base());
+  Boot();
+  Log("Level_start");
+  std::shared_ptr<ResultInfo> result;
+  WebServer::Call(WebAPI::LoginAuth, HttpVerb::POST, WebParams{{"game_open_id", "g"}, {"access_token", "t"}},
+                  [&](std::shared_ptr<ResultInfo> r) { result = std::move(r); });
+  ASSERT_TRUE(world.StepUntil([&] { return result && server.TargetsOf("/api/client_log").size() == 1 && Idle(); }));
+  const std::string shown = "(redirect to https://evil.example:444/cb not followed)";
+  EXPECT_EQ(result->error, 302);
+  EXPECT_NE(result->message.find(shown), std::string::npos) << result->message;
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Qarn.Report http error: HTTP/1.1 302 Found " + shown));
+  EXPECT_TRUE(world.logs.Contains("QarnSDK.Http Error:HTTP/1.1 302 Found " + shown));
+  for (const std::string& line : world.logs.Texts()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+  EXPECT_EQ(result->message.find("SECRET"), std::string::npos) << result->message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, RedirectTexts, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Verbose" : "Quiet"; });
 
 struct StoredCase {
   const char* name;

@@ -11,6 +11,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "tests/e2e/Process.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -133,6 +134,61 @@ TEST(Program, HeadlessAutoplayReportsTheLevelsEvents) {
     }
   }
   EXPECT_THAT(startedLevels, Contains("1")) << events.dump(1);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// The lines of `log` that start with `prefix`, without it.
+std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+  }
+  return out;
+}
+
+// Three runs with none of the services there (the shipped addresses, on ports where nothing
+// listens): each service is said once, the reports are kept, and the next start, with the
+// dev server there, delivers each of them once, in the order they were logged.
+TEST(Program, WithoutTheServicesEachIsSaidOnceAndTheReportsArriveOnceAtTheNextStart) {
+  sftest::TempDir dir;
+  const std::string https = "https://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort());
+  const std::string http = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort());
+  const Json away{{"TracerReportUrl", http + "/api/client_log"},     {"LocationUrl", https + "/api/client"},
+                  {"WebUrl", https + "/ums"},                        {"FirebaseCollectorUrl", https + "/collect/firebase"},
+                  {"AdjustCollectorUrl", https + "/collect/adjust"}, {"FacebookCollectorUrl", https + "/collect/facebook"}};
+  dir.Write("away/QarnSDK-Config.json", away.dump(2));
+  const std::string prefs = (dir / "prefs.db").string();
+  const int status = sftest::RunToEnd({SF_PROGRAM_EXE, "--headless", "--runs", "3", "--prefs", prefs, "--assets",
+                                       (dir / "away").string() + ":" + SF_BUILD_ASSETS_DIR + ":" + SF_SOURCE_ASSETS_DIR},
+                                      dir / "away.txt", std::chrono::seconds(600));
+  const std::string log = ReadProgramFile(dir / "away.txt");
+  ASSERT_EQ(status, 0) << log;
+  const std::vector<std::string> warnings = LinesAfter(log, "[warning] ");
+  EXPECT_THAT(warnings, testing::UnorderedElementsAre(
+                            "QarnSDK: log server " + http.substr(7) + " not reachable; reports kept, retrying",
+                            "QarnSDK: geolocation service " + https.substr(8) + " not reachable; going on without a location",
+                            "Facebook collector " + https.substr(8) + " not reachable; events dropped",
+                            "QarnSDK Could not resolve all Firebase dependencies: UnavailableOther"))
+      << log;
+  // What the uploader was handed, in order (the shipped trace table names each key in lower case).
+  std::vector<std::string> logged;
+  for (std::string key : LinesAfter(log, "[info] QarnSDK.LogEvent:")) {
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    logged.push_back(key);
+  }
+  ASSERT_FALSE(logged.empty()) << log;
+  EXPECT_NE(log.find("QarnSDK.Qarn.Report: kept " + std::to_string(logged.size()) + " waiting events"), std::string::npos)
+      << log;
+
+  sftest::DevServer server(dir / "data");
+  ASSERT_TRUE(server.Ready()) << server.ErrorText();
+  const std::string roots = PointSdkAt(server, dir);
+  ASSERT_EQ(sftest::RunToEnd({SF_PROGRAM_EXE, "--frames", "30", "--prefs", prefs, "--assets", roots}, dir / "back.txt"), 0)
+      << ReadProgramFile(dir / "back.txt");
+  const Json events = Events(server);
+  ASSERT_TRUE(events.is_object());
+  EXPECT_EQ(FieldOf(events, "log", "event"), logged) << events.dump(1);
   EXPECT_EQ(server.Stop(), 0);
 }
 

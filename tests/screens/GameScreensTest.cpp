@@ -2,7 +2,12 @@
 // on the real layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/store/Prefs.h"
+#include "engine/ui/RectTransform.h"
+#include "game/MapConfig.h"
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
 #include "screens/Revive_View.h"
@@ -36,6 +41,57 @@ TEST_F(GameScreensTest, ProgressBarShowsTheWholePercentAndAFullBarPastTheEnd) {
     EXPECT_NEAR(view.process->FillAmount(), c.fill, 1e-4f);
     EXPECT_NEAR(view.processT->GetNode().LocalPosition().x, view.processTxOffset + c.fill * view.processHeight, 0.5f);
   }
+}
+
+TEST_F(GameScreensTest, ThePercentageRidesAtTheFillsEndAndStaysWholeOnTheScreen) {
+  GameVIew& view = OpenGame();
+  auto& bar = *view.process->GetNode().Parent()->GetComponent<engine::ui::RectTransform>();
+  auto& label = *view.processT->GetComponent<engine::ui::RectTransform>();
+  const engine::ui::Rect screen = engine::ui::FrameOf(view.GetNode()).ScreenRect();
+  const glm::vec2 authoredMin = bar.AnchorMin(), authoredMax = bar.AnchorMax(), authoredSize = bar.SizeDelta();
+  struct Case {
+    const char* layout;
+    bool fullWidth;  // the bar stretched over the whole screen: its ends are at the edges
+    float width;     // else its width
+    int cur, total;
+  };
+  const Case cases[] = {
+      {"as laid out", false, authoredSize.x, 0, 4},  {"as laid out", false, authoredSize.x, 1, 4},
+      {"as laid out", false, authoredSize.x, 4, 4},  {"edge to edge", true, 0.f, 0, 4},
+      {"edge to edge", true, 0.f, 2, 4},             {"edge to edge", true, 0.f, 5, 4},
+      {"narrowed after opening", false, 400.f, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.cur) + "/" + std::to_string(c.total));
+    bar.SetAnchorMin(c.fullWidth ? glm::vec2(0.f, authoredMin.y) : authoredMin);
+    bar.SetAnchorMax(c.fullWidth ? glm::vec2(1.f, authoredMax.y) : authoredMax);
+    bar.SetSizeDelta({c.width, authoredSize.y});
+    view.SetProcess(c.cur, c.total);
+    Seconds(0.25f);
+    const engine::ui::Rect fill = engine::ui::FrameOf(view.process->GetNode()).ScreenRect();
+    const engine::ui::Rect shown = label.ScreenRect();
+    const float end = std::min(1.f, static_cast<float>(c.cur) / static_cast<float>(c.total));
+    const float fillEnd = fill.min.x + end * (fill.max.x - fill.min.x);
+    EXPECT_GE(shown.min.x, screen.min.x - 0.5f);
+    EXPECT_LE(shown.max.x, screen.max.x + 0.5f);
+    if (fillEnd - shown.Size().x / 2 >= screen.min.x && fillEnd + shown.Size().x / 2 <= screen.max.x) {
+      EXPECT_NEAR(shown.Center().x, fillEnd, 0.5f) << "at the fill's end";
+    } else {
+      // Held at the edge the end is past.
+      const bool left = fillEnd < screen.Center().x;
+      EXPECT_NEAR(left ? shown.min.x : shown.max.x, left ? screen.min.x : screen.max.x, 0.5f) << "at the screen's edge";
+    }
+  }
+}
+
+TEST_F(GameScreensTest, TheCountdownShowsOnlyWhereItCounts) {
+  for (bool miss : {false, true}) {
+    MapConfig::IsMiss = miss;
+    GameVIew& view = OpenGame();
+    EXPECT_EQ(view.tx_time->GetNode().Parent()->ActiveSelf(), miss) << "miss mode " << miss;
+    view.Close();
+  }
+  MapConfig::IsMiss = false;
 }
 
 TEST_F(GameScreensTest, HealthPipsCountdownAndMultiplier) {

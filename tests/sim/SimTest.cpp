@@ -54,6 +54,7 @@ TEST_F(SimTest, SameSeedSameLinesAndASlowHumanFails) {
 
   o.reaction = 0.6f;
   o.seed = 1;
+  o.level = 10;  // one enemy in front of the player on every track of it
   const RunResult slow = PlayRun(o, 0);
   EXPECT_FALSE(slow.win);
   EXPECT_EQ(slow.hits, 1) << "the first late press is hit once, and the declined revive ends the run";
@@ -96,15 +97,110 @@ std::pair<int, std::string> RunProgram(const std::string& args) {
 }
 
 TEST(SimCommand, BadArgumentsAreOneLineAndExitTwo) {
-  const char* cases[] = {
-      "sim --type Foo", "sim --bot lazy", "sim --level 0", "sim --runs x", "sim --error 2",
-      "sim --sweep --reactions 0.2,abc", "sim --nonsense",
+  struct Case {
+    const char* args;
+    const char* says;  // part of the one line, "" for any
   };
-  for (const char* args : cases) {
-    auto [code, out] = RunProgram(args);
-    EXPECT_EQ(code, 2) << args << ": " << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << args << ": " << out;
+  const Case cases[] = {
+      {"sim --type Foo", ""},
+      {"sim --bot lazy", ""},
+      {"sim --level 0", "--level: \"0\" is out of range (accepted: 1 to 100000)"},
+      {"sim --runs x", "--runs: \"x\" is not a whole decimal number (accepted: 1 to 100000000)"},
+      {"sim --error 2", "(accepted: 0 to 1)"},
+      {"sim --reaction nan", "--reaction: \"nan\" is not a number (accepted: 0.001 to 60)"},
+      {"sim --reaction -inf", "is not a number (accepted: 0.001 to 60)"},
+      {"sim --spread 1e400", "--spread: \"1e400\" is out of range (accepted: 0 to 2)"},
+      {"sim --dt 0", "(accepted: 0.0001 to 1)"},
+      {"sim --seed -1", "--seed: \"-1\" is out of range (accepted: 0 to 9223372036854775807)"},
+      {"sim --max-seconds inf", "(accepted: 1 to 86400)"},
+      {"sim --steps 1.5", "is not a whole decimal number"},
+      {"sim --to-level 1e3", "is not a whole decimal number"},
+      {"sim --sweep --reactions 0.2,abc", "--reactions: \"abc\" is not a number (accepted: 0.001 to 60)"},
+      {"sim --sweep --reactions 0.2,nan", "is not a number"},
+      {"sim --screens --bot demo", "--screens has no demo mode"},
+      {"sim --screens --sweep", "--sweep runs without screens"},
+      {"sim --nonsense", ""},
+      {"--runs 0", "(accepted: 1 to 1000000)"},
+      {"--reaction nan", "(accepted: 0 to 60)"},
+      {"ragdoll --dt nan", "--dt: \"nan\" is not a number (accepted: 0.0001 to 1)"},
+      {"ragdoll --seconds inf", "(accepted: 0.001 to 3600)"},
+      {"ragdoll --push-at -1", "(accepted: 0 to 3600)"},
+      // In range one by one, but together hours of physics, or not one frame.
+      {"ragdoll --seconds 3600 --dt 0.0001", "makes 3.6e+07 frames (accepted: 1 to 216000)"},
+      {"ragdoll --seconds 0.001 --dt 0.5", "makes 0 frames (accepted: 1 to 216000)"},
+  };
+  for (const Case& c : cases) {
+    auto [code, out] = RunProgram(c.args);
+    EXPECT_EQ(code, 2) << c.args << ": " << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
   }
+}
+
+TEST(SimCommand, HelpStatesEveryRangeAndTheTimeLimit) {
+  auto [code, out] = RunProgram("sim --help");
+  ASSERT_EQ(code, 0) << out;
+  for (const char* text : {"(1 to 86400)", "1800", "(0.001 to 60)", "(0 to 9223372036854775807)", "(0 to 2)"})
+    EXPECT_NE(out.find(text), std::string::npos) << text << " in\n" << out;
+  EXPECT_EQ(out.find("e+"), std::string::npos) << "ranges as written, not as the largest number:\n" << out;
+}
+
+// A run that neither wins nor falls within --max-seconds is a timeout, on both paths.
+TEST(SimCommand, InfiniteRunsEndAsTimeoutAtTheTimeLimit) {
+  for (const char* screens : {"", " --screens"}) {
+    auto [code, out] = RunProgram(std::string("sim --inf --steps 100000000 --max-seconds 2") + screens);
+    EXPECT_EQ(code, 0) << screens << ": " << out;
+    EXPECT_NE(out.find("\"result\":\"timeout\""), std::string::npos) << screens << ": " << out;
+  }
+}
+
+// Each program line of a run's report: its "result" values in order.
+std::vector<std::string> Results(const std::string& out) {
+  std::vector<std::string> results;
+  const std::string key = "\"result\":\"";
+  for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    results.push_back(out.substr(from, out.find('"', from) - from));
+  }
+  return results;
+}
+
+// The plain simulator and the real scene played through its screens judge the same player
+// alike: for reaction times on both sides of an enemy's deadline, the same result, or a
+// different one only where the plain simulator one frame earlier or later agrees.
+TEST(SimCommand, ScreensAndPlainSimulatorAgreeAroundTheDeadline) {
+  const double frame = 1.0 / 60.0;
+  for (const char* type : {"RedeRuri", "ZuvoDoza"}) {
+    // Level 10: one enemy becomes ready in front of the player on every track of it.
+    const std::string common = std::string("sim --type ") + type + " --level 10 --bot human --spread 0 --reaction ";
+    auto plain = [&](double reaction) {
+      auto [code, out] = RunProgram(common + std::to_string(reaction));
+      EXPECT_EQ(code, 0) << out;
+      const auto r = Results(out);
+      return r.size() == 1 ? r[0] : "?";
+    };
+    bool won = false, lost = false;
+    for (double reaction : {0.30, 0.35, 0.36, 0.365, 0.37, 0.375, 0.38, 0.40}) {
+      SCOPED_TRACE(std::string(type) + " reaction " + std::to_string(reaction));
+      auto [code, out] = RunProgram(common + std::to_string(reaction) + " --screens");
+      ASSERT_EQ(code, 0) << out;
+      const auto screens = Results(out);
+      ASSERT_EQ(screens.size(), 1u) << out;
+      const std::string same = plain(reaction);
+      if (same != screens[0]) {
+        EXPECT_TRUE(plain(reaction - frame) == screens[0] || plain(reaction + frame) == screens[0])
+            << "plain " << same << ", screens " << screens[0];
+      }
+      won = won || screens[0] == "win";
+      lost = lost || screens[0] == "fail";
+    }
+    EXPECT_TRUE(won && lost) << type << ": the table straddles the deadline";
+  }
+  // With the human's spread of reaction times, run by run on the same seeds.
+  const std::string human = "sim --type ZuvoDoza --level 3 --bot human --reaction 0.3 --error 0.05 --runs 6 --seed 4";
+  const auto plainRuns = Results(RunProgram(human).second);
+  EXPECT_EQ(plainRuns.size(), 6u);
+  EXPECT_EQ(Results(RunProgram(human + " --screens").second), plainRuns);
 }
 
 TEST(SimCommand, SweepWritesWinRatesPerLevel) {
@@ -129,38 +225,51 @@ TEST(SimCommand, SweepWritesWinRatesPerLevel) {
 
 namespace {
 
-// The committed sweeps (tools/content/sweep-<type>.csv): for a middling reaction time the win
-// rate falls from the first levels to the last without a cliff, and late levels are not easy.
-TEST(DifficultyCurve, WinRateFallsSteadilyOverTheLevels) {
+// A short sweep of the current build and tables: the first levels are won by slow players, the
+// 0.25 s curve falls block by block without a cliff and crosses one half in the middle levels.
+// (The tuning itself rests on 600 runs a level: scripts/tuning --sweep.)
+TEST(DifficultyCurve, ShortLiveSweepFallsSteadilyOverTheLevels) {
   for (const char* type : {"RedeRuri", "ZuvoDoza"}) {
-    const std::string path = std::string(SF_SOURCE_DIR) + "/tools/content/sweep-" + type + ".csv";
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr) << path;
-    std::vector<double> rates;  // per level, at the middling reaction time
-    char line[256];
-    std::fgets(line, sizeof line, f);
-    int level = 0, runs = 0, wins = 0;
-    double reaction = 0, rate = 0;
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::sscanf(line, "%d,%lf,%d,%d,%lf", &level, &reaction, &runs, &wins, &rate) != 5) continue;
-      if (std::abs(reaction - 0.25) < 1e-6) rates.push_back(rate);
-    }
-    std::fclose(f);
-    ASSERT_GE(rates.size(), 40u) << type;
-    auto mean = [&](std::size_t from, std::size_t to) {
-      double s = 0;
-      for (std::size_t i = from; i < to; ++i) s += rates[i];
-      return s / static_cast<double>(to - from);
+    SCOPED_TRACE(type);
+    sftest::TempDir dir;
+    // Win rates per level of a sweep at one reaction time.
+    auto sweep = [&](const std::string& args) {
+      const std::string csv = (dir / "sweep.csv").string();
+      auto [code, out] = RunProgram(std::string("sim --type ") + type + " --sweep " + args + " --csv " + csv);
+      EXPECT_EQ(code, 0) << out;
+      std::vector<double> rates;
+      std::FILE* f = std::fopen(csv.c_str(), "r");
+      if (f == nullptr) return rates;
+      char line[256];
+      std::fgets(line, sizeof line, f);
+      int level = 0, runs = 0, wins = 0;
+      double reaction = 0, rate = 0;
+      while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "%d,%lf,%d,%d,%lf", &level, &reaction, &runs, &wins, &rate) == 5) rates.push_back(rate);
+      }
+      std::fclose(f);
+      return rates;
     };
-    const std::size_t n = rates.size();
-    EXPECT_GE(mean(0, 5), 0.6) << type << ": the first levels are mostly won";
-    EXPECT_LE(mean(n - 5, n), 0.15) << type << ": the last levels are mostly lost";
-    // Five-level averages fall from block to block, each by less than a cliff would.
+    const std::vector<double> slow = sweep("--to-level 3 --runs 30 --reactions 0.3");
+    ASSERT_EQ(slow.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_GE(slow[i], 0.85) << "level " << i + 1 << " at 0.30 s";
+    const std::vector<double> quick = sweep("--runs 16 --reactions 0.25");
+    ASSERT_GE(quick.size(), 40u);
+    auto mean = [&](std::size_t from, std::size_t to) {
+      double sum = 0;
+      for (std::size_t i = from; i < to; ++i) sum += quick[i];
+      return sum / static_cast<double>(to - from);
+    };
+    const std::size_t n = quick.size();
+    EXPECT_GE(mean(0, 5), 0.85) << "the first levels are mostly won";
+    EXPECT_LE(mean(n - 5, n), 0.5) << "the last levels are mostly lost";
+    EXPECT_GE(mean(10, 15), 0.6) << "levels 11-15 are still won more often than not";
+    EXPECT_LE(mean(35, 40), 0.55) << "levels 36-40 are lost more often than not";
     double previous = mean(0, 5);
     for (std::size_t at = 5; at + 5 <= n; at += 5) {
       const double block = mean(at, at + 5);
-      EXPECT_LE(block, previous + 0.05) << type << " levels " << at + 1 << "-" << at + 5;
-      EXPECT_GE(block, previous - 0.25) << type << " levels " << at + 1 << "-" << at + 5 << ": a cliff";
+      EXPECT_LE(block, previous + 0.1) << "levels " << at + 1 << "-" << at + 5;
+      EXPECT_GE(block, previous - 0.3) << "levels " << at + 1 << "-" << at + 5 << ": a cliff";
       previous = block;
     }
   }

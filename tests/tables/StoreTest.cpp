@@ -35,6 +35,7 @@ TEST_F(Store, MissingOrEmptyFileLeavesTableEmpty) {
     Capture log;
     LocalModels::LocalModelManager manager;
     EXPECT_TRUE(manager.GetMat_ItemModelInstance().GetAllElements().empty());
+    EXPECT_EQ(manager.GetMat_ItemModelInstance().modelImpl->Problem(), "not found or empty");
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Has(Level::Error, "Config file:Pack/ExcelData/Mat_Item not Find"));
   }
@@ -48,43 +49,46 @@ TEST_F(Store, ZeroRowsIsAnEmptyTableWithoutComplaint) {
   EXPECT_TRUE(log.Lines().empty());
 }
 
-// Damaged files: what is logged and which rows are kept.
+// Damaged files: the table is not used, and one warning names the file, the row and the column.
 struct DamageCase {
   const char* name;
   Bytes file;
-  std::vector<std::pair<int, std::string>> rows;
-  Level level;
-  std::string text;
+  std::string warning;
+  std::string info = "";  // the string reader's own line, where a string was unreadable
 };
 
 class Damaged : public tabletest::TableFiles, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(Damaged, KeepsRowsReadSoFar) {
+TEST_P(Damaged, TableIsNotUsed) {
   const DamageCase& c = GetParam();
   Write("Level_kj_MapItem", c.file);
   Capture log;
   LocalModels::LocalModelManager manager;
-  EXPECT_EQ(Rows(manager.GetLevel_MapItemModelInstance()), c.rows);
-  EXPECT_TRUE(log.Has(c.level, c.text)) << (log.Lines().empty() ? "" : log.Texts().front());
-  EXPECT_EQ(log.Lines().size(), 1u);
+  auto& model = manager.GetLevel_MapItemModelInstance();
+  EXPECT_TRUE(Rows(model).empty());
+  const std::string warning = "Pack/ExcelData/Level_kj_MapItem: " + c.warning + "; the table is not used";
+  EXPECT_EQ(model.modelImpl->Problem(), c.warning);
+  EXPECT_TRUE(log.Has(Level::Warning, warning)) << (log.Lines().empty() ? "" : log.Texts().back());
+  EXPECT_EQ(log.Count(Level::Warning), 1u);
+  if (!c.info.empty()) EXPECT_TRUE(log.Has(Level::Info, c.info)) << log.Texts().front();
+  EXPECT_EQ(log.Lines().size(), c.info.empty() ? 1u : 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Damaged,
     ::testing::Values(
-        DamageCase{"ShorterThanCount", B({0, 0}), {}, Level::Info,
-                   "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 2, 4 bytes wanted at offset 0"},
-        DamageCase{"TruncatedRow", Cat({Int(2), SlotRow(1, "10201"), Short(0), B({0, 0})}), {{1, "10201"}},
-                   Level::Info, "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 21, 4 bytes wanted at offset 19"},
-        // A string cut short reads as "" and the row stays.
+        DamageCase{"ShorterThanCount", B({0, 0}), "row count: table data ends at offset 2, 4 bytes wanted at offset 0"},
+        DamageCase{"NegativeCount", Cat({Int(-1), SlotRow(1, "10201")}), "row count -1 is negative"},
+        DamageCase{"TruncatedRow", Cat({Int(2), SlotRow(1, "10201"), Short(0), B({0, 0})}),
+                   "row 2 of 2, column ID: table data ends at offset 21, 4 bytes wanted at offset 19"},
         DamageCase{"TruncatedInString", Cat({Int(2), SlotRow(1, "10201"), Short(0), Int(2), B({0x00})}),
-                   {{1, "10201"}, {2, ""}}, Level::Info,
+                   "row 2 of 2, column maps: table data ends at offset 24, 2 bytes wanted at offset 23",
                    "get string ecode error table data ends at offset 24, 2 bytes wanted at offset 23"},
-        DamageCase{"CountPastData", Cat({Int(3), SlotRow(1, "a"), SlotRow(2, "b")}), {{1, "a"}, {2, "b"}},
-                   Level::Info, "Pack/ExcelData/Level_kj_MapItem: table data ends at offset 22, 2 bytes wanted at offset 22"},
-        // The bad string reads as "" and the next row starts right after its length field.
+        DamageCase{"CountPastData", Cat({Int(3), SlotRow(1, "a"), SlotRow(2, "b")}),
+                   "row 3 of 3, table data ends at offset 22, 2 bytes wanted at offset 22"},
         DamageCase{"BadStringLength", Cat({Int(2), Short(0), Int(1), Short(1), SlotRow(2, "abc")}),
-                   {{1, ""}, {2, "abc"}}, Level::Info, "get string ecode error string length 1 below 2"}),
+                   "row 1 of 2, column maps: string length 1 below 2", "get string ecode error string length 1 below 2"},
+        DamageCase{"BytesAfterLastRow", Cat({Int(1), SlotRow(1, "a"), B({0, 0, 0})}), "3 bytes after the last row"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Store, RowLengthFieldDoesNotSteerReading) {
@@ -220,14 +224,15 @@ class PickyModelImpl final : public LocalModels::LocalModel<PickyBean, int> {
   std::string ClassName() const override { return "PickyModelImpl"; }
 };
 
-TEST_F(Store, RejectedRowIsKeptAndReadingStops) {
+TEST_F(Store, RejectedRowStopsReadingAndTheTableIsNotUsed) {
   Write("Picky", Cat({Int(3), Short(0), Int(1), Short(0), Int(2), Short(0), Int(3)}));
   Capture log;
   PickyModelImpl store;
-  ASSERT_EQ(store.GetAllElement().size(), 2u);
-  EXPECT_EQ(store.GetAllElement()[1]->id, 2);
-  EXPECT_NE(store.GetElementById(2), nullptr);
-  EXPECT_EQ(log.Texts(), std::vector<std::string>{"read resource file failed :: Pack/ExcelData/Picky"});
+  EXPECT_TRUE(store.GetAllElement().empty());
+  EXPECT_EQ(store.Problem(), "row 2 of 3, its decoder rejected it");
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"read resource file failed :: Pack/ExcelData/Picky",
+                                                   "Pack/ExcelData/Picky: row 2 of 3, its decoder rejected it; "
+                                                   "the table is not used"}));
   EXPECT_EQ(log.Count(Level::Error), 1u);
 }
 

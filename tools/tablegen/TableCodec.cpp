@@ -106,6 +106,7 @@ class TextBean final : public LocalModels::LocalBean {
  protected:
   bool readImpl() override {
     for (const auto& column : schema_.columns) {
+      column_ = column.name.data();  // the schema's names are literals
       switch (column.kind) {
         case ColumnKind::Int: cells_.push_back(NumberText(readInt())); break;
         case ColumnKind::Short: cells_.push_back(NumberText(readShort())); break;
@@ -199,26 +200,17 @@ DumpResult DumpTable(const LocalModels::TableSchema& schema, std::span<const std
     out.error = "empty table file";
     return out;
   }
-  engine::log::Capture capture;
   TextBean builder(schema);
-  int end = 4;
-  bool ok = LocalModels::ReadTableRows(bytes, builder, std::string(schema.table),
-                                       [&](std::unique_ptr<LocalModels::LocalBean> row) {
-                                         auto& bean = static_cast<TextBean&>(*row);
-                                         end = bean.Position();
-                                         const auto& cells = bean.Cells();
-                                         for (std::size_t c = 0; c < cells.size(); ++c) {
-                                           if (c) csv += ',';
-                                           csv += CsvEscape(cells[c]);
-                                         }
-                                         csv += '\n';
-                                       });
-  auto lines = capture.Texts();
-  if (!ok || !lines.empty()) {
-    out.error = lines.empty() ? "unreadable table" : lines.front();
-  } else if (static_cast<std::size_t>(end) != bytes.size()) {
-    out.error = std::to_string(bytes.size() - static_cast<std::size_t>(end)) + " bytes after the last row";
-  }
+  std::string problem = LocalModels::ReadTableRows(bytes, builder, std::string(schema.table),
+                                                   [&](std::unique_ptr<LocalModels::LocalBean> row) {
+                                                     const auto& cells = static_cast<TextBean&>(*row).Cells();
+                                                     for (std::size_t c = 0; c < cells.size(); ++c) {
+                                                       if (c) csv += ',';
+                                                       csv += CsvEscape(cells[c]);
+                                                     }
+                                                     csv += '\n';
+                                                   });
+  if (!problem.empty()) out.error = std::move(problem);
   return out;
 }
 

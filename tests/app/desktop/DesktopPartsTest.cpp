@@ -5,11 +5,19 @@
 #include <cmath>
 
 #include "app/desktop/DesktopRun.h"
+#include "app/desktop/DesktopSettings.h"
+#include "app/desktop/GameArea.h"
+#include "tests/support/TempDir.h"
+#include <fstream>
 #include "app/desktop/Meshes.h"
 #include "app/desktop/Pose.h"
 #include "engine/core/Scene.h"
 #include "app/desktop/TextAtlas.h"
 #include "app/desktop/UiRenderer.h"
+#include "engine/core/Material.h"
+#include "engine/core/Resources.h"
+#include "game/DataMgr.h"
+#include "tables/Model/Models.h"
 #include "engine/ui/Graphic.h"
 
 namespace {
@@ -32,6 +40,169 @@ TEST(DesktopParts, SizeFlags) {
   for (const Case& c : cases) {
     EXPECT_EQ(stepfight::desktop::ParseSize(c.text), c.size) << c.text;
   }
+}
+
+TEST(DesktopParts, TheGameAreaKeepsThePortraitShapeInEveryWindow) {
+  using stepfight::desktop::FitGameArea;
+  using stepfight::desktop::GameArea;
+  struct Case {
+    glm::ivec2 frame;
+    GameArea area;
+  };
+  const Case cases[] = {
+      {{540, 960}, {{0, 0}, {540, 960}}},       // the layouts' own shape
+      {{1080, 2520}, {{0, 0}, {1080, 2520}}},   // the tallest phone: still all of it
+      {{400, 900}, {{0, 0}, {400, 900}}},
+      {{960, 540}, {{328, 0}, {304, 540}}},     // landscape: bars left and right
+      {{1920, 1080}, {{656, 0}, {608, 1080}}},  // a desktop's fullscreen
+      {{720, 1000}, {{78, 0}, {563, 1000}}},    // a little too wide
+      {{300, 960}, {{0, 130}, {300, 700}}},     // too narrow: bars above and below
+      {{0, -3}, {{0, 0}, {1, 1}}},              // a window being made
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame.x) + "x" + std::to_string(c.frame.y));
+    const GameArea a = FitGameArea(c.frame);
+    EXPECT_EQ(a.origin, c.area.origin);
+    EXPECT_EQ(a.size, c.area.size);
+  }
+  // A frame point maps to the game's screen and back; a point on a bar is outside it.
+  const GameArea landscape = FitGameArea({960, 540});
+  EXPECT_EQ(landscape.ToScreen({480, 270}), glm::vec2(152, 270));
+  EXPECT_EQ(landscape.ToFrame(landscape.ToScreen({400.5f, 17})), glm::vec2(400.5f, 17));
+  EXPECT_TRUE(landscape.Contains({480, 270}));
+  EXPECT_FALSE(landscape.Contains({100, 270}));
+  EXPECT_FALSE(landscape.Contains({900, 270}));
+}
+
+TEST(DesktopParts, SettingsFileReadsBindingsMotionAndThemeAndNamesWhatItCannotTake) {
+  using stepfight::desktop::Action;
+  using stepfight::desktop::DesktopSettings;
+  std::string error;
+  auto s = DesktopSettings::Parse(R"({"keys": {"jump": ["Up", "W"]}, "controller": {"pause": ["back"]},
+                                      "reducedMotion": true, "theme": "colour-safe"})",
+                                  "s.json", &error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->bindings.ForKey(SDLK_UP), Action::Jump);
+  EXPECT_EQ(s->bindings.ForKey(SDLK_w), Action::Jump);
+  EXPECT_EQ(s->bindings.ForKey(SDLK_LEFT), std::nullopt) << "a listed action takes only its listed keys";
+  EXPECT_EQ(s->bindings.ForKey(SDLK_RIGHT), Action::Fight) << "the others keep their defaults";
+  EXPECT_EQ(s->bindings.ForButton(SDL_CONTROLLER_BUTTON_BACK), Action::Pause);
+  EXPECT_EQ(s->bindings.ForButton(SDL_CONTROLLER_BUTTON_START), std::nullopt);
+  EXPECT_EQ(s->bindings.ForButton(SDL_CONTROLLER_BUTTON_A), Action::Confirm);
+  EXPECT_TRUE(s->reducedMotion);
+  EXPECT_EQ(s->theme, "colour-safe");
+
+  struct Bad {
+    const char* text;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {"{", "s.json: not valid JSON"},
+      {"[]", "s.json: expected an object"},
+      {R"({"keyz": {}})", "s.json: unknown setting \"keyz\""},
+      {R"({"keys": {"dance": ["X"]}})", "s.json: \"keys\": unknown action \"dance\""},
+      {R"({"keys": {"jump": ["Lefty"]}})", "s.json: \"keys\": \"jump\": unknown name \"Lefty\""},
+      {R"({"keys": {"jump": "Left"}})", "s.json: \"keys\": \"jump\": expected a list of names"},
+      {R"({"keys": {"jump": ["X"], "fight": ["X"]}})", "s.json: \"keys\": \"X\" is listed for both jump and fight"},
+      {R"({"controller": {"confirm": ["z"]}})", "s.json: \"controller\": \"confirm\": unknown name \"z\""},
+      {R"({"reducedMotion": 1})", "s.json: \"reducedMotion\": expected true or false"},
+      {R"({"theme": "../../etc"})", "s.json: \"theme\": \"../../etc\" is not a theme name"},
+  };
+  for (const Bad& b : bad) {
+    error.clear();
+    EXPECT_FALSE(DesktopSettings::Parse(b.text, "s.json", &error)) << b.text;
+    EXPECT_EQ(error, b.error);
+  }
+  // No file: the defaults; the file sits beside the preference store.
+  sftest::TempDir dir;
+  const auto file = DesktopSettings::FileBeside(dir.Path() / "prefs.db");
+  EXPECT_EQ(file, dir.Path() / "settings.json");
+  auto none = DesktopSettings::Load(file, &error);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->bindings.ForKey(SDLK_LEFT), Action::Jump);
+  EXPECT_FALSE(none->reducedMotion);
+  std::ofstream(file) << R"({"theme": "default"})";
+  auto plain = DesktopSettings::Load(file, &error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->theme, "");
+}
+
+// WCAG's contrast ratio of two colours: it compares lightness only, so a pair that passes
+// is told apart without telling red from green.
+float Contrast(glm::vec4 a, glm::vec4 b) {
+  auto luminance = [](glm::vec4 c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+  };
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST(DesktopParts, TheColourSafeThemeSetTellsEnemyCubeAndGapApartByLightness) {
+  const std::vector<std::filesystem::path> roots = engine::Resources::Roots();
+  std::string error;
+  ASSERT_TRUE(stepfight::desktop::ApplyThemeSet("colour-safe", &error)) << error;
+  EXPECT_GT(engine::Resources::Roots().size(), roots.size());
+  const LocalModels::Model::Mat_ItemModel themes;
+  ASSERT_EQ(themes.GetAllElements().size(), 10u);
+  auto colour = [](const std::string& material) {
+    auto m = engine::Resources::Load<engine::Material>("Materials/" + material);
+    EXPECT_NE(m, nullptr) << material;
+    return m ? m->Color() : glm::vec4(0.f);
+  };
+  for (const auto& row : themes.GetAllElements()) {
+    SCOPED_TRACE("theme " + std::to_string(row->ID()));
+    const glm::vec4 gap = DataMgr::ConvertHexToRGB(row->camera());
+    const glm::vec4 cube = colour(row->cube()), enemy = colour(row->enemy()), figure = colour(row->role());
+    const glm::vec4 lastCube = colour(row->lastcube()), lastEnemy = colour(row->lastenemy());
+    EXPECT_GE(Contrast(cube, gap), 3.f) << "cube and gap";
+    EXPECT_GE(Contrast(enemy, cube), 3.f) << "enemy and its cube";
+    EXPECT_GE(Contrast(enemy, gap), 3.f) << "enemy and the gap behind it";
+    EXPECT_GE(Contrast(lastCube, gap), 3.f) << "last cube and gap";
+    EXPECT_GE(Contrast(lastEnemy, lastCube), 3.f) << "last enemy and its cube";
+    EXPECT_GE(Contrast(lastEnemy, gap), 3.f) << "last enemy and the gap";
+    EXPECT_GE(Contrast(figure, gap), 3.f) << "the figure against the gap";
+    // The HUD's dark text keeps reading on the pale background.
+    EXPECT_GE(Contrast(glm::vec4(0.15f, 0.2f, 0.3f, 1.f), gap), 7.f) << "dark text on the background";
+  }
+  {
+    // Before the first theme applies: the game's own blue background and the base materials.
+    SCOPED_TRACE("no theme yet");
+    const glm::vec4 gap = DataMgr::ConvertHexToRGB("697CFF");
+    const glm::vec4 cube = colour("cube_base"), enemy = colour("enemy_base"), figure = colour("role_base");
+    EXPECT_GE(Contrast(cube, gap), 3.f);
+    EXPECT_GE(Contrast(enemy, cube), 3.f);
+    EXPECT_GE(Contrast(enemy, gap), 3.f);
+    EXPECT_GE(Contrast(colour("c_0"), colour("m_0")), 3.f);
+    EXPECT_GE(Contrast(colour("c_0"), gap), 3.f);
+    EXPECT_GE(Contrast(figure, gap), 3.f);
+  }
+  EXPECT_FALSE(stepfight::desktop::ApplyThemeSet("no-such-set", &error));
+  EXPECT_EQ(error, "theme set \"no-such-set\": not found under Themes/ in the asset roots");
+  engine::Resources::SetRoots(roots);
+}
+
+TEST(DesktopParts, MipmapLevelsAverageTwoByTwoBlocksDownToOnePixel) {
+  using stepfight::desktop::HalfSize;
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> half;
+  };
+  auto px = [](std::initializer_list<int> grey) {
+    std::vector<std::uint8_t> v;
+    for (int g : grey) v.insert(v.end(), {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), 255});
+    return v;
+  };
+  const Case cases[] = {
+      {"2x2 to its mean", 2, 2, px({0, 100, 200, 100}), px({100})},
+      {"4x2 to two", 4, 2, px({0, 0, 200, 200, 0, 0, 200, 100}), px({0, 175})},
+      {"odd side repeats its last column", 3, 2, px({10, 20, 90, 10, 20, 90}), px({15})},
+      {"a column halves its length only", 1, 4, px({0, 40, 80, 120}), px({20, 100})},
+      {"1x1 stays", 1, 1, px({7}), px({7})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HalfSize(c.rgba, c.width, c.height), c.half) << c.what;
 }
 
 TEST(DesktopParts, RadialFillCuts) {

@@ -1,6 +1,6 @@
 // The real game in a real window: the menu and a run drawn with the theme's colours, the play
 // buttons' icons where the layout puts them, clicks as SDL events, theme switches, step sounds
-// through the SDL mixer. The frames are kept as build artefacts in <build>/screenshots/.
+// through the SDL mixer. (ScreenshotTest keeps the frames of every screen, checked.)
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,6 +10,8 @@
 #include "app/autoplay/GameHost.h"
 #include "app/desktop/SdlAudio.h"
 #include "engine/audio/AudioDevice.h"
+#include "app/desktop/DesktopSettings.h"
+#include "engine/core/Material.h"
 #include "engine/core/Sprite.h"
 #include "engine/device/DesktopRuntime.h"
 #include "engine/store/Prefs.h"
@@ -98,31 +100,12 @@ class GameWindowTest : public ::testing::Test {
   }
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
   void Keep(const std::string& name) const { window->SaveScreenshot("screenshots/" + name + ".png"); }
   // A left click as SDL delivers it, at a node's drawn centre.
-  void Click(const engine::Node& node) {
-    const glm::vec2 p = GameHost::ScreenCentre(node);
-    const int x = static_cast<int>(p.x), y = window->WindowSize().y - static_cast<int>(p.y);
-    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
-      SDL_Event e{};
-      e.type = type;
-      if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x, e.motion.y = y;
-      } else {
-        e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
-      }
-      SDL_PushEvent(&e);
-    }
-    Frame1();
-    SDL_Event up{};
-    up.type = SDL_MOUSEBUTTONUP;
-    up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
-    SDL_PushEvent(&up);
-    Frame1();
-  }
+  void Click(const engine::Node& node) { ClickAt(*window, GameHost::ScreenCentre(node), [this] { Frame1(); }); }
   void EnterRun() {
     ASSERT_NE(host->Menu(), nullptr);
     Click(host->Menu()->btnStart->GetNode());
@@ -197,7 +180,6 @@ TEST_F(GameWindowTest, MenuAtLevelOneShowsTheThemeBackgroundTheLevelAndTheStartB
   MainView* menu = host->Menu();
   ASSERT_NE(menu, nullptr);
   Until([] { return false; }, 0.3f);
-  Keep("menu");
   const Frame f = Grab();
   EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f) << "the theme's background shows";
   // The level number is drawn: its label's rectangle holds pixels of the label's colour.
@@ -220,7 +202,6 @@ TEST_F(GameWindowTest, ARunShowsThePlayButtonsTheFigureAndAnEnemyInTheirColours)
   Start(1);
   EnterRun();
   GameVIew& view = *host->Game();
-  Keep("run");
   const Frame f = Grab();
   EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f);
   for (engine::ui::Button* button : {view.btn_fight.Get(), view.btn_jump.Get()}) {
@@ -265,7 +246,6 @@ TEST_F(GameWindowTest, AThemeSwitchTurnsTheBackgroundToTheNextThemesColour) {
   Frames(2);
   const Rgb after = ToRgb(DataMgr::ConvertHexToRGB(data.curMatItem->camera()));
   EXPECT_FALSE(Near(before, after, 3));
-  Keep("run-theme");
   const Frame f = Grab();
   EXPECT_GT(Share(f, after, 3), 0.05f) << "the new theme's background";
   EXPECT_LT(Share(f, before, 3), 0.01f) << "the old one is gone";
@@ -310,7 +290,6 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
   Click(host->Menu()->btnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "the shop comes first from level 6";
   Until([] { return false; }, 0.5f);
-  Keep("shop");
   ASSERT_NE(host->Shop()->BtnStart.Get(), nullptr);
   auto* start = host->Shop()->BtnStart->GetNode().GetComponent<engine::ui::Image>();
   if (start) {
@@ -327,8 +306,116 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
       },
       240.f));
   Until([] { return false; }, 1.f);
-  Keep("settlement");
   EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
+}
+
+TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThenFightsAndJumps) {
+  Start(45);  // the last level: fights and jumps alternate from its first cubes (after the shop)
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << pad.Error();
+  Frames(1);
+  ASSERT_EQ(window->Controllers(), 1u);
+  auto press = [&](SDL_GameControllerButton b) {
+    pad.Set(b, true);
+    Frame1();
+    pad.Set(b, false);
+    Frame1();
+  };
+  // B is the way back: it closes the settings opened from the menu.
+  ASSERT_NE(host->Menu(), nullptr);
+  Click(host->Menu()->btnSetting->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "B closed the settings";
+  // A presses the menu's default button: the run begins.
+  ASSERT_NE(host->Menu(), nullptr);
+  press(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "A entered the shop";
+  Click(host->Shop()->BtnStart->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
+  Until([] { return false; }, 0.5f);
+  // Each move as the track asks, pressed on the pad, takes the figure one cube on, the run's
+  // first press included. Both kinds of move, each on both of its buttons, come up within the
+  // level's first cubes.
+  PlayerCtrl& player = *host->Player();
+  int jumps = 0, fights = 0;
+  for (int move = 0; move < 12 && (jumps < 2 || fights < 2); ++move) {
+    ASSERT_TRUE(Until([&] { return !player.isStartGame || (player.CanPlayGame() && !player.isHandlePlayer); }));
+    const bool jump = player.CalCurInputType() == PlayerCtrl::InputType::Jump;
+    int& count = jump ? jumps : fights;
+    const SDL_GameControllerButton button =
+        jump ? (count % 2 ? SDL_CONTROLLER_BUTTON_LEFTSHOULDER : SDL_CONTROLLER_BUTTON_DPAD_LEFT)
+             : (count % 2 ? SDL_CONTROLLER_BUTTON_RIGHTSHOULDER : SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    const int before = player.curCubeNum;
+    press(button);
+    ASSERT_TRUE(Until([&] { return player.curCubeNum > before; }, 3.f))
+        << SDL_GameControllerGetStringForButton(button) << " moved the figure on";
+    ++count;
+  }
+  EXPECT_GE(jumps, 2);
+  EXPECT_GE(fights, 2);
+}
+
+TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {
+  const std::vector<std::filesystem::path> roots = engine::Resources::Roots();
+  std::string error;
+  ASSERT_TRUE(stepfight::desktop::ApplyThemeSet("colour-safe", &error)) << error;
+  Start(1);
+  EnterRun();
+  DataMgr& data = DataMgr::Instance();
+  data.CheckMat(10);  // the first combo band's theme
+  Frames(2);
+  Keep("run-colour-safe");
+  ASSERT_NE(data.curMatItem, nullptr);
+  const Rgb background = ToRgb(DataMgr::ConvertHexToRGB(data.curMatItem->camera()));
+  const Frame f = Grab();
+  EXPECT_EQ(ToRgb(Camera().backgroundColor).r, background.r);
+  EXPECT_GT(Share(f, background, 3), 0.05f) << "the set's pale background";
+  // The enemy ahead wears the set's vermillion.
+  auto enemy = engine::Resources::Load<engine::Material>("Materials/" + data.curMatItem->enemy());
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(ToRgb(enemy->Color()).r, 0xC0);
+  host.reset();
+  engine::Resources::SetRoots(roots);
+}
+
+// Every shown button of the front screen lies inside the game's screen.
+void ExpectButtonsInside(const char* screen) {
+  SCOPED_TRACE(screen);
+  int shown = 0;
+  for (engine::ui::Canvas* c : engine::ui::Canvas::RootsInDrawOrder()) {
+    for (engine::ui::Button* b : c->GetNode().GetComponentsInChildren<engine::ui::Button>()) {
+      if (!b->IsActiveAndEnabled()) continue;
+      ++shown;
+      const engine::ui::Rect r = engine::ui::FrameOf(b->GetNode()).ScreenRect();
+      EXPECT_TRUE(r.min.x >= -0.5f && r.min.y >= -0.5f && r.max.x <= engine::Screen::Size().x + 0.5f &&
+                  r.max.y <= engine::Screen::Size().y + 0.5f)
+          << b->GetNode().Name() << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y;
+    }
+  }
+  EXPECT_GT(shown, 0);
+}
+
+TEST_F(GameWindowTest, ALandscapeOrFullscreenWindowShowsThePortraitGameWithEveryButtonInsideAndClickable) {
+  for (bool fullscreen : {false, true}) {
+    SCOPED_TRACE(fullscreen ? "fullscreen" : "960x540");
+    host.reset();
+    if (fullscreen) window->SetFullscreen(true); else window->SetWindowSize(960, 540);
+    Start(1);
+    const stepfight::desktop::GameArea area = window->Area();
+    EXPECT_LT(area.size.x, window->DrawableSize().x) << "bars beside the game";
+    EXPECT_NEAR(static_cast<float>(area.size.x) / static_cast<float>(area.size.y), 9.f / 16.f, 0.01f);
+    ExpectButtonsInside("menu");
+    // START, clicked where it is drawn in the window, enters the run.
+    EnterRun();
+    ExpectButtonsInside("run");
+    PlayerCtrl& player = *host->Player();
+    ASSERT_FALSE(player.isStartGame);
+    Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
+    EXPECT_TRUE(player.isStartGame) << "the fight button took the click";
+    window->SetFullscreen(false);
+  }
 }
 
 }  // namespace

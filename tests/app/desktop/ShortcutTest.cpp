@@ -23,6 +23,7 @@ class ShortcutTest : public WindowTest {
     glm::vec2 at;
     bool interactable = true;
     bool onPopup = false;  // under a full-screen popup drawn over the others
+    bool isDefault = false;  // the screen's default button
   };
   void Build(const std::vector<ButtonSpec>& specs) {
     engine::Node& canvas = AddCanvas();
@@ -39,6 +40,7 @@ class ShortcutTest : public WindowTest {
       n.AddComponent<engine::ui::Image>();
       auto& b = n.AddComponent<engine::ui::Button>();
       b.SetInteractable(s.interactable);
+      b.isDefault = s.isDefault;
       std::string name = s.name;
       b.onClick.AddListener([this, name] { pressed.push_back(name); });
     }
@@ -56,15 +58,23 @@ TEST_F(ShortcutTest, EscapeAndEnterPressTheScreensBackAndDefaultButtons) {
     glm::ivec2 pointer{-1, -1};  // window point the mouse rests on
   };
   const Case cases[] = {
-      {"Esc closes", {{"BtnOK", {0, -200}}, {"BtnClose", {400, 800}}}, SDLK_ESCAPE, {"BtnClose"}},
-      {"Enter confirms", {{"BtnOK", {0, -200}}, {"BtnClose", {400, 800}}}, SDLK_RETURN, {"BtnOK"}},
-      {"Space takes the only button", {{"BtnNext", {0, 0}}}, SDLK_SPACE, {"BtnNext"}},
+      {"Esc closes", {{"BtnOK", {0, -200}, true, false, true}, {"BtnClose", {400, 800}}}, SDLK_ESCAPE, {"BtnClose"}},
+      {"Enter confirms", {{"BtnOK", {0, -200}, true, false, true}, {"BtnClose", {400, 800}}}, SDLK_RETURN, {"BtnOK"}},
+      {"Space takes the default", {{"BtnHome", {0, 300}}, {"BtnNext", {0, 0}, true, false, true}}, SDLK_SPACE,
+       {"BtnNext"}},
+      {"an unmarked only button is no default", {{"BtnNext", {0, 0}}}, SDLK_SPACE, {}},
       {"no way back here", {{"BtnNext", {0, 0}}}, SDLK_ESCAPE, {}},
       {"two play buttons: none by default", {{"BtnJump", {-300, -700}}, {"BtnFight", {300, -700}}}, SDLK_RETURN, {}},
-      {"two play buttons: the one under the pointer", {{"BtnJump", {-300, -700}}, {"BtnFight", {300, -700}}},
-       SDLK_RETURN, {"BtnFight"}, {270 + 150, 480 + 350}},
+      {"never the one under the pointer", {{"BtnJump", {-300, -700}}, {"BtnFight", {300, -700}}}, SDLK_RETURN, {},
+       {270 + 150, 480 + 350}},
+      {"the default, not the one under the pointer",
+       {{"BtnHome", {-300, -700}}, {"BtnNext", {300, -700}, true, false, true}}, SDLK_RETURN, {"BtnNext"},
+       {270 - 150, 480 + 350}},
       {"a popup hides what is under it", {{"BtnHome", {0, 0}}, {"BtnResume", {0, 300}, true, true}}, SDLK_ESCAPE,
        {"BtnResume"}},
+      {"a default under a popup is not reached", {{"BtnNext", {0, 0}, true, false, true}, {"BtnResume", {0, 300}, true, true}},
+       SDLK_RETURN, {}},
+      {"a disabled default is skipped", {{"BtnNext", {0, 0}, false, false, true}}, SDLK_RETURN, {}},
       {"a disabled button is skipped", {{"BtnClose", {0, 0}, false}, {"BtnBack", {0, 300}}}, SDLK_ESCAPE, {"BtnBack"}},
   };
   for (const Case& c : cases) {

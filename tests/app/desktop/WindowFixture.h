@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,67 @@ struct Frame {
   }
 };
 
+// A left click as SDL delivers it where the window shows engine screen pixel `screenPoint`:
+// motion and press, one frame, release, one frame.
+inline void ClickAt(stepfight::desktop::DesktopWindow& window, glm::vec2 screenPoint, const std::function<void()>& frame) {
+  const glm::vec2 p = window.ToWindow(screenPoint);
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  }
+  frame();
+  SDL_Event up{};
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
+  SDL_PushEvent(&up);
+  frame();
+}
+
+// A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard
+// controller (buttons in SDL_GameControllerButton order), and its buttons are set by hand.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    // The private X server gives the window no keyboard focus, which SDL takes as "in the
+    // background"; the pad's events should arrive all the same.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() { Unplug(); }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+  bool Plugged() const { return joystick_ != nullptr; }
+  std::string Error() const { return SDL_GetError(); }
+  void Set(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
+  }
+  void Unplug() {
+    if (joystick_) SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    if (index_ >= 0) {
+      // Tests plug one pad at a time: every virtual joystick goes.
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+      }
+    }
+    index_ = -1;
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,9 +179,10 @@ class WindowTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame1();
   }
+  // The game's screen of the last frame (the window's frame without its bars).
   Frame Grab() const {
     Frame f;
-    f.rgba = window->ReadPixels(&f.width, &f.height);
+    f.rgba = window->ReadScreenPixels(&f.width, &f.height);
     return f;
   }
   // Keeps the last frame as a build artefact: <build>/screenshots/<name>.png.

@@ -6,6 +6,9 @@
 #include "engine/ui/Selectable.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 namespace desktoptest {
 namespace {
 
@@ -72,7 +75,10 @@ class WindowInputTest : public WindowTest {
   glm::ivec2 DrawnAt(const Rgb& colour) {
     Frame1();
     int n = 0;
-    const glm::vec2 px = Grab().Centroid(colour, 2, &n);
+    // Found in the whole frame, bars included, so a button drawn off the game's area would show.
+    Frame f;
+    f.rgba = window->ReadPixels(&f.width, &f.height);
+    const glm::vec2 px = f.Centroid(colour, 2, &n);
     EXPECT_GT(n, 100) << "colour " << colour << " is drawn";
     const glm::ivec2 win = window->WindowSize(), draw = window->DrawableSize();
     return {static_cast<int>(px.x * static_cast<float>(win.x) / static_cast<float>(draw.x)),
@@ -88,26 +94,41 @@ class WindowInputTest : public WindowTest {
   std::vector<std::string> clicks;
 };
 
-TEST_F(WindowInputTest, AClickAtAButtonsDrawnPositionClicksThatButtonAlsoAfterAResize) {
+TEST_F(WindowInputTest, AClickAtAButtonsDrawnPositionClicksThatButtonInWindowsOfEveryShape) {
   AddButtons();
   struct Case {
     int width, height;
+    bool fullscreen;
   };
-  for (Case size : {Case{540, 960}, Case{720, 1000}, Case{400, 900}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-    window->SetWindowSize(size.width, size.height);
+  // Portrait, wider than 9:16 (bars left and right), landscape, taller than 9:21 (bars above
+  // and below), and the X server's whole screen.
+  for (Case size : {Case{540, 960, false}, Case{720, 1000, false}, Case{400, 900, false}, Case{960, 540, false},
+                    Case{1280, 720, false}, Case{300, 960, false}, Case{0, 0, true}}) {
+    SCOPED_TRACE(size.fullscreen ? std::string("fullscreen") : std::to_string(size.width) + "x" + std::to_string(size.height));
+    if (size.fullscreen) {
+      window->SetFullscreen(true);
+    } else {
+      window->SetFullscreen(false);
+      window->SetWindowSize(size.width, size.height);
+    }
     Frame1();
-    ASSERT_EQ(window->DrawableSize(), glm::ivec2(size.width, size.height));
-    EXPECT_EQ(engine::Screen::Size(), glm::vec2(size.width, size.height));
+    const glm::ivec2 frame = window->DrawableSize();
+    if (!size.fullscreen) ASSERT_EQ(frame, glm::ivec2(size.width, size.height));
+    const stepfight::desktop::GameArea area = window->Area();
+    EXPECT_EQ(area, stepfight::desktop::FitGameArea(frame));
+    EXPECT_EQ(engine::Screen::Size(), glm::vec2(area.size)) << "the game sees its area as the screen";
     Settle();
     clicks.clear();
     Click(DrawnAt({255, 0, 0}));
     Click(DrawnAt({0, 255, 0}));
     EXPECT_EQ(clicks, (std::vector<std::string>{"Fight", "Jump"}));
-    // Beside the buttons nothing is clicked.
-    Click({size.width / 2, size.height / 2});
+    // Beside the buttons nothing is clicked, nor on a bar.
+    const glm::ivec2 win = window->WindowSize();
+    Click({win.x / 2, win.y / 2});
+    Click({1, win.y - 2});
     EXPECT_EQ(clicks.size(), 2u);
   }
+  window->SetFullscreen(false);
 }
 
 TEST_F(WindowInputTest, PointerPositionsAreScreenPixelsFromTheBottomLeft) {
@@ -134,8 +155,10 @@ TEST_F(WindowInputTest, KeysReachTheEngineAndF11F12AreTheWindowsOwn) {
     SDL_Keycode sdl;
     engine::Key key;
   };
-  const Case cases[] = {{SDLK_LEFT, engine::Key::Left},     {SDLK_RIGHT, engine::Key::Right},
-                        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_SPACE, engine::Key::Space},
+  // Jump, fight, back and confirm by default (confirm reaches the engine as Enter).
+  const Case cases[] = {{SDLK_LEFT, engine::Key::Left},     {SDLK_a, engine::Key::Left},
+                        {SDLK_RIGHT, engine::Key::Right},   {SDLK_d, engine::Key::Right},
+                        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_SPACE, engine::Key::Enter},
                         {SDLK_RETURN, engine::Key::Enter},  {SDLK_KP_ENTER, engine::Key::Enter}};
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetKeyName(c.sdl));
@@ -161,6 +184,57 @@ TEST_F(WindowInputTest, KeysReachTheEngineAndF11F12AreTheWindowsOwn) {
   EXPECT_EQ(png[0], 255);
   EXPECT_EQ(png[1], 0);
   stbi_image_free(png);
+}
+
+TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsAndPauses) {
+  auto& probe = Scene().CreateNode("Probe").AddComponent<Pauses>();
+  Settle();
+  ASSERT_EQ(window->Controllers(), 0u);
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << pad.Error();
+  Frame1();
+  ASSERT_EQ(window->Controllers(), 1u) << "taken as it was plugged in";
+  struct Case {
+    SDL_GameControllerButton button;
+    engine::Key key;
+  };
+  const Case cases[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, engine::Key::Left},
+                        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, engine::Key::Left},
+                        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, engine::Key::Right},
+                        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::Key::Right}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+    pad.Set(c.button, true);
+    Frame1();
+    EXPECT_TRUE(engine::Input::KeyDownThisFrame(c.key));
+    pad.Set(c.button, false);
+    Frame1();
+    EXPECT_FALSE(engine::Input::KeyHeld(c.key));
+  }
+  // A key held by the keyboard and the pad stays down until both let go.
+  PushKey(SDLK_LEFT, true);
+  pad.Set(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  Frame1();
+  PushKey(SDLK_LEFT, false);
+  Frame1();
+  EXPECT_TRUE(engine::Input::KeyHeld(engine::Key::Left));
+  // Start pauses and resumes; unplugging lets go of what the pad held.
+  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+  Frame1();
+  EXPECT_TRUE(window->Paused());
+  pad.Set(SDL_CONTROLLER_BUTTON_START, false);
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+  Frame1();
+  EXPECT_FALSE(window->Paused());
+  EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+  pad.Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  Frame1();
+  ASSERT_TRUE(engine::Input::KeyHeld(engine::Key::Right));
+  pad.Unplug();
+  Frame1();
+  EXPECT_EQ(window->Controllers(), 0u);
+  EXPECT_FALSE(engine::Input::KeyHeld(engine::Key::Right));
 }
 
 TEST_F(WindowInputTest, FocusLossPausesTheGameAndClosingQuits) {
@@ -195,6 +269,102 @@ TEST_F(WindowInputTest, ScreenshotsHoldTheLastRenderedFrame) {
   stbi_image_free(png);
   EXPECT_FALSE(window->SaveScreenshot((dir.Path() / "sub/shot.png/inside.png").string())) << "a path that cannot be written";
   EXPECT_TRUE(logs.Contains("cannot write"));
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+namespace desktoptest {
+namespace {
+
+// A window made with the bindings of a settings file.
+class RemappedInputTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    std::string error;
+    auto settings = stepfight::desktop::DesktopSettings::Parse(
+        R"({"keys": {"jump": ["J"], "fight": ["K", "Right"], "screenshot": ["F5"]},
+            "controller": {"confirm": ["x"], "jump": ["a"]}})",
+        "settings.json", &error);
+    ASSERT_TRUE(settings) << error;
+    window->SetBindings(settings->bindings);
+  }
+};
+
+TEST_F(RemappedInputTest, KeysAndButtonsDoWhatTheSettingsFileSays) {
+  struct Case {
+    SDL_Keycode sdl;
+    std::optional<engine::Key> key;  // none: the key does nothing now
+  };
+  const Case cases[] = {{SDLK_j, engine::Key::Left},  {SDLK_LEFT, std::nullopt},         {SDLK_k, engine::Key::Right},
+                        {SDLK_RIGHT, engine::Key::Right}, {SDLK_d, std::nullopt},          {SDLK_RETURN, engine::Key::Enter}};
+  Settle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sdl));
+    PushKey(c.sdl, true);
+    Frame1();
+    for (int k = 0; k < engine::kKeyCount; ++k) {
+      const auto key = static_cast<engine::Key>(k);
+      EXPECT_EQ(engine::Input::KeyDownThisFrame(key), c.key == key) << "engine key " << k;
+    }
+    PushKey(c.sdl, false);
+    Frame1();
+  }
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << pad.Error();
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+  Frame1();
+  EXPECT_TRUE(engine::Input::KeyDownThisFrame(engine::Key::Left)) << "a, remapped to jump";
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+namespace desktoptest {
+namespace {
+
+// The program's window loop: the settings file beside the store, and the figures at exit.
+TEST(WindowRun, StatsAreALineOnStdoutAndABrokenSettingsFileStopsWithOneLine) {
+  sftest::TempPrefs prefs;
+  stepfight::desktop::RunOptions options;
+  options.window.dummyAudio = true;
+  options.frames = 20;
+  options.stats = true;
+  auto scene = [](engine::App& app) {
+    engine::Node& n = app.GetScene().CreateNode("Main Camera");
+    n.SetTag("MainCamera");
+    n.AddComponent<engine::render::Camera>();
+    app.GetScene().CreateNode("Cube").AddComponent<engine::render::MeshRenderer>();
+  };
+  testing::internal::CaptureStdout();
+  std::string whyNot;
+  std::optional<int> code = stepfight::desktop::RunInWindow(options, scene, &whyNot);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << whyNot;
+  const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << out;
+  EXPECT_EQ(j["mode"], "window");
+  EXPECT_EQ(j["frames"], 20);
+  EXPECT_GT(j["drawCallsPerFrame"].get<double>(), 0.0);
+  EXPECT_GT(j["fps"].get<double>(), 0.0);
+  EXPECT_GT(j["firstFrameSeconds"].get<double>(), 0.0);
+
+  const std::filesystem::path settings = prefs.File().parent_path() / "settings.json";
+  for (const char* text : {R"({"keys": {"jump": ["Nope"]}})", R"({"theme": "sepia"})"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(settings) << text;
+    engine::log::Capture logs;
+    options.stats = false;
+    EXPECT_EQ(stepfight::desktop::RunInWindow(options, scene, &whyNot), 1);
+    std::vector<std::string> errors;
+    for (const engine::log::Line& l : logs.Lines()) {
+      if (l.level == engine::log::Level::Error) errors.push_back(l.text);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("settings: " + settings.string() + ": ", 0), 0u) << errors[0];
+  }
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/core/Log.h"
 #include "engine/net/HttpAwait.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/ServiceWatch.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -429,14 +431,18 @@ TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
     HttpMethod method;
     int status;
     std::string to;
+    std::string shown;  // the address as the error text names it (empty: `to`)
   };
   const std::string local = server->Url("/target");
   const Case cases[] = {
-      {HttpMethod::Get, 302, local},
-      {HttpMethod::Get, 301, "http://203.0.113.7/elsewhere"},
-      {HttpMethod::Post, 303, local},  // would turn the POST into a GET
-      {HttpMethod::Post, 307, local},
-      {HttpMethod::Get, 308, local},
+      {HttpMethod::Get, 302, local, ""},
+      {HttpMethod::Get, 301, "http://203.0.113.7/elsewhere", ""},
+      {HttpMethod::Post, 303, local, ""},  // would turn the POST into a GET
+      {HttpMethod::Post, 307, local, ""},
+      {HttpMethod::Get, 308, local, ""},
+      // A credential in the target's query, fragment or user part never reaches the text.
+      {HttpMethod::Get, 302, "https://u:pw-secret@203.0.113.7/cb?access_token=tok-secret&x=1#frag-secret",
+       "https://203.0.113.7/cb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " to " + c.to);
@@ -454,7 +460,9 @@ TEST_F(HttpClientTest, RedirectsAreNotFollowed) {
     EXPECT_FALSE(r.transportError);
     EXPECT_TRUE(r.httpError);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_NE(r.error.find("(redirect to " + c.to + " not followed)"), std::string::npos) << r.error;
+    const std::string shown = c.shown.empty() ? c.to : c.shown;
+    EXPECT_NE(r.error.find("(redirect to " + shown + " not followed)"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("secret"), std::string::npos) << r.error;
   }
   EXPECT_EQ(server->targetHits.load(), 0);
 }
@@ -518,6 +526,55 @@ TEST_F(HttpClientTest, KeepsAFewIdleHandles) {
   StepUntil([&] { return HttpClient::Instance().InFlight() == 0; });
   for (const HttpRequestPtr& request : requests) EXPECT_FALSE(request->Result().transportError);
   EXPECT_EQ(HttpClient::Instance().IdleHandles(), HttpClient::kMaxIdleHandles);
+}
+
+TEST(HttpUrls, DisplayFormAddressAndCheck) {
+  struct Case {
+    std::string url, shown, address, problem;  // problem: empty when usable
+  };
+  const Case cases[] = {
+      {"https://u:p@h.example:8443/a/b?t=1#f", "https://h.example:8443/a/b", "h.example:8443", ""},
+      {"http://127.0.0.1:8080/api/client_log?event=x", "http://127.0.0.1:8080/api/client_log", "127.0.0.1:8080", ""},
+      {"https://127.0.0.1/ums/", "https://127.0.0.1/ums/", "127.0.0.1:443", ""},
+      {"http://h#only-fragment", "http://h", "h:80", ""},
+      {"HTTPS://[::1]/x?y", "HTTPS://[::1]/x", "[::1]:443", ""},
+      {"ftp://h.example/file", "ftp://h.example/file", "h.example", "the scheme is not http or https"},
+      {"no address?token=t", "no address", "", "x"},
+      {"", "", "", "it is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(UrlForDisplay(c.url), c.shown);
+    EXPECT_EQ(UrlAddress(c.url), c.address);
+    if (c.problem.empty()) EXPECT_EQ(CheckHttpUrl(c.url), "");
+    else if (c.problem == "x") EXPECT_NE(CheckHttpUrl(c.url), "");
+    else EXPECT_EQ(CheckHttpUrl(c.url), c.problem);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One line per change of a service's state, none for the requests in between; another address
+// is another service.
+TEST(ServiceWatchTest, SaysAnOutageOnceAndItsEndOnce) {
+  log::Capture logs;
+  ServiceWatch watch("SDK: ", "log server", "reports kept, retrying");
+  EXPECT_FALSE(watch.Answered("http://127.0.0.1:8080/a?x=1"));
+  EXPECT_TRUE(watch.Failed("http://127.0.0.1:8080/a?x=1"));
+  EXPECT_FALSE(watch.Failed("http://127.0.0.1:8080/a?x=2"));
+  EXPECT_TRUE(watch.Down());
+  EXPECT_TRUE(watch.Answered("http://127.0.0.1:8080/a"));
+  EXPECT_FALSE(watch.Answered("http://127.0.0.1:8080/a"));
+  EXPECT_TRUE(watch.Failed("http://127.0.0.1:8080/a"));
+  EXPECT_TRUE(watch.Failed("http://127.0.0.1:9090/a"));
+  const std::vector<std::string> expected = {"SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
+                                             "SDK: log server 127.0.0.1:8080 reachable again",
+                                             "SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
+                                             "SDK: log server 127.0.0.1:9090 not reachable; reports kept, retrying"};
+  EXPECT_EQ(logs.Texts(), expected);
+  EXPECT_EQ(logs.Count(log::Level::Warning), 3u);
 }
 
 }  // namespace
