@@ -25,7 +25,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+// Named: the folder's test files are compiled as one unit, and others have helpers of these names.
+namespace fulldisk {
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -122,9 +123,10 @@ DiskRun PlayOnSmallDisk(const sftest::TempDir& dir, int runs) {
   return run;
 }
 
-}  // namespace
+}  // namespace fulldisk
 
 TEST(FullDisk, SaysItOnceMarksTheRunsUnsavedExitsThreeAndLeavesAWholeState) {
+  using namespace fulldisk;
   sftest::TempDir dir;
   const DiskRun run = PlayOnSmallDisk(dir, 4);
   SCOPED_TRACE("small disk by " + run.how);
