@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -130,11 +131,28 @@ void AfterForkInChild() {
   hub.sinkMutex.unlock();
 }
 
+std::terminate_handler previousTerminate = nullptr;
+
+// An uncaught exception: the queued lines (the error that led here, most likely) come out
+// before the report of the handler that was there before.
+[[noreturn]] void FlushThenTerminate() {
+  Hub& hub = TheHub();
+  bool onWriter = false;
+  {
+    std::lock_guard lock(hub.mutex);
+    onWriter = hub.writer != nullptr && hub.writer->get_id() == std::this_thread::get_id();
+  }
+  if (!onWriter) Flush();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
 // Starts the writer, once per process. Called with the hub's mutex held.
 void StartWriter(Hub& hub) {
   static const bool hooked = [] {
     pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
     std::atexit(StopWriter);
+    previousTerminate = std::set_terminate(FlushThenTerminate);
     return true;
   }();
   (void)hooked;

@@ -5,8 +5,8 @@
 // Logging never makes the caller wait on the console: a line goes into a bounded queue that
 // one writer thread (started with the first line) drains to standard error. When the queue is
 // full the line is dropped and counted, and the writer reports how many were dropped; errors
-// have some room of their own past that bound. The queue is written out at exit (and by Flush,
-// which a crash report calls first). Captures receive every line at once, on the caller's
+// have some room of their own past that bound. The queue is written out at exit and before
+// the report of an uncaught exception (and by Flush, which any other crash report calls first). Captures receive every line at once, on the caller's
 // thread, whatever the queue does.
 #include <memory>
 #include <string>

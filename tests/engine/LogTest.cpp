@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -105,8 +106,27 @@ TEST(Log, AStuckConsoleDropsAndCountsLinesInsteadOfWaiting) {
   EXPECT_EQ(reported, dropped);
 }
 
-// Lines still queued when the process exits are written before it ends.
-TEST(Log, QueuedLinesAreWrittenAtExit) {
+namespace {
+
+// An exception nothing catches (a thread's function ends with it).
+void Throw() {
+  std::thread([] { throw std::runtime_error("nobody catches this"); }).join();
+}
+
+struct EndCase {
+  const char* name;
+  void (*end)();
+  bool exits;  // with status 0; else killed by the abort after the uncaught exception's report
+};
+
+class LogEnd : public ::testing::TestWithParam<EndCase> {};
+
+}  // namespace
+
+// Lines still queued when the process ends are written before it does: at exit, and before the
+// report of an uncaught exception.
+TEST_P(LogEnd, QueuedLinesAreWrittenFirst) {
+  const EndCase& c = GetParam();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const pid_t child = ::fork();
@@ -115,6 +135,7 @@ TEST(Log, QueuedLinesAreWrittenAtExit) {
     ::close(fds[0]);
     for (int i = 0; i < 500; ++i) engine::log::Info("line " + std::to_string(i));
     engine::log::Error("the last word");
+    c.end();
     std::exit(0);
   }
   ::close(fds[1]);
@@ -124,6 +145,16 @@ TEST(Log, QueuedLinesAreWrittenAtExit) {
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (c.exits) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+    EXPECT_NE(out.find("[error] the last word\nterminate called"), std::string::npos) << out;
+  }
   EXPECT_NE(out.find("[info] line 499\n[error] the last word\n"), std::string::npos) << out.substr(0, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, LogEnd,
+                         ::testing::Values(EndCase{"Exit", [] { std::exit(0); }, true},
+                                           EndCase{"UncaughtException", [] { Throw(); }, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
