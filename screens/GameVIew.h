@@ -7,10 +7,12 @@
 // goes with the scene. Absent optional widgets are skipped.
 #include <any>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/store/Prefs.h"
 #include "engine/tween/Ease.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -138,4 +140,7 @@ class GameVIew : public VIewBase {
   void HideCombo();
   PlayerCtrl* Player() const;
   bool PlayerIsInf() const;
+  // From the result until the settlement has paid: the run's level, gold and flags are saved
+  // in one transaction (ends early if the screen goes first).
+  std::optional<engine::Prefs::Group> settlementSave;
 };
