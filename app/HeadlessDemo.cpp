@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "app/SdkBoot.h"
 #include "app/Startup.h"
 
