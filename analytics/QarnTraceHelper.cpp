@@ -259,7 +259,11 @@ void QarnTraceHelper::RestoreStored() {
   if (!events) return;
   std::size_t skipped = 0;
   for (const auto& event : *events) {
-    if (_state->__queue.size() >= QUEUE_MAX) break;
+    // What was kept is a full queue at most, and the event that was in flight.
+    if (_state->__queue.size() > QUEUE_MAX) {
+      ++skipped;
+      continue;
+    }
     TraceParamsPtr params;
     if (event.is_object() && event.contains("event") && event["event"].is_string()) {
       params = event.contains("params") ? ReadKeptParams(event["params"]) : std::make_shared<TraceParams>();
@@ -272,7 +276,7 @@ void QarnTraceHelper::RestoreStored() {
   }
   if (skipped) {
     engine::log::Error(std::string(QarnSDK::TAG) + ".Qarn.Report: kept events are unreadable (" +
-                       std::to_string(skipped) + " malformed), dropped them");
+                       std::to_string(skipped) + " malformed or beyond a full queue), dropped them");
   }
 }
 

@@ -95,20 +95,17 @@ std::set<int> Ids(const RowList& rows, const std::string& file) {
   return ids;
 }
 
-// The pieces of a list column as ids that `known` holds (at least one).
-std::vector<int> IdList(const std::string& text, const std::set<int>& known, const std::string& at,
+// A list column whose pieces must be ids that `known` holds (at least one).
+void CheckIdList(const std::string& text, const std::set<int>& known, const std::string& at,
                         std::string_view kind, const std::string& table) {
   const auto pieces = LocalModels::SplitList(text);
   if (pieces.empty()) Fail(at + "no " + std::string(kind) + " ids");
-  std::vector<int> out;
   for (std::string_view piece : pieces) {
     int id = 0;
     if (!LocalModels::ParseListId(piece, id))
       Fail(at + "\"" + std::string(piece) + "\" is not a " + std::string(kind) + " id");
     if (!known.count(id)) Fail(at + std::string(kind) + " " + std::to_string(id) + " is not in " + table);
-    out.push_back(id);
   }
-  return out;
 }
 
 // Seconds a level's time limit may be given on top of its computed one.
@@ -155,13 +152,13 @@ Segments CheckLevelTables(LocalModels::LocalModelManager& tables) {
     if (row.Flashrun() < 0 || row.Flashrun() > kMaxFlashrun)
       Fail(At(mapFile, i, row.ID(), "Flashrun") + std::to_string(row.Flashrun()) + " is outside 0 to " +
            std::to_string(kMaxFlashrun));
-    IdList(row.maps(), slotIds, At(mapFile, i, row.ID(), "maps"), "slot", itemName);
+    CheckIdList(row.maps(), slotIds, At(mapFile, i, row.ID(), "maps"), "slot", itemName);
   }
 
   Ids(cycle, infFile);
   for (std::size_t i = 0; i < cycle.size(); ++i) {
     const auto pieces = LocalModels::SplitList(cycle[i]->maps());
-    IdList(pieces.empty() ? std::string() : std::string(pieces.front()), slotIds,
+    CheckIdList(pieces.empty() ? std::string() : std::string(pieces.front()), slotIds,
            At(infFile, i, cycle[i]->ID(), "maps"), "slot", itemName);
   }
   return segments;
@@ -202,7 +199,7 @@ void CheckMaterialTables(LocalModels::LocalModelManager& tables) {
       Fail(At(stepFile, i, row.ID(), "hit") + std::to_string(row.hit()) + " is below the row before (" +
            std::to_string(steps[i - 1]->hit()) + "); steps go up by hit score");
     if (row.reward() < 0) Fail(At(stepFile, i, row.ID(), "reward") + std::to_string(row.reward()) + " is negative");
-    IdList(row.group(), setIds, At(stepFile, i, row.ID(), "group"), "material set", Mat_Item::data_file);
+    CheckIdList(row.group(), setIds, At(stepFile, i, row.ID(), "group"), "material set", Mat_Item::data_file);
   }
 }
 

@@ -36,7 +36,7 @@ bool ReadSection(const nlohmann::json& section, const char* what, std::map<Input
     std::erase_if(table, [&](const auto& entry) { return entry.second == *action; });
     for (const auto& item : list) {
       if (!item.is_string()) return fail("\"" + name + "\": expected a list of names");
-      const std::string text = item.get<std::string>();
+      const std::string text = item.template get<std::string>();
       const Input input = fromName(text.c_str());
       if (input == none) return fail("\"" + name + "\": unknown name \"" + text + "\"");
       table[input] = *action;
@@ -54,7 +54,7 @@ bool Unshared(const nlohmann::json& section, const std::map<Input, Action>& tabl
               const char* what, const std::string& source, std::string* error) {
   for (const auto& [name, list] : section.items()) {
     for (const auto& item : list) {
-      const std::string text = item.get<std::string>();
+      const std::string text = item.template get<std::string>();
       const Action bound = table.at(fromName(text.c_str()));
       if (ActionName(bound) != name) {
         if (error) *error = source + ": \"" + what + "\": \"" + text + "\" is listed for both " + std::string(ActionName(bound)) + " and " + name;

@@ -14,6 +14,7 @@
 
 #include "analytics/points/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"
 #include "engine/store/Prefs.h"
 #include "sdk/web/WebServer.h"
@@ -142,6 +143,13 @@ class Uploader : public testing::Test {
   }
   void Log(const std::string& key, TraceParamsPtr params = nullptr) {
     world.Tracer().LogEvent(key, params ? params : MakeTraceParams({}));
+  }
+  // The next start of the program on the same preference store, booted.
+  void Restart() {
+    world.prefs.Reopen();
+    QarnSDK::ResetForTests();
+    world.MakeHost();
+    Boot();
   }
   QarnTraceHelper& Qarn() { return *world.Tracer().QarnTracer(); }
   bool Idle() { return world.Tracer().QarnTracer() && Qarn().QueueCount() == 0 && !Qarn().Sending(); }
@@ -317,10 +325,7 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
 
   sftest::RecordingServer server;
   ReportTo(server.Base());
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
+  Restart();
   Log("Level_start", MakeTraceParams({{"n", 4}}));
   ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() >= 4 && Idle(); }));
   for (int i = 0; i < 10; ++i) world.Step();
@@ -336,6 +341,52 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
   Boot();
   for (int i = 0; i < 10; ++i) world.Step();
   EXPECT_EQ(server.Targets().size(), 4u);
+}
+
+// A program that ends waits for the reports that can still go out (frames step while a reply
+// is awaited), and not at all while the log server is known to be down.
+TEST_F(Uploader, TheExitWaitSendsWhatCanGoOutAndSkipsADownServer) {
+  {
+    sftest::RecordingServer server;
+    ReportTo(server.Base());
+    Boot();
+    Log("Level_start");
+    Log("Prop1_use");
+    EXPECT_TRUE(QarnSDK::ReportsPending());
+    QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+    EXPECT_FALSE(QarnSDK::ReportsPending());
+    EXPECT_THAT(Events(server.Targets()), ElementsAre("level_start", "prop1_use"));
+  }
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Restart();
+  Log("Level_start");
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown() && engine::HttpClient::Instance().InFlight() == 0; }));
+  const std::int64_t frames = engine::Time::FrameCount();
+  QarnSDK::FinishReports(*world.app, std::chrono::seconds(20));
+  EXPECT_EQ(engine::Time::FrameCount(), frames);
+  world.Quit();
+  EXPECT_TRUE(world.logs.Has(Level::Info, "QarnSDK.Qarn.Report: kept 1 waiting events for the next start"));
+}
+
+// A full queue behind an event the server could not take: all of them are kept, the one tried
+// first still first.
+TEST_F(Uploader, AFullQueueBehindAFailedEventIsKeptWhole) {
+  SilentServer silent;
+  ReportTo(silent.Base());
+  Boot();
+  for (int i = 1; i <= 102; ++i) Log("Prop1_use", MakeTraceParams({{"n", i}}));  // the last one finds the queue full
+  ASSERT_TRUE(world.StepUntil([&] { return Qarn().ServerDown(); }));
+  EXPECT_EQ(Qarn().QueueCount(), 101u);
+  world.Quit();
+
+  sftest::RecordingServer server;
+  ReportTo(server.Base());
+  Restart();
+  ASSERT_TRUE(world.StepUntil([&] { return server.Targets().size() == 101 && Idle(); }));
+  const auto targets = server.Targets();
+  for (int i = 0; i < 101; ++i) EXPECT_EQ(sftest::QueryValue(targets[i], "n"), std::to_string(i + 1));
+  EXPECT_FALSE(world.logs.Contains("kept events are unreadable"));
 }
 
 // Events the trace manager still held for start-up (the geolocation answer had not come) are
@@ -357,10 +408,7 @@ TEST_F(Uploader, EventsHeldForStartUpAtQuitAreKeptAndArriveOnceAfterTheNextStart
   gate.Release();
 
   world.config->LocationUrl = server.Base() + "/api/client";
-  world.prefs.Reopen();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
-  Boot();
+  Restart();
   Log("Level_success", MakeTraceParams({{"n", 3}}));
   ASSERT_TRUE(world.StepUntil([&] { return server.TargetsOf("/api/client_log").size() >= 3 && Idle(); }));
   for (int i = 0; i < 10; ++i) world.Step();
