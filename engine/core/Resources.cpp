@@ -91,10 +91,10 @@ struct ResourceState {
   AssetCache cache;
   std::string lastError;
 };
-ResourceState& S() { return EngineState::Part<ResourceState>(); }
-std::vector<std::filesystem::path>& RootList() { return S().roots; }
-AssetCache& Cache() { return S().cache; }
-std::string& LastErrorText() { return S().lastError; }
+ResourceState& Catalogue() { return EngineState::Part<ResourceState>(); }
+std::vector<std::filesystem::path>& RootList() { return Catalogue().roots; }
+AssetCache& Cache() { return Catalogue().cache; }
+std::string& LastErrorText() { return Catalogue().lastError; }
 
 // The file found for a path, with the name used in error texts.
 struct Found {
