@@ -108,14 +108,14 @@ void PullScript(State& s) {
   if (s.scriptNext >= entries.size()) s.scriptPlaying = false;
 }
 
-bool ParseNumber(std::string_view word, float& out) {
+[[nodiscard]] bool ParseNumber(std::string_view word, float& out) {
   std::string text(word);
   std::istringstream in(text);
   in >> out;
   return !in.fail() && in.eof();
 }
 
-bool ParseInt(std::string_view word, int& out) {
+[[nodiscard]] bool ParseInt(std::string_view word, int& out) {
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && ptr == word.data() + word.size();
 }

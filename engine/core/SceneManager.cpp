@@ -23,8 +23,7 @@ bool SceneManager::ApplyPending(Scene& scene) {
   if (!Loads().pending) return false;
   std::string name = *Loads().pending;
   Loads().pending.reset();
-  LoadNow(scene, name);
-  return true;
+  return LoadNow(scene, name);
 }
 
 bool SceneManager::LoadNow(Scene& scene, const std::string& name) {
