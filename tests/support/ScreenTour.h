@@ -148,13 +148,16 @@ class ScreenTour {
     options.reaction = 0.05f;
     options.screenLines = false;
     stepfight::AutoplayBot bot(*host_, options);
-    GameVIew* view = host_->Game();
-    return Until(
+    // Held by Ref: a level won before the combo reloads the scene, and the wait then fails.
+    engine::Ref<GameVIew> view(host_->Game());
+    ::testing::AssertionResult r = Until(
         [&] {
           bot.Act();
-          return view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
+          return !view || (view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo);
         },
         60.f, "the combo");
+    if (r && !view) return ::testing::AssertionFailure() << "the level ended before the combo";
+    return r;
   }
   // Plays the level to its settlement.
   ::testing::AssertionResult PlayToSettlement() {
@@ -215,9 +218,10 @@ class ScreenTour {
         return t.EnterShop();
       };
     };
+    // Level 2: the first level long enough for a combo of 6 (level 1 is four cubes).
     auto runAt = [](std::int64_t gold) {
       return [=](ScreenTour& t) -> R {
-        if (auto r = t.Boot(1, gold); !r) return r;
+        if (auto r = t.Boot(2, gold); !r) return r;
         return t.EnterRun();
       };
     };
@@ -225,6 +229,7 @@ class ScreenTour {
         {{"menu", [](ScreenTour& t) { return t.Boot(1); }, true, true, true},
          {"settings", [](ScreenTour& t) { return t.OpenSettings(); }}},
         {{"run", runAt(0), true, true},
+         // Level 1 is five cubes long: a combo of three leaves the run going.
          {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, true, true},
          {"run-theme",
           [](ScreenTour& t) {
@@ -244,7 +249,7 @@ class ScreenTour {
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
             MapConfig::IsMiss = true;  // read when the game screen opens
-            auto r = t.Boot(1);
+            auto r = t.Boot(2);
             if (r) r = t.EnterRun();
             MapConfig::IsMiss = false;
             if (!r) return r;
@@ -282,7 +287,7 @@ class ScreenTour {
     static const std::map<std::string, std::vector<std::string>> texts = {
         {"menu", {"STEPFIGHT", "PLAY", "1", "5"}},
         {"settings", {"SETTINGS", "sound", "vibration", "privacy policy"}},
-        {"run", {"LEVEL", "1", "0"}},
+        {"run", {"LEVEL", "2", "0"}},
         {"run-combo", {"6", "COMBO"}},
         {"run-theme", {"6", "COMBO"}},
         {"pause", {"PAUSED", "RESUME", "HOME"}},

@@ -285,12 +285,12 @@ def game_view():
             button("BtnPause", rect(-195, -70, 90, 90), "button_grey", icon="icon_pause", active=False),
         ]),
         # The bar and the lane its percentage rides in, on one plate below the countdown.
-        plate("Progress", rect(0, -440, 700, 110, anchor=(0.5, 1)), [
-            node("Track", rect(0, -24, 560, 28), [image("bar_bg", P.tint(P.TRACK))]),
-            node("Fill", rect(0, -24, 560, 28), [image("bar_fill", P.tint(P.FILL_PROGRESS), imageType=2, fillMethod=0,
+        plate("Progress", rect(0, -425, 700, 96, anchor=(0.5, 1)), [
+            node("Track", rect(0, -22, 560, 26), [image("bar_bg", P.tint(P.TRACK))]),
+            node("Fill", rect(0, -22, 560, 26), [image("bar_fill", P.tint(P.FILL_PROGRESS), imageType=2, fillMethod=0,
                                                       fillAmount=0)]),
             # Anchored at the fill's left end: its x is how far along the fill it rides.
-            node("Percent", rect(0, 22, 120, 48, anchor=(0.1, 0.5)), [label("", 36, WHITE)]),
+            node("Percent", rect(0, 19, 120, 46, anchor=(0.1, 0.5)), [label("", 36, WHITE)]),
         ], active=False),
         node("Tools", FULL, children=[tool_gauge("ToolShield", -430, "icon_shield"),
                                      tool_gauge("ToolRun", 430, "icon_run")]),

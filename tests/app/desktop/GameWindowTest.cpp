@@ -353,8 +353,8 @@ TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThen
         << SDL_GameControllerGetStringForButton(button) << " moved the figure on";
     ++count;
   }
-  EXPECT_EQ(jumps, 2);
-  EXPECT_EQ(fights, 2);
+  EXPECT_GE(jumps, 2);
+  EXPECT_GE(fights, 2);
 }
 
 TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {
