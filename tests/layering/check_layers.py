@@ -15,6 +15,8 @@
   programs and the build-time tools use what they need; nothing links them into the game), and
   in tests, benchmarks and fuzz targets. An engine header that other layers include may not
   name one either, directly or through the engine headers it includes: it would hand it on.
+- Every library a folder's CMakeLists.txt makes (sf_add_library) is the one RANK names for that
+  folder, and the libraries it links (DEPS) rank below it.
 - The precompiled headers (cmake/pch/) reach every target: no platform or project header there.
 - Every top folder with C++ sources is one of the above (a new folder needs a place here).
 
@@ -196,8 +198,37 @@ def handed_on(files):
     return lambda rel: leak(rel, set())
 
 
+ADD_LIBRARY = re.compile(r"sf_add_library\(\s*(\w+)([^)]*)\)", re.S)
+
+
+def library_faults(root):
+    """Libraries made by the folders' CMakeLists.txt that RANK does not place, or that link upward."""
+    ranks = {lib: rank for lib, rank in RANK.values()}
+    out = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel = os.path.relpath(dirpath, root).replace(os.sep, "/")
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".") and not d.startswith("build")
+                             and (rel != "." or d not in FREE | NOT_CODE))
+        if "CMakeLists.txt" not in filenames or rel == ".":
+            continue
+        with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in ADD_LIBRARY.finditer(text):
+            name, rest = m.group(1), m.group(2).split()
+            where = f"{rel}/CMakeLists.txt"
+            if RANK.get(rel, (None,))[0] != name:
+                out.append(f"{where}: {name} is not the library tests/layering/check_layers.py ranks for {rel}/")
+                continue
+            deps = rest[rest.index("DEPS") + 1:] if "DEPS" in rest else []
+            for dep in deps:
+                if dep in ranks and dep != name and ranks[dep] >= ranks[name]:
+                    out.append(f"{where}: {name} may not link {dep}, a library of the same rank or above")
+    return out
+
+
 def faults(root):
     files, out = scan(root)
+    out += library_faults(root)
     leak = handed_on(files)
     for rel in sorted(files):
         top = top_of(rel)
@@ -234,6 +265,11 @@ def self_test():
         ({"audio/S.cpp": '#include "screens/UIMgr.h"'}, "a layer above"),
         ({"tables/T.cpp": '#include "framework/F.h"'}, "same rank"),
         ({"audio/S.cpp": '#include "ads/AdManager.h"'}, "same rank"),
+        # libraries as the build makes them
+        ({"game/CMakeLists.txt": "sf_add_library(sf_game DEPS sf_engine sf_screens)"}, "may not link sf_screens"),
+        ({"audio/CMakeLists.txt": "sf_add_library(sf_audio DEPS sf_haptics)"}, "may not link sf_haptics"),
+        ({"game/play/CMakeLists.txt": "sf_add_library(sf_play DEPS sf_engine)"}, "not the library"),
+        ({"game/CMakeLists.txt": "sf_add_library(sf_gameplay DEPS sf_engine)"}, "not the library"),
         ({"engine/core/A.h": '#include "game/DataMgr.h"'}, True),
         ({"tables/T.h": '#include "screens/GameVIew.h"'}, True),
         ({"framework/F.h": '#include "sdk/core/QarnSDK.h"'}, True),
@@ -285,6 +321,8 @@ def self_test():
         ({"cmake/pch/Test.h": '#include "Common.h"', "cmake/pch/Common.h": ""}, False),
         ({"assets/x/Y.h": '#include <SDL.h>'}, False),
         ({"game/H.cpp": '#include <vector>'}, False),
+        ({"screens/CMakeLists.txt": "sf_add_library(sf_screens DEPS sf_engine sf_game\n  sf_audio glm::glm)"}, False),
+        ({"tests/game/CMakeLists.txt": "sf_add_library(sf_helper DEPS sf_screens)"}, False),
     ]
     ok = True
     for files, bad in cases:
