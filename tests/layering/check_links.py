@@ -5,9 +5,9 @@ The build writes every target with the libraries it links (tests/layering/CMakeL
 one line per target, "name<TAB>dep;dep;...", from the targets' LINK_LIBRARIES and
 INTERFACE_LINK_LIBRARIES). A cycle among them means two libraries need each other: a layer
 that is not one. Links to anything that is not a target of the file (system or imported
-libraries) are ignored.
+libraries) are ignored. A graph CMake draws (`cmake --graphviz=FILE.dot`) is read as well.
 
-Usage: check_links.py <link graph file>   (prints each cycle, exits 1 when there is any)
+Usage: check_links.py <link graph file or .dot file>   (prints each cycle, exits 1 when there is any)
        check_links.py --self-test         (checks that an injected cycle is found)
 """
 import re
@@ -17,6 +17,20 @@ import sys
 # to a link made from another folder ("sf_game::@(0x55...)").
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:(.+)>$")
 DIRECTORY_MARK = re.compile(r"::@(\(.*?\))?$")
+
+
+DOT_NODE = re.compile(r'"(node\d+)"\s*\[\s*label\s*=\s*"([^"]*)"')
+DOT_EDGE = re.compile(r'"(node\d+)"\s*->\s*"(node\d+)"')
+
+
+def parse_dot(text):
+    """The graph of a Graphviz file that CMake wrote: its nodes' labels and the links between them."""
+    names = dict(DOT_NODE.findall(text))
+    graph = {name: set() for name in names.values()}
+    for a, b in DOT_EDGE.findall(text):
+        if a in names and b in names and a != b:
+            graph[names[a]].add(names[b])
+    return graph
 
 
 def parse(lines):
@@ -77,10 +91,14 @@ def self_test():
         (["a\t$<LINK_ONLY:b>", "b\tc::@(0x5561)", "c\ta;Threads::Threads", "d\ta"], [["a", "b", "c"]]),
         # a diamond is no cycle; a self-link and unknown libraries are ignored
         (["top\tleft;right", "left\tbase", "right\tbase", "base\tbase;m;GTest::gtest"], []),
+        # the same two shapes as CMake's Graphviz output draws them
+        ('digraph "P" {\n"node0" [ label = "sf_game", shape = egg ];\n"node1" [ label = "sf_screens" ];\n'
+         '"node0" -> "node1" [ style = dotted ] // sf_game -> sf_screens\n"node1" -> "node0"\n}', [["sf_game", "sf_screens"]]),
+        ('digraph "P" {\n"node0" [ label = "a" ];\n"node1" [ label = "b" ];\n"node0" -> "node1"\n}', []),
     ]
     ok = True
     for lines, want in cases:
-        got = cycles(parse(lines))
+        got = cycles(parse_dot(lines) if isinstance(lines, str) else parse(lines))
         if got != want:
             ok = False
             print(f"self-test: {lines}: expected {want}, got {got}")
@@ -95,10 +113,11 @@ def main():
         print(__doc__)
         return 2
     with open(sys.argv[1], encoding="utf-8") as f:
-        graph = parse(f)
+        text = f.read()
+    graph = parse_dot(text) if text.lstrip().startswith(("digraph", "graph")) else parse(text.splitlines())
     found = cycles(graph)
     for loop in found:
-        print("link cycle: " + " <-> ".join(loop))
+        print("link cycle among " + ", ".join(loop))
     print(f"{len(found)} link cycle(s)" if found else f"no link cycle among {len(graph)} targets")
     return 1 if found else 0
 
