@@ -16,7 +16,7 @@
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
 #include "haptics/VibMgr.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "screens/Prop_View.h"
 #include "screens/ScreenUtil.h"
 #include "screens/Settings_View.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/DataMgr.h"
 #include "game/UserData.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "screens/ScreenUtil.h"
 
 using namespace screens;
