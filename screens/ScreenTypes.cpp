@@ -38,7 +38,9 @@ void RegisterToolItemFields(engine::ComponentTypeBuilder<T> b) {
 }  // namespace
 
 void RegisterScreenTypes() {
-  static bool done = false;
+  // The creation hook is engine state (a reset drops it): installed on every call.
+  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
+  static bool done = false;  // the types are registered once per process
   if (done) return;
   done = true;
   Orvex::Manager::UI::RegisterFrameworkUITypes();
@@ -60,7 +62,6 @@ void RegisterScreenTypes() {
   registry.Register<ParticleRootScale>("ParticleRootScale");
   registry.Register<Demo_control>("Demo_control").Field("anim", &Demo_control::anim);
   engine::StateBehaviourRegistry::Instance().Register<GameSucessAni>("GameSucessAni");
-  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
 
   // Screens.
   RegisterToolItemFields(registry.Register<ToolItem>("ToolItem"));

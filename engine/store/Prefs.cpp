@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -443,10 +444,11 @@ void PrefStore::Flush() {
 }
 
 namespace {
-std::unique_ptr<PrefStore>& Current() {
-  static std::unique_ptr<PrefStore> store;
-  return store;
-}
+// The open store (a part of the engine state; EngineState::Reset closes it first).
+struct OpenStore {
+  std::unique_ptr<PrefStore> store;
+};
+std::unique_ptr<PrefStore>& Current() { return EngineState::Part<OpenStore>().store; }
 }  // namespace
 
 std::filesystem::path Prefs::DefaultFile(std::string* why) {
