@@ -26,6 +26,15 @@
 #include "screens/ScreenTypes.h"
 #include "sdk/account/Encrypter.h"
 
+namespace {
+// The program's status once the store has been flushed: a run whose progress could not be saved
+// ends with 3 (the cause was said once on the log); another failure keeps its own status.
+int AfterSaving(int code) {
+  const bool saved = engine::Prefs::FlushIfOpen();
+  return code == 0 && !saved ? 3 : code;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App cli{"Stepfight"};
   std::string prefsFile;
@@ -52,6 +61,10 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
       ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  bool watchBot = false;
+  cli.add_flag("--autoplay", watchBot, "in the window, the headless bot plays (see --reaction)");
+  bool stats = false;
+  cli.add_flag("--stats", stats, "at exit, frame figures as a JSON line on stdout (frame-time percentiles, fps, draw calls)");
   stepfight::RagdollDemoOptions ragdoll;
   CLI::App* ragdollCmd = cli.add_subcommand("ragdoll", "the active ragdoll: stands, follows its animation, is pushed over");
   stepfight::AddCheckedOption(*ragdollCmd, "--seconds", ragdoll.seconds, 0.001f, 3600.f, "game seconds to run");
@@ -107,19 +120,42 @@ int main(int argc, char** argv) {
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
-    return stepfight::RunAccountConsole(account);
+    return AfterSaving(stepfight::RunAccountConsole(account));
   }
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;
+    window.stats = stats;
     std::string whyNot;
-    if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) return *code;
+    // The bot at the controls: the game host and the bot, shown in the window.
+    struct Watched : stepfight::desktop::WindowGame {
+      explicit Watched(const stepfight::AutoplayOptions& o) : bot(host, o) {}
+      stepfight::GameHost host;
+      stepfight::AutoplayBot bot;
+      engine::App& App() override { return host.App(); }
+      void Step(float) override {
+        bot.Act();
+        host.Step();
+      }
+    };
+    auto code = watchBot ? stepfight::desktop::RunInWindow(
+                               window,
+                               [&]() -> std::unique_ptr<stepfight::desktop::WindowGame> {
+                                 auto game = std::make_unique<Watched>(autoplay);
+                                 if (game->host.Boot()) return game;
+                                 engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+                                 return nullptr;
+                               },
+                               &whyNot)
+                         : stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot);
+    if (code) return AfterSaving(*code);
     engine::log::Info("no window (" + whyNot + "); running headless");
   }
   // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
   if (runsOpt->count() > 0 || !cli.count("--frames")) {
     autoplay.dt = dt;
-    return stepfight::RunAutoplay(autoplay, std::cout);
+    autoplay.stats = stats;
+    return AfterSaving(stepfight::RunAutoplay(autoplay, std::cout));
   }
-  return stepfight::RunHeadlessDemo(frames, dt);
+  return AfterSaving(stepfight::RunHeadlessDemo(frames, dt, stats));
 }

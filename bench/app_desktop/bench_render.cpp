@@ -4,6 +4,11 @@
 //   BM_HeadlessRunFrame   a frame of the game without drawing (the baseline)
 //   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls per frame,
 //                         x_headless (its time over the baseline's, measured alongside)
+// Frames per second are counted on the wall clock (a window's frame waits on the rasteriser
+// and the X server, time the process's own CPU clock does not see).
+//   BM_FirstFrame         the program started afresh (`stepfight --stats`): seconds from its
+//                         start to the window's first frame shown, beside the headless game's
+//                         first frame (the baseline) in the same run, and x_headless
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -105,6 +114,9 @@ World& TheWorld() {
   return w;
 }
 
+// Frames per second of `frames` frames over `seconds` of wall time.
+double Fps(std::int64_t frames, double seconds) { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+
 void BM_HeadlessRunFrame(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok) {
@@ -112,10 +124,11 @@ void BM_HeadlessRunFrame(benchmark::State& state) {
     return;
   }
   w.draw = false;
+  const auto start = Clock::now();
   for (auto _ : state) w.Frame();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] = Fps(state.iterations(), std::chrono::duration<double>(Clock::now() - start).count());
 }
-BENCHMARK(BM_HeadlessRunFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowRunFrame(benchmark::State& state) {
   World& w = TheWorld();
@@ -126,19 +139,65 @@ void BM_WindowRunFrame(benchmark::State& state) {
   const double baseline = w.SecondsPerFrame(false, 60);
   long calls = 0;
   w.draw = true;
+  const auto start = Clock::now();
   for (auto _ : state) {
     w.Frame();
     calls += w.window->DrawCalls();
   }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   w.draw = false;
   const double drawn = w.SecondsPerFrame(true, 60);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] = Fps(state.iterations(), wall);
   state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["x_headless"] = drawn / baseline;
   state.counters["width"] = w.window->DrawableSize().x;
   state.counters["height"] = w.window->DrawableSize().y;
 }
-BENCHMARK(BM_WindowRunFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's `firstFrameSeconds` for `args` (on a store of its own); negative when it fails.
+double ProgramFirstFrame(const std::string& args) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("sf-bench-start-" + std::to_string(getpid()) + ".db")).string();
+  const std::string command = std::string(SF_STEPFIGHT_EXE) + " --prefs " + prefs + " --stats " + args + " 2>/dev/null";
+  double seconds = -1.0;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+      const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_object() && j.value("event", "") == "stats") seconds = j.value("firstFrameSeconds", -1.0);
+    }
+    if (pclose(p) != 0) seconds = -1.0;
+  }
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefs + suffix, ec);
+  return seconds;
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+  World& w = TheWorld();  // the X server
+  if (!w.server || w.server->Display().empty()) {
+    state.SkipWithError("no X server (see stderr)");
+    return;
+  }
+  double window = 0.0, headless = 0.0;
+  int n = 0;
+  for (auto _ : state) {
+    const double a = ProgramFirstFrame("--headless --runs 1");
+    const double b = ProgramFirstFrame("--size 540x960 --frames 1");
+    if (a <= 0.0 || b <= 0.0) {
+      state.SkipWithError("the program did not report its first frame");
+      return;
+    }
+    headless += a;
+    window += b;
+    ++n;
+  }
+  state.counters["window_s"] = window / n;
+  state.counters["headless_s"] = headless / n;
+  state.counters["x_headless"] = window / headless;
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 
 #include <memory>
 #include <string>
