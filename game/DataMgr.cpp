@@ -86,8 +86,9 @@ void DataMgr::GoHome() {
 void DataMgr::ChangeScene() { engine::SceneManager::Load("Level"); }
 
 void DataMgr::ChangeGold(std::int64_t num) {
-  if (num < 0) runGoldSpent = AddAtLeastZero(runGoldSpent, -num);
+  const std::int64_t before = userData.gold;
   userData.gold = AddAtLeastZero(userData.gold, num);
+  if (userData.gold < before) runGoldSpent = AddAtLeastZero(runGoldSpent, before - userData.gold);
   userData.SaveGold();
   EventMgr::Invoke(EventNames::ChangeGold, std::any(userData.gold));
 }

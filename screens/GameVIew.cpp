@@ -564,7 +564,7 @@ void GameVIew::ReportRunEnd(const char* result) {
   Orvex::Manager::DoPointManager::RunEnd run;
   run.result = result;
   run.level = data.userData.maxLevel;
-  run.gameType = static_cast<int>(MapConfig::GameTypeCur);
+  run.gameType = static_cast<int>(MapConfig::Current().GameTypeCur);
   run.seconds = isStartGame ? engine::Time::TimeSinceStart() - runStartedAt : 0.0;
   if (const PlayerCtrl* p = Player()) run.steps = p->curCubeNum;
   run.bestCombo = maxScore;

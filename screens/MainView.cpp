@@ -50,7 +50,7 @@ void MainView::Start() {
   if (DataMgr& data = DataMgr::Instance(); !data.sessionReported) {
     data.sessionReported = true;
     Orvex::Manager::DoPointManager::Ince().DoSessionStart(data.userData.maxLevel,
-                                                          static_cast<int>(MapConfig::GameTypeCur));
+                                                          static_cast<int>(MapConfig::Current().GameTypeCur));
   }
   MiGameSDKManager::Instance().Init([this] { InitGame(); });
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ads/MiGameSDKManager.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "game/MapConfig.h"
 #include "game/DataMgr.h"
 #include "game/play/PlayerCtrl.h"
@@ -19,7 +19,7 @@ PlayerCtrl* Player() { return DataMgr::Instance().player.Get(); }
 // What the player did with the offer, for the analytics points.
 void Report(const char* choice, long long gold) {
   Orvex::Manager::DoPointManager::Ince().DoRevive(choice, DataMgr::Instance().userData.maxLevel,
-                                                  static_cast<int>(MapConfig::GameTypeCur), gold);
+                                                  static_cast<int>(MapConfig::Current().GameTypeCur), gold);
 }
 }  // namespace
 

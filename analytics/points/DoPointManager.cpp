@@ -1,9 +1,8 @@
 #include "analytics/points/DoPointManager.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
-
-#include <cmath>
 
 #include "analytics/ITraceManager.h"
 #include "engine/core/Asset.h"

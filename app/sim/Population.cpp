@@ -20,6 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/net/HttpClient.h"
+
 extern char** environ;
 
 namespace stepfight::sim {
@@ -82,6 +84,41 @@ pid_t Spawn(const std::vector<std::string>& args, const Session& s, std::string&
     return -1;
   }
   return pid;
+}
+
+// What the dev server kept of this population's reports, from its event list: the reports of
+// its devices and how many of them are run ends, level starts and session starts.
+Json Delivered(const PopulationOptions& o, const std::string& prefix) {
+  engine::HttpRequestSpec spec;
+  std::string root = o.devserver;
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  spec.url = root + "/_events?service=log";
+  spec.caFile = o.caFile.empty() ? "" : std::filesystem::absolute(o.caFile).string();
+  spec.timeoutSeconds = 60;
+  spec.maxReplyBytes = std::size_t{1} << 30;
+  engine::HttpClient& http = engine::HttpClient::Instance();
+  const engine::HttpRequestPtr request = http.Send(std::move(spec));
+  while (!request->IsDone()) {
+    http.WaitForActivity(std::chrono::milliseconds(100));
+    http.Poll();
+  }
+  const engine::HttpResult& result = request->Result();
+  const Json list = result.transportError || result.httpError ? Json() : Json::parse(result.body, nullptr, false);
+  if (!list.is_object() || !list.contains("events") || !list["events"].is_array()) {
+    return Json{{"error", result.error.empty() ? "the event list cannot be read" : result.error}};
+  }
+  std::map<std::string, int> count;
+  int reports = 0;
+  for (const Json& e : list["events"]) {
+    const Json params = e.value("params", Json::object());
+    if (!params.is_object() || params.value("device_id", "").rfind(prefix, 0) != 0) continue;
+    ++reports;
+    ++count[params.value("event", "")];
+  }
+  return Json{{"reports", reports},
+              {"run_end", count["run_end"]},
+              {"level_start", count["level_start"]},
+              {"session_start", count["session_start"]}};
 }
 
 std::string LastLines(const std::filesystem::path& file, std::size_t count) {
@@ -233,6 +270,13 @@ int RunPopulation(const PopulationOptions& o, const std::filesystem::path& progr
   summary["runs_per_second"] = seconds > 0 ? static_cast<double>(played.size()) / seconds : 0.0;
   summary["devserver"] = o.devserver;
   summary["device_prefix"] = "sim-" + token + "-";
+  if (!o.devserver.empty()) {
+    // Every run's end and every session's start kept once: nothing lost, nothing twice.
+    Json delivered = Delivered(o, "sim-" + token + "-");
+    const int runs = static_cast<int>(played.size());
+    delivered["all_once"] = delivered.value("run_end", -1) == runs && delivered.value("session_start", -1) == sessions;
+    summary["delivered"] = std::move(delivered);
+  }
   out << summary.dump() << '\n';
   for (const FunnelRow& row : FunnelOf(played)) {
     Json j;

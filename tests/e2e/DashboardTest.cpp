@@ -252,6 +252,7 @@ TEST_F(Dashboard, ThePopulationsReportsArriveOnceEachAndAddUpToTheStats) {
   EXPECT_EQ(summary["players"], kPlayers);
   EXPECT_EQ(summary["sessions"], kPlayers * kSessions);
   EXPECT_EQ(summary["failed_sessions"], 0);
+  EXPECT_EQ(summary["delivered"]["all_once"], true) << summary.dump();
   const int runs = summary["runs"].get<int>();
   EXPECT_EQ(runs, kPlayers * kSessions * 3);
   const std::string prefix = summary["device_prefix"];

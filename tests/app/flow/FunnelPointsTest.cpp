@@ -31,12 +31,9 @@ class FunnelPointsTest : public flowtest::FlowFixture {
 };
 
 TEST_F(FunnelPointsTest, ARevivedFailAndALeftRunEachEndOnceInOneSession) {
-  DataMgr& data = DataMgr::Instance();
-  data.sessionReported = false;  // what a new process starts with
-  SetProgress(2, 700);
   logs.Clear();
-  data.sessionReported = false;
-  Restart();
+  SetProgress(2, 700);  // a program start
+  DataMgr& data = DataMgr::Instance();
   EnterLevel();
   Press(Icon(true));  // a wrong first press costs the whole health
   ASSERT_TRUE(Until([&] { return host->Revive() != nullptr; }, 2.f));
