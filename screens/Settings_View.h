@@ -16,7 +16,7 @@ class Settings_View : public VIewBase {
 
   // The privacy-policy address opened by OnBtnPrivacy; a setting (path "/privacy.html" on the
   // publisher's web host), replaceable by the program's configuration.
-  static inline std::string PrivacyUrl = "https://www.stepfight.games/privacy.html";
+  static inline const std::string PrivacyUrl = "https://www.stepfight.games/privacy.html";
 
   // Builds the settings page and plays the opening animation.
   void OnOpen() override;

@@ -168,12 +168,12 @@ int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset, glm:
   const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.f);
   glUniform3fv(uLightDir_, 1, &dir.x);
   glUniform3fv(uLightColor_, 1, &lightColor.x);
-  const auto& rs = engine::render::RenderSettings::ambientLight;
+  const auto& rs = engine::render::RenderSettings::Current().ambientLight;
   glUniform3f(uAmbient_, rs.r, rs.g, rs.b);
-  glUniform1i(uFog_, engine::render::RenderSettings::fog ? 1 : 0);
-  const auto& fc = engine::render::RenderSettings::fogColor;
+  glUniform1i(uFog_, engine::render::RenderSettings::Current().fog ? 1 : 0);
+  const auto& fc = engine::render::RenderSettings::Current().fogColor;
   glUniform3f(uFogColor_, fc.r, fc.g, fc.b);
-  glUniform2f(uFogRange_, engine::render::RenderSettings::fogStart, engine::render::RenderSettings::fogEnd);
+  glUniform2f(uFogRange_, engine::render::RenderSettings::Current().fogStart, engine::render::RenderSettings::Current().fogEnd);
 
   int calls = 0;
   bool first = true;

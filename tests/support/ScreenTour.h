@@ -258,10 +258,10 @@ class ScreenTour {
           }}},
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
-            MapConfig::IsMiss = true;  // read when the game screen opens
+            MapConfig::Current().IsMiss = true;  // read when the game screen opens
             auto r = t.Boot(2);
             if (r) r = t.EnterRun();
-            MapConfig::IsMiss = false;
+            MapConfig::Current().IsMiss = false;
             if (!r) return r;
             if (auto c = t.PlayToCombo(3); !c) return c;
             t.Host().Game()->CheckTime(9.2f);

@@ -41,10 +41,6 @@ glm::vec3 Chroma(const glm::vec4& c) { return Chroma(ToRgb(c)); }
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
-    engine::audio::AudioDevice::ClearHistory();
     stepfight::desktop::WindowOptions o;
     o.dummyAudio = true;
     std::string error;
@@ -56,10 +52,6 @@ class GameWindowTest : public ::testing::Test {
   void TearDown() override {
     host.reset();
     window.reset();
-    engine::Tweens::KillAll();
-    engine::Time::SetTimeScale(1.f);
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
   // A start of the program at `level` with the guides already seen.
   void Start(int level, bool sound = true) {

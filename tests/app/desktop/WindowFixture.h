@@ -147,12 +147,9 @@ class VirtualPad {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
     engine::render::RegisterRenderTypes();
     engine::ui::RegisterUiTypes();
-    engine::render::RenderSettings::Reset();
-    engine::render::RenderSettings::fog = false;
+    engine::render::RenderSettings::Current().fog = false;
     stepfight::desktop::WindowOptions options = Options();
     std::string error;
     window = stepfight::desktop::DesktopWindow::Open(options, &error);
@@ -163,9 +160,6 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     app.reset();
     window.reset();
-    engine::render::RenderSettings::Reset();
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
   virtual stepfight::desktop::WindowOptions Options() const {
     stepfight::desktop::WindowOptions o;
