@@ -292,6 +292,8 @@ TEST(Program, NoPlaceForThePreferenceStoreIsOneLine) {
       {{{"XDG_DATA_HOME", "data"}}, {"--frames", "2"}, 1,
        "stepfight: cannot start: the preference store has no place: XDG_DATA_HOME \"data\" is not an absolute path" +
            choose},
+      {{{"HOME", "home"}, {"XDG_DATA_HOME", ""}}, {"--headless", "--runs", "1"}, 1,
+       "stepfight: cannot start: the preference store has no place: HOME \"home\" is not an absolute path" + choose},
       {{{"HOME", ""}, {"XDG_DATA_HOME", ""}}, {"sim", "--runs", "1"}, 0, ""},
   };
   for (const Case& c : cases) {
