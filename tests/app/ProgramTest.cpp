@@ -106,6 +106,9 @@ TEST(Program, BadFlagsAndAGameThatCannotStartSayWhyInOneLine) {
       {{"--frames", "0x10"}, 2,
        "stepfight: --frames: \"0x10\" is not a whole decimal number (accepted: 1 to 10000000)"},
       {{"--frames", "0"}, 2, "stepfight: --frames: \"0\" is out of range (accepted: 1 to 10000000)"},
+      {{"--size", "99999x960"}, 2,
+       "stepfight: --size: expected WxH, e.g. 540x960 (accepted: each side 1 to 16384)"},
+      {{"--size", "nanxinf"}, 2, "stepfight: --size: expected WxH, e.g. 540x960 (accepted: each side 1 to 16384)"},
       {{"--nope"}, 2, "stepfight: The following argument was not expected: --nope"},
       {{"--assets", (dir / "missing").string(), "--prefs", prefs}, 1,
        "stepfight: cannot start: no asset root (looked in " + (dir / "missing").string() +
