@@ -233,7 +233,7 @@ void DesktopWindow::Render() {
   // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
-  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  uiCalls_ = drawingUi_ ? ui_->Draw(area_.size.x, area_.size.y, area_.origin) : 0;
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);

@@ -1,7 +1,8 @@
 // Cost of TraceManager::LogEvent on the game thread with the four backends (the report
 // uploader queueing for a loopback log server, Firebase, Adjust and Facebook), against a
-// plain std::vector push of the same record measured in the same run. The console log is
-// off (lines still go through the log); the uploader's queue is drained between batches
+// plain std::vector push of the same record measured in the same run. The console log is on,
+// as shipped, with the program's standard error sent to a file for the row (the lines cost what
+// they cost, without filling the terminal); the uploader's queue is drained between batches
 // with the clock stopped, so no request waits are measured.
 //   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
 //   BM_LogEvent/recording   the tests' recording fakes, which copy every event
@@ -16,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/support/LoopbackServer.h"
 
@@ -64,8 +68,32 @@ class CountingFacebook : public engine::DesktopFacebookClient {
   long long events = 0;
 };
 
+// Standard error goes to a scratch file while this lives.
+class StderrToFile {
+ public:
+  StderrToFile()
+      : file_(std::filesystem::temp_directory_path() / ("bench_trace_console_" + std::to_string(::getpid()) + ".txt")),
+        saved_(::dup(2)),
+        target_(::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600)) {
+    if (target_ >= 0) ::dup2(target_, 2);
+  }
+  ~StderrToFile() {
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    if (target_ >= 0) ::close(target_);
+    std::error_code ec;
+    std::filesystem::remove(file_, ec);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  int saved_, target_;
+};
+
 void BM_LogEvent(benchmark::State& state) {
-  engine::log::SetConsoleEnabled(false);
+  const StderrToFile console;
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(prefsFile);
   const bool recording = state.range(0) != 0;

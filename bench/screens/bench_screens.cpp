@@ -1,9 +1,11 @@
 // A full scripted level played through the real screens (game screen, presses by pointer
 // through the UI raycast, settlement, the scene reload its button starts) against the same
 // level played on the bare player controller with no screens, measured in the same run. Both
-// report game seconds per wall second; "x_bare" is the screens' wall time per game second over
-// the bare level's, each the median over its levels. The bare levels of a row are played half
-// before it and half after it, once the row's program is gone.
+// report game seconds per wall second and wall milliseconds per level ("ms_per_level"); "x_bare"
+// is the screens' wall time per game second over the bare level's, "x_bare_per_level" the same
+// per level, each the median over its levels. The bare levels of a row are played half before it
+// and half after it, once the row's program is gone. A level that does not finish (no table
+// files, no player, no settlement) fails the program (exit status 1).
 //  - BM_LevelThroughScreens: levels in one session, as a player plays them: the program boots
 //    once (not timed), then each level runs from the settlement's button to the next
 //    settlement, the scene reloaded in between.
@@ -31,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/Failure.h"
 #include "bench/support/LoopbackServer.h"
 
 #include "app/autoplay/Autoplay.h"
@@ -118,7 +121,7 @@ void Prepare(int level) {
 }
 
 // The level on the controller alone: presses straight into CheckAtk/CheckJump after the
-// same reaction time. Returns game seconds played.
+// same reaction time. Returns game seconds played, or 0 when the level did not reach its end.
 double BareLevel(int level) {
   Prepare(level);
   engine::App app;
@@ -147,7 +150,7 @@ double BareLevel(int level) {
     }
     app.Step(kDt);
   }
-  return engine::Time::TimeSinceStart();
+  return player->IsAtEnd() ? engine::Time::TimeSinceStart() : 0.0;
 }
 
 stepfight::AutoplayOptions BotOptions() {
@@ -198,10 +201,19 @@ class Session {
   std::string front_;
 };
 
-// Wall seconds per game second of each level played, and their totals.
+// The median: a preemption on a shared machine moves a few levels, not the figure.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// Wall seconds of each level played, per level and per game second, and their totals.
 struct Costs {
-  std::vector<double> perLevel;
+  std::vector<double> perGameSecond, perLevel;
   double wall = 0.0, game = 0.0;
+  bool unfinished = false;  // some level did not finish
   template <class Level>
   void Add(Level&& level) {
     const auto start = Clock::now();
@@ -209,24 +221,35 @@ struct Costs {
     const double spent = std::chrono::duration<double>(Clock::now() - start).count();
     wall += spent;
     game += played;
-    if (played > 0.0) perLevel.push_back(spent / played);
+    if (played <= 0.0) {
+      unfinished = true;
+      return;
+    }
+    perGameSecond.push_back(spent / played);
+    perLevel.push_back(spent);
   }
-  // The median level: a preemption on a shared machine moves a few levels, not the figure.
-  double Median() const {
-    if (perLevel.empty()) return 0.0;
-    std::vector<double> sorted = perLevel;
-    const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), mid, sorted.end());
-    return *mid;
-  }
+  double MedianPerGameSecond() const { return Median(perGameSecond); }
+  double MedianPerLevel() const { return Median(perLevel); }
   double GameSecondsPerWallSecond() const { return wall > 0.0 ? game / wall : 0.0; }
 };
+
+// False (the row failed) when some level of `costs` did not finish.
+bool Finished(benchmark::State& state, const Costs& costs, const char* what) {
+  if (!costs.unfinished) return true;
+  sfbench::Fail(state, std::string("a ") + what + " level did not finish (are the table files built?)");
+  return false;
+}
 
 void BM_BaselineBareLevel(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Costs bare;
-  for (auto _ : state) bare.Add([level] { return BareLevel(level); });
+  for (auto _ : state) {
+    bare.Add([level] { return BareLevel(level); });
+    if (bare.unfinished) break;
+  }
+  if (!Finished(state, bare, "bare")) return;
   state.counters["game_s_per_wall_s"] = bare.GameSecondsPerWallSecond();
+  state.counters["ms_per_level"] = bare.MedianPerLevel() * 1e3;
 }
 BENCHMARK(BM_BaselineBareLevel)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchmark::kMillisecond);
 
@@ -239,15 +262,21 @@ void AddBareLevels(Costs& bare, int level) {
 }
 
 void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
+  if (!Finished(state, bare, "bare") || !Finished(state, screens, "screens")) return;
   state.counters["game_s_per_wall_s"] = screens.GameSecondsPerWallSecond();
-  if (bare.Median() > 0.0 && screens.Median() > 0.0) state.counters["x_bare"] = screens.Median() / bare.Median();
+  state.counters["ms_per_level"] = screens.MedianPerLevel() * 1e3;
+  state.counters["x_bare"] = screens.MedianPerGameSecond() / bare.MedianPerGameSecond();
+  state.counters["x_bare_per_level"] = screens.MedianPerLevel() / bare.MedianPerLevel();
 }
 
 void BM_BootAndLevelThroughScreens(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Costs bare, screens;
   AddBareLevels(bare, level);
-  for (auto _ : state) screens.Add([level] { return BootAndLevel(level); });
+  for (auto _ : state) {
+    screens.Add([level] { return BootAndLevel(level); });
+    if (screens.unfinished) break;
+  }
   AddBareLevels(bare, level);
   Report(state, bare, screens);
 }
@@ -260,7 +289,10 @@ void BM_LevelThroughScreens(benchmark::State& state) {
   {
     Session session(level);
     session.Level();  // the first level after the boot is the other benchmark's
-    for (auto _ : state) screens.Add([&session] { return session.Level(); });
+    for (auto _ : state) {
+      screens.Add([&session] { return session.Level(); });
+      if (screens.unfinished) break;
+    }
   }
   AddBareLevels(bare, level);
   Report(state, bare, screens);
@@ -269,4 +301,4 @@ BENCHMARK(BM_LevelThroughScreens)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return sfbench::RunBenchmarks(argc, argv); }
