@@ -1,9 +1,11 @@
 #include "app/HeadlessDemo.h"
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "analytics/DoPointManager.h"
+#include "app/FrameStats.h"
 #include "app/SdkBoot.h"
 #include "app/Startup.h"
 
@@ -44,7 +46,7 @@ class Stepper : public engine::Component {
 
 }  // namespace
 
-int RunHeadlessDemo(int frames, float dt) {
+int RunHeadlessDemo(int frames, float dt, bool stats) {
   const auto& roots = engine::Resources::Roots();
   bool anyRoot = false;
   std::error_code ec;
@@ -91,7 +93,10 @@ int RunHeadlessDemo(int frames, float dt) {
   Orvex::Manager::DoPointManager::Ince().Init();
 
   engine::log::Info("demo: " + std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
+  FrameStats figures;
+  if (stats) app.OnRender([&figures] { figures.Tick(); });
   app.Run(frames, dt);
+  if (stats) std::cout << figures.JsonLine("headless") << std::endl;
   const std::int64_t ran = engine::Time::FrameCount();  // the frames asked for, not the exit's
   QuitGame(app);
 

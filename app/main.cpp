@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
       ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
+  bool watchBot = false;
+  cli.add_flag("--autoplay", watchBot, "in the window, the headless bot plays (see --reaction)");
+  bool stats = false;
+  cli.add_flag("--stats", stats, "at exit, frame figures as a JSON line on stdout (frame-time percentiles, fps, draw calls)");
   stepfight::RagdollDemoOptions ragdoll;
   CLI::App* ragdollCmd = cli.add_subcommand("ragdoll", "the active ragdoll: stands, follows its animation, is pushed over");
   stepfight::AddCheckedOption(*ragdollCmd, "--seconds", ragdoll.seconds, 0.001f, 3600.f, "game seconds to run");
@@ -112,14 +116,37 @@ int main(int argc, char** argv) {
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
     if (cli.count("--frames")) window.frames = frames;
+    window.stats = stats;
     std::string whyNot;
-    if (auto code = stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot)) return *code;
+    // The bot at the controls: the game host and the bot, shown in the window.
+    struct Watched : stepfight::desktop::WindowGame {
+      explicit Watched(const stepfight::AutoplayOptions& o) : bot(host, o) {}
+      stepfight::GameHost host;
+      stepfight::AutoplayBot bot;
+      engine::App& App() override { return host.App(); }
+      void Step(float) override {
+        bot.Act();
+        host.Step();
+      }
+    };
+    auto code = watchBot ? stepfight::desktop::RunInWindow(
+                               window,
+                               [&]() -> std::unique_ptr<stepfight::desktop::WindowGame> {
+                                 auto game = std::make_unique<Watched>(autoplay);
+                                 if (game->host.Boot()) return game;
+                                 engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
+                                 return nullptr;
+                               },
+                               &whyNot)
+                         : stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot);
+    if (code) return *code;
     engine::log::Info("no window (" + whyNot + "); running headless");
   }
   // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
   if (runsOpt->count() > 0 || !cli.count("--frames")) {
     autoplay.dt = dt;
+    autoplay.stats = stats;
     return stepfight::RunAutoplay(autoplay, std::cout);
   }
-  return stepfight::RunHeadlessDemo(frames, dt);
+  return stepfight::RunHeadlessDemo(frames, dt, stats);
 }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -253,11 +254,15 @@ class AccountService {
       // were derived (log-in and old-password checks, new password records).
       ctx_.Route(Method::Post, "/_clock", [this](const Request& req, Response& res) {
         const std::string advance = Field(ParseFields(QueryOf(req.target)), "advance");
+        constexpr std::int64_t kCentury = 100LL * 366 * 24 * 3600;
         std::int64_t seconds = 0;
         try {
           seconds = std::stoll(advance.empty() ? "0" : advance);
         } catch (const std::exception&) {
-          ReplyJson(res, Refusal(kBadRequest, "advance is not a number"), 400);
+          seconds = kCentury + 1;
+        }
+        if (seconds > kCentury || seconds < -kCentury || std::abs(offset_.load()) > 10 * kCentury) {
+          ReplyJson(res, Refusal(kBadRequest, "advance: seconds, at most a century either way"), 400);
           return;
         }
         offset_ += seconds;

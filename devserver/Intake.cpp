@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -115,11 +116,15 @@ struct Intake::Endpoint {
 // One accepted connection: read on the intake thread until its request is complete, then
 // answered on a worker, which writes through it (the ReplySink) within the write deadline.
 struct Intake::Connection : ReplySink {
-  Connection(int f, SSL* s, Endpoint& e, const Limits& limits)
-      : fd(f), ssl(s), endpoint(e), frame(limits, e.hosts, e.bodyLimit), opened(Clock::now()), heard(opened) {}
+  Connection(int f, SSL* s, Endpoint& e, const Limits& limits, std::atomic<std::size_t>& counter)
+      : fd(f), ssl(s), endpoint(e), frame(limits, e.hosts, e.bodyLimit), opened(Clock::now()), heard(opened),
+        count(counter) {
+    ++count;
+  }
   ~Connection() override {
     if (ssl) SSL_free(ssl);
     if (fd >= 0) ::close(fd);
+    --count;
   }
 
   // Waits for the socket to be ready for `events` until `writeUntil`.
@@ -130,7 +135,14 @@ struct Intake::Connection : ReplySink {
     return ::poll(&p, 1, static_cast<int>(left)) > 0;
   }
 
+  // The answer is gathered and sent in one go when it is complete (Finish): no small
+  // segments waiting on each other's acknowledgement.
   ssize_t Write(const char* data, std::size_t size) override {
+    reply.append(data, size);
+    return static_cast<ssize_t>(size);
+  }
+
+  bool Send(const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
       if (ssl) {
@@ -141,7 +153,7 @@ struct Intake::Connection : ReplySink {
           continue;
         }
         const int why = SSL_get_error(ssl, n);
-        if (!(why == SSL_ERROR_WANT_WRITE ? Wait(POLLOUT) : why == SSL_ERROR_WANT_READ && Wait(POLLIN))) return -1;
+        if (!(why == SSL_ERROR_WANT_WRITE ? Wait(POLLOUT) : why == SSL_ERROR_WANT_READ && Wait(POLLIN))) return false;
       } else {
         const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -149,10 +161,10 @@ struct Intake::Connection : ReplySink {
           continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Wait(POLLOUT))) return -1;
+        if (!(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Wait(POLLOUT))) return false;
       }
     }
-    return static_cast<ssize_t>(size);
+    return true;
   }
 
   // A short write without waiting (answers before or instead of routing).
@@ -170,8 +182,11 @@ struct Intake::Connection : ReplySink {
     port = peerPort;
   }
 
-  // Ends the connection after an answer: TLS says so, then the write side closes.
+  // Ends the connection after an answer: the answer gathered so far goes out (within the
+  // write deadline), TLS says it is done, then the write side closes.
   void Finish() {
+    if (!reply.empty()) Send(reply.data(), reply.size());
+    reply.clear();
     if (ssl) {
       ERR_clear_error();
       SSL_shutdown(ssl);
@@ -184,11 +199,27 @@ struct Intake::Connection : ReplySink {
   Endpoint& endpoint;
   RequestFrame frame;
   std::string buffer;
+  std::string reply;
   Clock::time_point opened, heard, writeUntil;
   bool draining = false;
   Clock::time_point drainUntil;
   std::string peerIp;
   int peerPort = 0;
+  std::atomic<std::size_t>& count;
+};
+
+// One watching thread: its own epoll set (the listeners, shared, and the connections it
+// accepted) and a wake-up for Stop.
+struct Intake::Watcher {
+  int epoll = -1;
+  int wake = -1;
+  std::map<int, std::unique_ptr<Connection>> open;  // still sending, or draining after a refusal
+  std::thread thread;
+  ~Watcher() {
+    open.clear();
+    if (wake >= 0) ::close(wake);
+    if (epoll >= 0) ::close(epoll);
+  }
 };
 
 Intake::Intake(const Limits& limits, std::ostream* log)
@@ -196,19 +227,23 @@ Intake::Intake(const Limits& limits, std::ostream* log)
       log_(log),
       maxConnections_(std::max<std::size_t>(
           1, std::min(limits.connections, FileLimit() > kReservedFiles ? FileLimit() - kReservedFiles : 1))) {
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epoll_ < 0 || wake_ < 0) throw std::runtime_error(std::string("cannot watch sockets: ") + std::strerror(errno));
-  Watch(epoll_, EPOLL_CTL_ADD, wake_, kWake, EPOLLIN);
+  const unsigned watchers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  for (unsigned i = 0; i < watchers; ++i) {
+    auto w = std::make_unique<Watcher>();
+    w->epoll = epoll_create1(EPOLL_CLOEXEC);
+    w->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (w->epoll < 0 || w->wake < 0)
+      throw std::runtime_error(std::string("cannot watch sockets: ") + std::strerror(errno));
+    Watch(w->epoll, EPOLL_CTL_ADD, w->wake, kWake, EPOLLIN);
+    watchers_.push_back(std::move(w));
+  }
 }
 
 Intake::~Intake() {
   Stop();
-  open_.clear();
+  watchers_.clear();
   for (const auto& e : endpoints_) ::close(e->fd);
   if (tls_) SSL_CTX_free(tls_);
-  ::close(wake_);
-  ::close(epoll_);
 }
 
 void Intake::UseCertificate(const std::string& certFile, const std::string& keyFile) {
@@ -230,18 +265,22 @@ void Intake::Add(int listenFd, bool tls, HostNames hosts, Router& router, Reques
 }
 
 void Intake::Start() {
-  for (const auto& e : endpoints_) Watch(epoll_, EPOLL_CTL_ADD, e->fd, kListener, EPOLLIN);
+  for (const auto& w : watchers_) {
+    // Each new connection wakes one watcher, which takes it.
+    for (const auto& e : endpoints_) Watch(w->epoll, EPOLL_CTL_ADD, e->fd, kListener, EPOLLIN | EPOLLEXCLUSIVE);
+  }
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   for (unsigned i = 0; i < std::max(4u, cores); ++i) workers_.emplace_back([this] { Work(); });
-  loop_ = std::thread([this] { Loop(); });
+  for (const auto& w : watchers_) w->thread = std::thread([this, &watcher = *w] { Run(watcher); });
 }
 
 void Intake::Stop() {
-  if (loop_.joinable()) {
-    stopping_ = true;
+  stopping_ = true;
+  for (const auto& w : watchers_) {
+    if (!w->thread.joinable()) continue;
     const std::uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
-    loop_.join();
+    (void)!::write(w->wake, &one, sizeof one);
+    w->thread.join();
   }
   {
     std::lock_guard lock(queueMutex_);
@@ -252,39 +291,39 @@ void Intake::Stop() {
   workers_.clear();
 }
 
-void Intake::Loop() {
+void Intake::Run(Watcher& w) {
   epoll_event events[64];
   auto lastSweep = Clock::now();
   while (!stopping_) {
-    const int n = epoll_wait(epoll_, events, 64, static_cast<int>(kTick.count()));
+    const int n = epoll_wait(w.epoll, events, 64, static_cast<int>(kTick.count()));
     for (int i = 0; i < n && !stopping_; ++i) {
       const std::uint64_t tag = events[i].data.u64;
       const int fd = static_cast<int>(tag >> 8);
       switch (static_cast<Kind>(tag & 0xff)) {
         case kWake: {
           std::uint64_t count = 0;
-          (void)!::read(wake_, &count, sizeof count);
+          (void)!::read(w.wake, &count, sizeof count);
           break;
         }
         case kListener:
           for (const auto& e : endpoints_)
-            if (e->fd == fd) Accept(*e);
+            if (e->fd == fd) Accept(w, *e);
           break;
         case kConnection:
           // It may have been closed by an earlier event of this round.
-          if (const auto it = open_.find(fd); it != open_.end()) OnEvent(*it->second);
+          if (const auto it = w.open.find(fd); it != w.open.end()) OnEvent(w, *it->second);
           break;
       }
     }
     const auto now = Clock::now();
     if (now - lastSweep >= kTick) {
-      Sweep(now);
+      Sweep(w, now);
       lastSweep = now;
     }
   }
 }
 
-void Intake::Accept(Endpoint& endpoint) {
+void Intake::Accept(Watcher& w, Endpoint& endpoint) {
   for (;;) {
     sockaddr_storage addr{};
     socklen_t size = sizeof addr;
@@ -293,15 +332,20 @@ void Intake::Accept(Endpoint& endpoint) {
       if (errno == EINTR) continue;
       return;  // EAGAIN: none left; anything else: the next readiness tries again
     }
-    if (open_.size() >= maxConnections_) {
-      // The oldest connection that is draining, else the oldest still sending, gives way.
-      auto oldest = open_.end();
-      for (auto it = open_.begin(); it != open_.end(); ++it) {
-        if (oldest == open_.end() || (it->second->draining && !oldest->second->draining) ||
+    if (connections_ >= maxConnections_) {
+      // The oldest connection that is draining, else the oldest still sending, gives way;
+      // when this watcher has none, the new one is not taken.
+      auto oldest = w.open.end();
+      for (auto it = w.open.begin(); it != w.open.end(); ++it) {
+        if (oldest == w.open.end() || (it->second->draining && !oldest->second->draining) ||
             (it->second->draining == oldest->second->draining && it->second->opened < oldest->second->opened))
           oldest = it;
       }
-      if (oldest != open_.end()) Drop(oldest->first);
+      if (oldest == w.open.end()) {
+        ::close(fd);
+        continue;
+      }
+      Drop(w, oldest->first);
     }
     SSL* ssl = nullptr;
     if (endpoint.tls) {
@@ -313,19 +357,21 @@ void Intake::Accept(Endpoint& endpoint) {
       }
       SSL_set_accept_state(ssl);
     }
-    auto c = std::make_unique<Connection>(fd, ssl, endpoint, limits_);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    auto c = std::make_unique<Connection>(fd, ssl, endpoint, limits_, connections_);
     c->peerIp = Address(addr, c->peerPort);
-    Watch(epoll_, EPOLL_CTL_ADD, fd, kConnection, EPOLLIN | EPOLLRDHUP);
-    open_[fd] = std::move(c);
+    Watch(w.epoll, EPOLL_CTL_ADD, fd, kConnection, EPOLLIN | EPOLLRDHUP);
+    w.open[fd] = std::move(c);
   }
 }
 
-void Intake::Drop(int fd) {
-  epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-  open_.erase(fd);
+void Intake::Drop(Watcher& w, int fd) {
+  epoll_ctl(w.epoll, EPOLL_CTL_DEL, fd, nullptr);
+  w.open.erase(fd);
 }
 
-void Intake::OnEvent(Connection& c) {
+void Intake::OnEvent(Watcher& w, Connection& c) {
   char chunk[16 * 1024];
   if (c.draining) {
     for (;;) {
@@ -333,7 +379,7 @@ void Intake::OnEvent(Connection& c) {
       if (n > 0) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
       if (n < 0 && errno == EINTR) continue;
-      Drop(c.fd);
+      Drop(w, c.fd);
       return;
     }
   }
@@ -350,7 +396,7 @@ void Intake::OnEvent(Connection& c) {
           wantWrite = true;
           break;
         }
-        Drop(c.fd);  // closed, or a failed handshake
+        Drop(w, c.fd);  // closed, or a failed handshake
         return;
       }
       n = r;
@@ -359,7 +405,7 @@ void Intake::OnEvent(Connection& c) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) {
-        Drop(c.fd);
+        Drop(w, c.fd);
         return;
       }
     }
@@ -370,12 +416,12 @@ void Intake::OnEvent(Connection& c) {
         if (c.frame.TakeContinue()) c.WriteNow(kContinue);
         continue;
       case RequestFrame::State::Refused:
-        Refuse(c, c.frame.Status(), c.frame.Reason());
+        Refuse(w, c, c.frame.Status(), c.frame.Reason());
         return;
       case RequestFrame::State::Ready: {
         const int fd = c.fd;
-        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-        auto node = open_.extract(fd);
+        epoll_ctl(w.epoll, EPOLL_CTL_DEL, fd, nullptr);
+        auto node = w.open.extract(fd);
         {
           std::lock_guard lock(queueMutex_);
           queue_.push_back(std::move(node.mapped()));
@@ -385,10 +431,10 @@ void Intake::OnEvent(Connection& c) {
       }
     }
   }
-  Watch(epoll_, EPOLL_CTL_MOD, c.fd, kConnection, EPOLLIN | EPOLLRDHUP | (wantWrite ? EPOLLOUT : 0u));
+  Watch(w.epoll, EPOLL_CTL_MOD, c.fd, kConnection, EPOLLIN | EPOLLRDHUP | (wantWrite ? EPOLLOUT : 0u));
 }
 
-void Intake::Refuse(Connection& c, int status, const std::string& reason) {
+void Intake::Refuse(Watcher& w, Connection& c, int status, const std::string& reason) {
   const std::string method = c.frame.Method().empty() ? "-" : c.frame.Method();
   const std::string target = c.frame.Target().empty() ? "-" : c.frame.Target().substr(0, c.frame.Target().find('?'));
   WriteLogLine(log_, "devserver: " + std::string(c.endpoint.tls ? "https " : "http ") + LogText(method) + " " +
@@ -397,22 +443,22 @@ void Intake::Refuse(Connection& c, int status, const std::string& reason) {
   c.Finish();
   c.draining = true;
   c.drainUntil = Clock::now() + kDrain;
-  Watch(epoll_, EPOLL_CTL_MOD, c.fd, kConnection, EPOLLIN | EPOLLRDHUP);
+  Watch(w.epoll, EPOLL_CTL_MOD, c.fd, kConnection, EPOLLIN | EPOLLRDHUP);
 }
 
-void Intake::Sweep(Clock::time_point now) {
+void Intake::Sweep(Watcher& w, Clock::time_point now) {
   const auto read = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.readSeconds));
   const auto idle = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits_.idleSeconds));
   std::vector<int> expired;
-  for (auto& [fd, c] : open_) {
+  for (auto& [fd, c] : w.open) {
     if (c->draining) {
       if (now >= c->drainUntil) expired.push_back(fd);
     } else if (now - c->opened >= read || now - c->heard >= idle) {
       if (c->buffer.empty()) expired.push_back(fd);  // never said anything: closed quietly
-      else Refuse(*c, 408, now - c->opened >= read ? "request not complete in time" : "connection idle");
+      else Refuse(w, *c, 408, now - c->opened >= read ? "request not complete in time" : "connection idle");
     }
   }
-  for (int fd : expired) Drop(fd);
+  for (int fd : expired) Drop(w, fd);
 }
 
 void Intake::Work() {

@@ -1,12 +1,13 @@
 #pragma once
-// The dev server's listeners and connections. One thread watches every listening socket
-// and every connection that is still sending its request (TLS handshakes included), with no
-// blocking read anywhere, so slow or silent clients cost a file descriptor and a buffer but
-// never a worker; a connection whose request is complete (as `RequestFrame` judges) goes to
-// a worker, which answers it through the listener's `Router` and closes it. Deadlines (see
-// `Limits`): a request must be complete `readSeconds` after the connection opened, and a
-// connection silent for `idleSeconds` before that is closed; both get 408. When
-// `connections` are open, the oldest one still sending gives way to a new one.
+// The dev server's listeners and connections. A few threads (one per core, two to four)
+// watch every listening socket and the connections each accepted that are still sending
+// their request (TLS handshakes included), with no blocking read anywhere, so slow or silent
+// clients cost a file descriptor and a buffer but never a worker; a connection whose request
+// is complete (as `RequestFrame` judges) goes to a worker, which answers it through the
+// listener's `Router` and closes it. Deadlines (see `Limits`): a request must be complete
+// `readSeconds` after the connection opened, and a connection silent for `idleSeconds`
+// before that is closed; both get 408. When `connections` are open, the oldest one still
+// sending on the watching thread that takes a new one gives way to it.
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -49,26 +50,25 @@ class Intake {
  private:
   struct Endpoint;
   struct Connection;
+  struct Watcher;
   using Clock = std::chrono::steady_clock;
 
-  void Loop();
-  void Accept(Endpoint& endpoint);
-  void OnEvent(Connection& c);
-  void Refuse(Connection& c, int status, const std::string& reason);
-  void Drop(int fd);
-  void Sweep(Clock::time_point now);
+  void Run(Watcher& w);
+  void Accept(Watcher& w, Endpoint& endpoint);
+  void OnEvent(Watcher& w, Connection& c);
+  void Refuse(Watcher& w, Connection& c, int status, const std::string& reason);
+  void Drop(Watcher& w, int fd);
+  void Sweep(Watcher& w, Clock::time_point now);
   void Work();
 
   const Limits limits_;
   std::ostream* log_;
   std::size_t maxConnections_;
   SSL_CTX* tls_ = nullptr;
-  int epoll_ = -1;
-  int wake_ = -1;
   std::vector<std::unique_ptr<Endpoint>> endpoints_;
-  std::map<int, std::unique_ptr<Connection>> open_;  // still sending, or draining after a refusal
-  std::thread loop_;
-  std::atomic<bool> stopping_{false};  // set by Stop before the loop is woken
+  std::vector<std::unique_ptr<Watcher>> watchers_;
+  std::atomic<std::size_t> connections_{0};  // open ones, wherever they are
+  std::atomic<bool> stopping_{false};        // set by Stop before the watchers are woken
 
   std::mutex queueMutex_;
   std::condition_variable queueReady_;

@@ -93,7 +93,7 @@ void ToolItem::RefreshMenu() {
   if (priceShown) {
     Prop_View* shop = propView.Get();
     const bool affordable = shop != nullptr && shop->CurGold() > GetPrice();
-    SetColor(tx_gold, affordable ? kBlack : kRed);
+    SetColor(tx_gold, affordable ? kBlack : kRedOnLight);
   }
 }
 

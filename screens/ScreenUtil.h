@@ -63,5 +63,7 @@ inline void MarkDefault(const engine::Ref<engine::ui::Button>& button) {
 inline constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
 inline constexpr glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
 inline constexpr glm::vec4 kBlack{0.f, 0.f, 0.f, 1.f};
+// The warning red on a light ground (a white price tag): pure red reads only at 4:1 there.
+inline constexpr glm::vec4 kRedOnLight{0.75f, 0.f, 0.f, 1.f};
 
 }  // namespace screens

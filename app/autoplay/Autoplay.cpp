@@ -1,5 +1,7 @@
 #include "app/autoplay/Autoplay.h"
 
+#include "app/FrameStats.h"
+
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -255,7 +257,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
       AutoplayBot bot(host, options);
       std::string front;
       for (int run = 1; run <= o.runs; ++run) {
-        bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(sim::RunSeed(o.seed, run - 1, o.level, type))));
+        bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(o.seed, run - 1)));
         RunSummary summary;
         const bool over = PlayOneRun(host, bot, options, summary, o.screenLines ? &out : nullptr, front);
         if (!over) {
@@ -288,6 +290,8 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
     return 1;
   }
   AutoplayBot bot(host, options);
+  FrameStats stats;
+  if (options.stats) host.App().OnRender([&stats] { stats.Tick(); });
   std::string front;
   int code = 0;
   for (int run = 1; run <= options.runs; ++run) {
@@ -300,6 +304,7 @@ int RunAutoplay(const AutoplayOptions& options, std::ostream& out) {
     }
     RunLine(out, run, summary);
   }
+  if (options.stats) out << stats.JsonLine("headless") << std::endl;
   // The last run's analytics reports go out, or are kept for the next start.
   QuitGame(host.App());
   return code;

@@ -28,6 +28,7 @@ struct AutoplayOptions {
   float maxRunSeconds = 900.f; // a run that lasts longer is reported as stuck
   bool screenLines = true;     // print the screen-transition lines
   int winSteps = 0;            // infinite runs: steps that end the run as won (0: play to the fail)
+  bool stats = false;          // RunAutoplay: the frame figures (FrameStats) as a last line
 };
 
 struct RunSummary {

@@ -4,6 +4,7 @@
 // target frame rate. Vibration pulses shake the camera; losing focus pauses the game; closing
 // the window sends the quit notification and flushes the preference store.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include "app/desktop/DesktopWindow.h"
@@ -20,6 +21,8 @@ struct RunOptions {
   int frames = 0;
   // Written from the last frame before the program ends ("" = none).
   std::string screenshot;
+  // At exit, the frame figures (FrameStats) as one JSON line on standard output.
+  bool stats = false;
 };
 
 // Runs the game in a window until it is closed (or `frames` have run) and returns the exit
@@ -28,6 +31,19 @@ struct RunOptions {
 // DesktopSettings) is read once the window is open: a broken one is one line on the log and
 // exit code 1.
 std::optional<int> RunInWindow(const RunOptions& options, const std::function<void(engine::App&)>& setUp,
+                               std::string* whyNot);
+
+// A game the window shows: its app, and one frame of it.
+class WindowGame {
+ public:
+  virtual ~WindowGame() = default;
+  virtual engine::App& App() = 0;
+  virtual void Step(float dt) = 0;
+};
+
+// The same for a game built by `open`, called once the window is open (none: exit code 1); the
+// game goes before the window does.
+std::optional<int> RunInWindow(const RunOptions& options, const std::function<std::unique_ptr<WindowGame>()>& open,
                                std::string* whyNot);
 
 // Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/desktop/SceneRenderer.h"
+#include "app/desktop/Shortcuts.h"
 #include "app/desktop/SdlAudio.h"
 #include "app/desktop/UiRenderer.h"
 #include "engine/audio/AudioDevice.h"
@@ -89,7 +90,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   }
   w->ResizeTargets();
   if (options.audio) {
-    w->audio_ = SdlAudio::Open(options.dummyAudio);
+    w->audio_ = SdlAudio::OpenInBackground(options.dummyAudio);
     if (w->audio_) {
       // The engine keeps the back end; the window keeps a view of it for its owner.
       struct Forward : engine::audio::AudioBackend {
@@ -468,8 +469,15 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
         if (const std::optional<Action> action =
-                bindings_.ForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
-          DoAction(*action, e.type == SDL_CONTROLLERBUTTONDOWN, ButtonSource(e.cbutton.which, e.cbutton.button), app);
+                bindings_.ForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button))) {
+          const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+          // The screen's default button and its way back, as Enter and Esc choose them.
+          if (*action == Action::Confirm || *action == Action::Back) {
+            if (down && !pausedByPlayer_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
+            break;
+          }
+          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button), app);
+        }
         break;
       default: break;
     }

@@ -51,10 +51,10 @@ class DesktopWindow {
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
   // Takes the queued SDL events: pointer input goes to the engine, keys and game controller
-  // buttons do their bound action (jump and fight as the arrow keys, confirm and back as Enter
-  // and Esc, pause, fullscreen, screenshot), window events resize, and focus loss or the pause
-  // action pause and resume `app`. Controllers are taken as they are plugged in. Returns false
-  // once the window was asked to close.
+  // buttons do their bound action (jump and fight as the arrow keys; confirm and back as Enter
+  // and Esc, a controller's through ApplyShortcut; pause, fullscreen, screenshot), window
+  // events resize, and focus loss or the pause action pause and resume `app`. Controllers are
+  // taken as they are plugged in. Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
   // Draws the scene and the UI; the frame stays readable until the next Render.
   void Render();

@@ -4,29 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/desktop/Gl.h"
 #include "engine/core/Log.h"
 
 namespace stepfight::desktop {
 
 namespace {
 
-// Holds the device's lock for a scope (no-op without a device).
-class Lock {
- public:
-  explicit Lock(SDL_AudioDeviceID d) : d_(d) {
-    if (d_) SDL_LockAudioDevice(d_);
-  }
-  ~Lock() {
-    if (d_) SDL_UnlockAudioDevice(d_);
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  SDL_AudioDeviceID d_;
-};
-
-SDL_AudioDeviceID OpenDevice(void* self, SDL_AudioCallback callback, SDL_AudioSpec& got) {
+SDL_AudioDeviceID OpenSdlDevice(void* self, SDL_AudioCallback callback, SDL_AudioSpec& got) {
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{};
   want.freq = 48000;
@@ -40,80 +25,122 @@ SDL_AudioDeviceID OpenDevice(void* self, SDL_AudioCallback callback, SDL_AudioSp
 
 }  // namespace
 
-std::unique_ptr<SdlAudio> SdlAudio::Open(bool dummyOnly) {
-  std::unique_ptr<SdlAudio> a(new SdlAudio());
+bool SdlAudio::OpenDevice(bool dummyOnly) {
   SDL_AudioSpec got{};
   SDL_AudioDeviceID dev = 0;
-  if (!dummyOnly) dev = OpenDevice(a.get(), &SdlAudio::Callback, got);
+  if (!dummyOnly) dev = OpenSdlDevice(this, &SdlAudio::Callback, got);
   if (!dev) {
     if (!dummyOnly) engine::log::Info(std::string("audio: no sound device (") + SDL_GetError() + "); using the dummy driver");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    dev = OpenDevice(a.get(), &SdlAudio::Callback, got);
+    dev = OpenSdlDevice(this, &SdlAudio::Callback, got);
   }
   if (!dev) {
     engine::log::Error(std::string("audio: cannot open even the dummy driver: ") + SDL_GetError());
-    return nullptr;
+    std::lock_guard lock(mutex_);
+    voices_.clear();
+    state_ = State::Failed;
+    return false;
   }
-  a->device_ = dev;
-  a->rate_ = got.freq > 0 ? got.freq : 48000;
-  const char* driver = SDL_GetCurrentAudioDriver();
-  a->driver_ = driver ? driver : "";
+  const char* name = SDL_GetCurrentAudioDriver();
+  const std::string driver = name ? name : "";
+  const int rate = got.freq > 0 ? got.freq : 48000;
+  {
+    std::lock_guard lock(mutex_);
+    rate_ = rate;
+    driver_ = driver;
+    device_ = dev;
+    state_ = State::Open;
+  }
   SDL_PauseAudioDevice(dev, 0);
-  engine::log::Info("audio: " + a->driver_ + " at " + std::to_string(a->rate_) + " Hz");
+  engine::log::Info("audio: " + driver + " at " + std::to_string(rate) + " Hz");
+  return true;
+}
+
+std::unique_ptr<SdlAudio> SdlAudio::Open(bool dummyOnly) {
+  std::unique_ptr<SdlAudio> a(new SdlAudio());
+  if (!a->OpenDevice(dummyOnly)) return nullptr;
   return a;
 }
 
+std::unique_ptr<SdlAudio> SdlAudio::OpenInBackground(bool dummyOnly) {
+  std::unique_ptr<SdlAudio> a(new SdlAudio());
+  a->opener_ = std::thread([self = a.get(), dummyOnly] {
+    [[maybe_unused]] DriverAllocations quiet;  // the sound libraries keep theirs, as the GL ones do
+    self->OpenDevice(dummyOnly);
+  });
+  return a;
+}
+
+bool SdlAudio::WaitUntilOpen() {
+  if (opener_.joinable()) opener_.join();
+  return state_ == State::Open;
+}
+
+std::string SdlAudio::Driver() {
+  WaitUntilOpen();
+  std::lock_guard lock(mutex_);
+  return driver_;
+}
+
+int SdlAudio::SampleRate() {
+  WaitUntilOpen();
+  std::lock_guard lock(mutex_);
+  return rate_;
+}
+
 SdlAudio::~SdlAudio() {
+  WaitUntilOpen();
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
 void SdlAudio::Start(std::uint64_t voice, const std::shared_ptr<const engine::AudioClip>& clip, float volume, bool loop) {
   if (!clip || clip->Frames() == 0 || clip->Channels() <= 0 || clip->SampleRate() <= 0) return;
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
+  if (state_ == State::Failed) return;
   voices_[voice] = Voice{clip, 0.0, std::clamp(volume, 0.f, 1.f), loop};
   started_.push_back({clip->Path(), volume, loop});
   if (started_.size() > 1024) started_.erase(started_.begin());
 }
 
 void SdlAudio::Stop(std::uint64_t voice) {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   voices_.erase(voice);
 }
 
 void SdlAudio::SetVolume(std::uint64_t voice, float volume) {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.f, 1.f);
 }
 
 void SdlAudio::SetLoop(std::uint64_t voice, bool loop) {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   if (auto it = voices_.find(voice); it != voices_.end()) it->second.loop = loop;
 }
 
 std::vector<SdlAudio::Started> SdlAudio::StartedVoices() const {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   return started_;
 }
 
 float SdlAudio::PeakLevel() const {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   return peak_;
 }
 
 std::size_t SdlAudio::MixingVoices() const {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   return voices_.size();
 }
 
 void SdlAudio::ClearStats() {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   started_.clear();
   peak_ = 0.f;
 }
 
 void SdlAudio::MixInto(float* out, int frames) {
-  Lock lock(device_);
+  std::lock_guard lock(mutex_);
   Mix(out, frames);
 }
 
@@ -156,7 +183,7 @@ void SdlAudio::Mix(float* out, int frames) {
 
 void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   auto* a = static_cast<SdlAudio*>(self);
-  // SDL holds the device lock around the callback.
+  std::lock_guard lock(a->mutex_);
   a->Mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
 }
 

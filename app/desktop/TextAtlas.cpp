@@ -5,17 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
 
 namespace stepfight::desktop {
-
-namespace {
-constexpr const char* kDefaultFace = "DejaVuSans";
-}
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
@@ -55,15 +49,9 @@ std::u32string DecodeUtf8(std::string_view s) {
   return out;
 }
 
-std::string TextAtlas::FontFolder() {
-  if (const char* env = std::getenv("SF_FONT_DIR"); env && *env) return env;
-  return "/usr/share/fonts/truetype/dejavu";
-}
+std::string TextAtlas::FontFolder() { return FontSet::Folder(); }
 
 TextAtlas::TextAtlas() {
-  if (!TTF_WasInit() && TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
-  const std::string path = FontFolder() + "/" + kDefaultFace + ".ttf";
-  if (!std::filesystem::exists(path)) throw std::runtime_error("no font at " + path + " (package fonts-dejavu-core)");
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   std::vector<std::uint8_t> zero(static_cast<std::size_t>(kSize) * kSize, 0);
@@ -75,28 +63,7 @@ TextAtlas::TextAtlas() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-TextAtlas::~TextAtlas() {
-  for (auto& [key, font] : fonts_) {
-    if (font) TTF_CloseFont(font);
-  }
-  glDeleteTextures(1, &texture_);
-}
-
-TTF_Font* TextAtlas::Font(const std::string& face, int pixelSize) {
-  auto key = std::make_pair(face, pixelSize);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
-  const std::string name = face.empty() ? kDefaultFace : face;
-  std::string path = FontFolder() + "/" + name + ".ttf";
-  if (!std::filesystem::exists(path)) {
-    engine::log::Warning("Label: no font face \"" + name + "\"; using " + kDefaultFace);
-    path = FontFolder() + "/" + kDefaultFace + ".ttf";
-  }
-  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-  if (!font) engine::log::Error("Label: cannot open " + path + ": " + TTF_GetError());
-  fonts_[key] = font;
-  return font;
-}
+TextAtlas::~TextAtlas() { glDeleteTextures(1, &texture_); }
 
 void TextAtlas::Clear() {
   glyphs_.clear();
@@ -182,54 +149,16 @@ std::vector<GlyphQuad> TextAtlas::Layout(std::string_view utf8, const std::strin
   std::vector<GlyphQuad> out;
   if (pixelSize < 1 || utf8.empty()) return out;
   pixelSize = std::min(pixelSize, 512);
-  TTF_Font* font = Font(face, pixelSize);
+  TTF_Font* font = fonts_.Font(face, pixelSize);
   if (!font) return out;
-  const float width = rectMax.x - rectMin.x;
-  // Lines: explicit breaks, then word wrap.
-  std::vector<std::u32string> lines;
-  const std::u32string text = DecodeUtf8(utf8);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(U'\n', start);
-    if (end == std::u32string::npos) end = text.size();
-    std::u32string para = text.substr(start, end - start);
-    if (para.empty()) lines.emplace_back();
-    while (!para.empty()) {
-      if (LineWidth(para, font, pixelSize, face) <= width + 0.5f) {
-        lines.push_back(para);
-        break;
-      }
-      // Longest prefix ending before a space that fits; else cut a word.
-      std::size_t cut = std::u32string::npos;
-      for (std::size_t i = para.size(); i-- > 1;) {
-        if (para[i] == U' ' && LineWidth(std::u32string_view(para).substr(0, i), font, pixelSize, face) <= width + 0.5f) {
-          cut = i;
-          break;
-        }
-      }
-      if (cut == std::u32string::npos) {
-        // No space to break at: the line keeps as many characters as fit (at least one).
-        std::size_t n = 1;
-        while (n < para.size() && LineWidth(std::u32string_view(para).substr(0, n + 1), font, pixelSize, face) <= width + 0.5f) ++n;
-        lines.push_back(para.substr(0, n));
-        para = para.substr(n);
-      } else {
-        lines.push_back(para.substr(0, cut));
-        para = para.substr(cut + 1);
-      }
-    }
-    start = end + 1;
-  }
-  const float lineSkip = static_cast<float>(TTF_FontLineSkip(font));
-  const float fontHeight = static_cast<float>(TTF_FontHeight(font));
-  const float blockHeight = lineSkip * static_cast<float>(lines.size() > 0 ? lines.size() - 1 : 0) + fontHeight;
-  const int column = alignment % 3, row = alignment / 3;  // 0 left/upper, 1 centre, 2 right/lower
-  float top = row == 0 ? rectMax.y : row == 1 ? (rectMin.y + rectMax.y + blockHeight) * 0.5f : rectMin.y + blockHeight;
-  top = std::round(top);
+  const std::vector<std::u32string> lines =
+      BreakLines(DecodeUtf8(utf8), rectMax.x - rectMin.x,
+                 [&](std::u32string_view line) { return LineWidth(line, font, pixelSize, face); });
+  const BlockPlacement block = PlaceBlock(lines.size(), static_cast<float>(TTF_FontLineSkip(font)),
+                                          static_cast<float>(TTF_FontHeight(font)), rectMin, rectMax, alignment);
+  float top = block.top;
   for (const std::u32string& line : lines) {
-    const float w = LineWidth(line, font, pixelSize, face);
-    float x = column == 0 ? rectMin.x : column == 1 ? (rectMin.x + rectMax.x - w) * 0.5f : rectMax.x - w;
-    x = std::round(x);
+    float x = LineLeft(LineWidth(line, font, pixelSize, face), rectMin, rectMax, alignment);
     for (char32_t ch : line) {
       const Glyph& g = GetGlyph(face, pixelSize, font, ch);
       if (g.drawn) {
@@ -242,7 +171,7 @@ std::vector<GlyphQuad> TextAtlas::Layout(std::string_view utf8, const std::strin
       }
       x += g.advance;
     }
-    top -= lineSkip;
+    top -= block.lineSkip;
   }
   return out;
 }

@@ -10,8 +10,7 @@
 #include <vector>
 #include <glm/glm.hpp>
 #include "app/desktop/Gl.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "app/desktop/TextMetrics.h"
 
 namespace stepfight::desktop {
 
@@ -48,13 +47,12 @@ class TextAtlas {
     int x = 0, y = 0, w = 0, h = 0;
     float advance = 0.f;
   };
-  TTF_Font* Font(const std::string& face, int pixelSize);
   const Glyph& GetGlyph(const std::string& face, int pixelSize, TTF_Font* font, char32_t ch);
   bool Place(int w, int h, int& x, int& y);
   void Clear();
 
   GLuint texture_ = 0;
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+  FontSet fonts_;
   std::map<std::tuple<std::string, int, char32_t>, Glyph> glyphs_;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;
   int resets_ = 0;

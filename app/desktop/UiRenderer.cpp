@@ -102,6 +102,26 @@ glm::vec4 RadialCut(int method, int origin, bool clockwise, float amount) {
   return {centre.x, centre.y, start, clockwise ? -std::max(reach, 1e-7f) : std::max(reach, 1e-7f)};
 }
 
+std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgba, int width, int height) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  auto at = [&](int x, int y, int c) {
+    x = std::min(x, width - 1);
+    y = std::min(y, height - 1);
+    return static_cast<int>(rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)]);
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
 bool InsideRadialCut(const glm::vec4& cut, glm::vec2 local) {
   if (cut.w >= 9.f) return true;
   glm::vec2 d = local - glm::vec2(cut.x, cut.y);
@@ -165,9 +185,17 @@ GLuint UiRenderer::TextureFor(const engine::Sprite* sprite) {
     glGenTextures(1, &c.texture);
     glBindTexture(GL_TEXTURE_2D, c.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->Width(), sprite->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 sprite->Pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are made here: a software rasteriser's glGenerateMipmap builds shaders
+    // for it, which cost the first frame more than all the rest of its drawing.
+    int w = sprite->Width(), h = sprite->Height();
+    std::vector<std::uint8_t> level = sprite->Pixels();
+    for (GLint i = 0;; ++i) {
+      glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      if (w == 1 && h == 1) break;
+      level = HalfSize(level, w, h);
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -74,6 +74,9 @@ class UiRenderer {
 // The radial cut parameters of a filled image (see UiRenderer::Vertex::radial); method and
 // origin as engine::ui::Image has them.
 glm::vec4 RadialCut(int method, int origin, bool clockwise, float amount);
+// The next smaller mipmap level of an RGBA picture (rows as stored): each pixel the mean of a
+// 2×2 block, the last row or column repeated where a side is odd; sides halve down to 1.
+std::vector<std::uint8_t> HalfSize(const std::vector<std::uint8_t>& rgba, int width, int height);
 // Whether a point at `local` (0..1 across the rectangle) is inside the cut (the shader's test).
 bool InsideRadialCut(const glm::vec4& cut, glm::vec2 local);
 

@@ -43,12 +43,15 @@ class Reflex {
   std::mt19937_64 rng_;
 };
 
-// The seeds of one run: the game's random numbers (track, attacks) and the bot's. Runs of one
-// call differ; so do the same run indices of different levels and types.
+// The seeds of one run. The game's random numbers (track, attacks) differ from run to run and
+// between levels and types; the player's (BotSeed) depend on the run alone, so that run i of
+// every level is played by the same player: a sweep compares levels, not luck.
 inline std::uint64_t RunSeed(std::uint64_t seed, int run, int level, int type) {
   return seed * 1000003ull + static_cast<std::uint64_t>(run) + (static_cast<std::uint64_t>(level) << 20) +
          (static_cast<std::uint64_t>(type) << 40);
 }
-inline std::uint64_t BotSeed(std::uint64_t runSeed) { return runSeed ^ 0x9E3779B97F4A7C15ull; }
+inline std::uint64_t BotSeed(std::uint64_t seed, int run) {
+  return (seed * 1000003ull + static_cast<std::uint64_t>(run)) ^ 0x9E3779B97F4A7C15ull;
+}
 
 }  // namespace stepfight::sim

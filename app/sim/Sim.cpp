@@ -189,7 +189,7 @@ RunSession::RunSession(const Options& options, int run) : options_(options) {
   player_->isInf = options.inf;
   player_->Init(options.bot == Bot::Demo);
   node->AddComponent<SimPad>().player = engine::Ref<PlayerCtrl>(player_);
-  bot_ = std::make_unique<Player>(options_, BotSeed(seed));
+  bot_ = std::make_unique<Player>(options_, BotSeed(options.seed, run));
 }
 
 RunSession::~RunSession() = default;

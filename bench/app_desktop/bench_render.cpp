@@ -1,12 +1,15 @@
 // A late level's run frame in the window under the software rasteriser (Mesa's llvmpipe on a
 // private X server), beside the same frame drawn without the UI in the same run. The bot plays
 // the run so the frame holds what a player sees: the track, the figure, enemies, the HUD.
-// Frames per second are frames over wall time (drawing waits on the X server, not on this
-// process's CPU).
 //   BM_HeadlessRunFrame   a frame of the game without drawing: fps
-//   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls per frame,
-//                         x_no_ui (its time over the same frame drawn and presented without the
-//                         UI, measured before and after it)
+//   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls and ui_draw_calls
+//                         per frame, x_no_ui (its time over the same frame drawn and presented
+//                         without the UI, measured before and after it)
+// Frames per second are counted on the wall clock (a window's frame waits on the rasteriser
+// and the X server, time the process's own CPU clock does not see).
+//   BM_FirstFrame         the program started afresh (`stepfight --stats`): seconds from its
+//                         start to the window's first frame shown, beside the headless game's
+//                         first frame (the baseline) in the same run, and x_headless
 // The program fails (exit status 1) when the bot does not get into the run.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bench/support/Failure.h"
 
@@ -129,16 +136,18 @@ World* Ready(benchmark::State& state) {
   return nullptr;
 }
 
+// Frames per second of `frames` frames over `seconds` of wall time.
+double Fps(std::int64_t frames, double seconds) { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+
 void BM_HeadlessRunFrame(benchmark::State& state) {
   World* w = Ready(state);
   if (!w) return;
   w->draw = false;
   const auto start = Clock::now();
   for (auto _ : state) w->Frame();
-  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  state.counters["fps"] = static_cast<double>(state.iterations()) / wall;
+  state.counters["fps"] = Fps(state.iterations(), std::chrono::duration<double>(Clock::now() - start).count());
 }
-BENCHMARK(BM_HeadlessRunFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowRunFrame(benchmark::State& state) {
   World* w = Ready(state);
@@ -156,14 +165,58 @@ void BM_WindowRunFrame(benchmark::State& state) {
   w->draw = false;
   const double noUiAfter = w->SecondsPerFrame(true, false, 60);
   const double frames = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.counters["fps"] = frames / wall;
+  state.counters["fps"] = Fps(state.iterations(), wall);
   state.counters["draw_calls"] = static_cast<double>(calls) / frames;
   state.counters["ui_draw_calls"] = static_cast<double>(uiCalls) / frames;
   state.counters["x_no_ui"] = (wall / frames) / ((noUiBefore + noUiAfter) / 2.0);
   state.counters["width"] = w->window->DrawableSize().x;
   state.counters["height"] = w->window->DrawableSize().y;
 }
-BENCHMARK(BM_WindowRunFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's `firstFrameSeconds` for `args` (on a store of its own); negative when it fails.
+double ProgramFirstFrame(const std::string& args) {
+  const std::string prefs =
+      (std::filesystem::temp_directory_path() / ("sf-bench-start-" + std::to_string(getpid()) + ".db")).string();
+  const std::string command = std::string(SF_STEPFIGHT_EXE) + " --prefs " + prefs + " --stats " + args + " 2>/dev/null";
+  double seconds = -1.0;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+      const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+      if (j.is_object() && j.value("event", "") == "stats") seconds = j.value("firstFrameSeconds", -1.0);
+    }
+    if (pclose(p) != 0) seconds = -1.0;
+  }
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefs + suffix, ec);
+  return seconds;
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+  World& w = TheWorld();  // the X server
+  if (!w.server || w.server->Display().empty()) {
+    state.SkipWithError("no X server (see stderr)");
+    return;
+  }
+  double window = 0.0, headless = 0.0;
+  int n = 0;
+  for (auto _ : state) {
+    const double a = ProgramFirstFrame("--headless --runs 1");
+    const double b = ProgramFirstFrame("--size 540x960 --frames 1");
+    if (a <= 0.0 || b <= 0.0) {
+      sfbench::Fail(state, "the program did not report its first frame");
+      return;
+    }
+    headless += a;
+    window += b;
+    ++n;
+  }
+  state.counters["window_s"] = window / n;
+  state.counters["headless_s"] = headless / n;
+  state.counters["x_headless"] = window / headless;
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,15 +42,18 @@ using namespace com::qarn::sdk;
 using Json = nlohmann::json;
 using testing::ElementsAre;
 
-// The dev server on free ports with its own data folder; `settings` is written to its
-// settings file before it starts.
+// The dev server on free ports with its own data folder (or `dataDir`, for a restart);
+// `settings` is written to its settings file before it starts.
 class DevServer {
  public:
-  explicit DevServer(const Json& settings = Json::object()) {
-    if (!settings.empty()) data_.Write("settings.json", settings.dump());
+  explicit DevServer(const Json& settings = Json::object(), const std::filesystem::path& dataDir = {}) {
+    const std::filesystem::path data = dataDir.empty() ? data_.Path() : dataDir;
+    if (!settings.empty()) {
+      std::filesystem::create_directories(data);
+      std::ofstream(data / "settings.json") << settings.dump();
+    }
     process_ = std::make_unique<sftest::ChildProcess>(
-        SF_DEVSERVER_PROGRAM,
-        std::vector<std::string>{"--port", "0", "--http-port", "0", "--data", data_.Path().string()});
+        SF_DEVSERVER_PROGRAM, std::vector<std::string>{"--port", "0", "--http-port", "0", "--data", data.string()});
     const std::optional<std::string> ready =
         process_->WaitForLine([](const std::string& line) { return line.find("\"ready\"") != std::string::npos; });
     if (!ready) throw std::runtime_error("the dev server did not start");
@@ -331,8 +338,10 @@ class DevServerRefusal : public testing::TestWithParam<ServerRefusal> {};
 httplib::Params Register(DevServer& server, httplib::SSLClient& client, const std::string& email,
                          const std::string& storedHash = std::string(32, 'a')) {
   Call(client, "GET", "/ums/email/api/sendVerifyMail", {{"email", email}});
+  std::string folded = email;  // as the server keeps and prints it
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
   const Json reply = Call(client, "POST", "/ums/api/registerByEmail",
-                          {{"email", email}, {"auth_code", server.CodeFor(email)}, {"password", storedHash}});
+                          {{"email", email}, {"auth_code", server.CodeFor(folded)}, {"password", storedHash}});
   return {{"game_open_id", reply.value("game_open_id", "")}, {"access_token", reply.value("access_token", "")}};
 }
 
@@ -415,6 +424,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     {{"email", "nobody@mail.example"}, {"action", "forgetPassword"}});
                       },
                       404},
+        ServerRefusal{"OldPasswordGuessesAreLimitedLikeLogIns",
+                      [](DevServer& s, httplib::SSLClient& c) {
+                        httplib::Params session = Register(s, c, "guess@mail.example");
+                        session.emplace("password", std::string(32, 'b'));
+                        session.emplace("old_password", std::string(32, 'c'));
+                        Json last;
+                        for (int i = 0; i < 6; ++i) last = Call(c, "POST", "/ums/api/resetPwd", session);
+                        return last;
+                      },
+                      409},
+        ServerRefusal{"AnAddressInOtherCaseIsTheSameAccount",
+                      [](DevServer& s, httplib::SSLClient& c) {
+                        Register(s, c, "dave@mail.example");
+                        Call(c, "GET", "/ums/email/api/sendVerifyMail", {{"email", "Dave@Mail.Example"}});
+                        return Call(c, "POST", "/ums/api/registerByEmail",
+                                    {{"email", "DAVE@mail.example"}, {"auth_code", s.CodeFor("dave@mail.example")},
+                                     {"password", std::string(32, 'a')}});
+                      },
+                      405},
         ServerRefusal{"ForgedSession",
                       [](DevServer& s, httplib::SSLClient& c) {
                         httplib::Params session = Register(s, c, "forge@mail.example");
@@ -424,6 +452,169 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       401}),
     [](const testing::TestParamInfo<ServerRefusal>& info) { return info.param.name; });
+
+// How many password hashes the server derived so far (its test clock reports them).
+struct HashCount {
+  std::int64_t checks = 0, records = 0;
+  bool operator==(const HashCount&) const = default;
+};
+HashCount Hashes(httplib::SSLClient& client) {
+  const Json clock = Call(client, "POST", "/_clock?advance=0");
+  return {clock.value("password_checks", std::int64_t{-1}), clock.value("password_records", std::int64_t{-1})};
+}
+
+// Requests sent at the same moment, each on its own connection; the error codes answered.
+std::vector<int> AllAtOnce(DevServer& server, int count, const std::string& path, const httplib::Params& fields) {
+  std::vector<int> errors(static_cast<std::size_t>(count), -1);
+  std::latch start(count);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < count; ++i) {
+    clients.emplace_back([&, i] {
+      auto client = server.Client();
+      start.arrive_and_wait();
+      errors[static_cast<std::size_t>(i)] = Call(*client, "POST", path, fields).value("error", -1);
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  return errors;
+}
+
+// 14 wrong passwords at once against a limit of 5: at most 5 are checked, the others are
+// refused as limited. Each check is slow (a costly hash), so they would overlap.
+TEST(DevServerAccounts, SimultaneousWrongPasswordsGetNoMoreChecksThanTheLimit) {
+  DevServer server(Json{{"accounts", {{"hash_iterations", 5000}, {"test_clock", true}}}});
+  auto client = server.Client();
+  const std::string email = "many@mail.example";
+  httplib::Params session = Register(server, *client, email, *Encrypter::Sert("Passw0rdMany"));
+  struct Attack {
+    const char* name;
+    std::string path;
+    httplib::Params fields;
+    int wrong;
+  };
+  httplib::Params reset = session;
+  reset.emplace("password", *Encrypter::Sert("Passw0rdNew1"));
+  reset.emplace("old_password", *Encrypter::Sert("Passw0rdNope"));
+  const std::vector<Attack> attacks{
+      {"log-in", "/ums/api/login",
+       {{"account", email}, {"account_type", "1"}, {"token", *Encrypter::Clark("Passw0rdNope")}}, 403},
+      {"old password", "/ums/api/resetPwd", reset, 412},
+  };
+  for (const Attack& attack : attacks) {
+    const HashCount before = Hashes(*client);
+    const std::vector<int> errors = AllAtOnce(server, 14, attack.path, attack.fields);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), attack.wrong), 5) << attack.name;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), 409), 9) << attack.name;
+    EXPECT_EQ(Hashes(*client).checks - before.checks, 5) << attack.name;
+  }
+  // The right password is limited too now; after the window it is taken again.
+  const httplib::Params right{{"account", email}, {"account_type", "1"}, {"token", *Encrypter::Clark("Passw0rdMany")}};
+  EXPECT_EQ(Call(*client, "POST", "/ums/api/login", right).value("error", -1), 409);
+  Call(*client, "POST", "/_clock?advance=601");
+  EXPECT_EQ(Call(*client, "POST", "/ums/api/login", right).value("success", false), true);
+}
+
+// Right passwords at the same moment all get in: a check waits for one under way rather
+// than being refused.
+TEST(DevServerAccounts, SimultaneousRightPasswordsAllLogIn) {
+  DevServer server(Json{{"accounts", {{"hash_iterations", 5000}, {"test_clock", true}}}});
+  auto client = server.Client();
+  Register(server, *client, "crowd@mail.example", *Encrypter::Sert("Passw0rdCrowd"));
+  const std::vector<int> errors =
+      AllAtOnce(server, 14, "/ums/api/login",
+                {{"account", "crowd@mail.example"}, {"account_type", "1"}, {"token", *Encrypter::Clark("Passw0rdCrowd")}});
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), 0), 14);
+}
+
+// No password is hashed for a request whose code or account name has not passed.
+TEST(DevServerAccounts, PasswordsAreHashedOnlyAfterACodeOrNameCheck) {
+  DevServer server(TestSettings());
+  auto client = server.Client();
+  Register(server, *client, "known@mail.example");
+  for (int i = 0; i < 5; ++i)
+    Call(*client, "POST", "/ums/api/login",
+         {{"account", "known@mail.example"}, {"account_type", "1"}, {"token", std::string(32, '0')}});
+  Call(*client, "GET", "/ums/email/api/sendVerifyMail", {{"email", "new@mail.example"}});
+  Call(*client, "GET", "/ums/email/api/sendVerifyMail", {{"email", "known@mail.example"}, {"action", "forgetPassword"}});
+  const std::string password = std::string(32, 'a');
+  const std::vector<std::pair<const char*, std::function<Json()>>> requests{
+      {"registration with a wrong code",
+       [&] { return Call(*client, "POST", "/ums/api/registerByEmail",
+                         {{"email", "new@mail.example"}, {"auth_code", "000000"}, {"password", password}}); }},
+      {"registration without a code sent",
+       [&] { return Call(*client, "POST", "/ums/api/registerByEmail",
+                         {{"email", "none@mail.example"}, {"auth_code", "123456"}, {"password", password}}); }},
+      {"registration of a taken name",
+       [&] { return Call(*client, "POST", "/ums/api/registerByEmail",
+                         {{"email", "KNOWN@mail.example"}, {"auth_code", "123456"}, {"password", password}}); }},
+      {"recovery with a wrong code",
+       [&] { return Call(*client, "POST", "/ums/api/findBackPassword",
+                         {{"account_type", "1"}, {"account", "known@mail.example"}, {"auth_code", "000000"},
+                          {"password", password}}); }},
+      {"recovery of an unknown account",
+       [&] { return Call(*client, "POST", "/ums/api/findBackPassword",
+                         {{"account_type", "1"}, {"account", "who@mail.example"}, {"auth_code", "000000"},
+                          {"password", password}}); }},
+      {"log-in to an unknown account",
+       [&] { return Call(*client, "POST", "/ums/api/login",
+                         {{"account", "who@mail.example"}, {"account_type", "1"}, {"token", std::string(32, '0')}}); }},
+      {"log-in past the limit",
+       [&] { return Call(*client, "POST", "/ums/api/login",
+                         {{"account", "known@mail.example"}, {"account_type", "1"}, {"token", std::string(32, '0')}}); }},
+      {"password change without a session",
+       [&] { return Call(*client, "POST", "/ums/api/resetPwd",
+                         {{"game_open_id", "o1"}, {"access_token", "x"}, {"old_password", password},
+                          {"password", password}}); }},
+  };
+  for (const auto& [name, request] : requests) {
+    const HashCount before = Hashes(*client);
+    const Json reply = request();
+    EXPECT_EQ(reply.value("success", true), false) << name;
+    EXPECT_EQ(Hashes(*client), before) << name << ": " << reply.dump();
+  }
+}
+
+// Names are kept folded; rows kept before folding are folded at start, and two that differ
+// only in case each answer to their own spelling.
+TEST(DevServerAccounts, EmailNamesAreFoldedAndKeptRowsStayLoadable) {
+  sftest::TempDir data;
+  const auto login = [](httplib::SSLClient& c, const std::string& account, const std::string& password) {
+    const Json reply = Call(c, "POST", "/ums/api/login",
+                            {{"account", account}, {"account_type", "1"}, {"token", *Encrypter::Clark(password)}});
+    return reply.value("success", false) ? reply["data"]["user_list"][0].value("email", "") : reply.dump();
+  };
+  {
+    DevServer server(TestSettings(), data.Path());
+    auto client = server.Client();
+    Register(server, *client, "Dave@Mail.Example", *Encrypter::Sert("Passw0rdDave"));
+    EXPECT_EQ(login(*client, "DAVE@mail.EXAMPLE", "Passw0rdDave"), "dave@mail.example");
+    EXPECT_EQ(Call(*client, "GET", "/ums/api/checkAccountUnique", {{"account", "dave@MAIL.example"}}).value("error", 0),
+              405);
+    Register(server, *client, "old@mail.example", *Encrypter::Sert("Passw0rdOld1"));
+    Register(server, *client, "pair@mail.example", *Encrypter::Sert("Passw0rdPair"));
+    Register(server, *client, "other@mail.example", *Encrypter::Sert("Passw0rdOther"));
+  }
+  // As an older version kept them: one in mixed case, one that differs from another only in case.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data.Path() / "devserver.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE accounts SET email = 'Old@Mail.Example' WHERE email = 'old@mail.example';"
+                         "UPDATE accounts SET email = 'Pair@Mail.Example' WHERE email = 'other@mail.example';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  DevServer server(Json::object(), data.Path());
+  auto client = server.Client();
+  EXPECT_EQ(login(*client, "OLD@mail.example", "Passw0rdOld1"), "old@mail.example") << "folded at start";
+  EXPECT_EQ(login(*client, "Pair@Mail.Example", "Passw0rdOther"), "Pair@Mail.Example") << "its own spelling";
+  EXPECT_EQ(login(*client, "pair@mail.example", "Passw0rdPair"), "pair@mail.example");
+  EXPECT_EQ(login(*client, "PAIR@MAIL.EXAMPLE", "Passw0rdPair"), "pair@mail.example") << "any other: the folded one";
+  const std::vector<std::string> err = server.Process().ErrLines();
+  EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                          [](const std::string& l) { return l.find("differ from another only in case") != std::string::npos; }),
+            1);
+}
 
 TEST(DevServerAccounts, CodesPageListsLiveCodesAndTheLogNone) {
   DevServer server(TestSettings());

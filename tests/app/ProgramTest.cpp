@@ -326,3 +326,50 @@ TEST(Program, HeadlessRunsWriteOnlyJsonLinesToStandardOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Program, StatsEndAHeadlessRunWithItsFrameFiguresAsAJsonLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int minFrames;
+    const char* before;  // the event of the line before the figures ("" = none)
+  };
+  const Case cases[] = {
+      {{"--headless", "--runs", "1", "--stats"}, 60, "run"},
+      {{"--headless", "--frames", "30", "--stats"}, 30, ""},  // the engine demo
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    sftest::TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--prefs", (dir / "prefs.db").string()});
+    const ProgramRun r = RunProgram(args, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Every line of stdout is JSON; the figures are the last.
+    std::vector<nlohmann::json> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(nlohmann::json::parse(r.out.substr(start, end - start), nullptr, false));
+      ASSERT_FALSE(lines.back().is_discarded()) << r.out.substr(start, end - start);
+    }
+    ASSERT_FALSE(lines.empty());
+    const nlohmann::json& stats = lines.back();
+    EXPECT_EQ(stats["event"], "stats");
+    EXPECT_EQ(stats["mode"], "headless");
+    EXPECT_GE(stats["frames"].get<int>(), c.minFrames);
+    EXPECT_GT(stats["fps"].get<double>(), 0.0);
+    for (const char* q : {"p50", "p90", "p99", "max"}) EXPECT_TRUE(stats["frameMs"].contains(q)) << q;
+    EXPECT_LE(stats["frameMs"]["p50"].get<double>(), stats["frameMs"]["p99"].get<double>());
+    EXPECT_EQ(stats["drawCallsPerFrame"].get<double>(), 0.0);
+    EXPECT_GT(stats["firstFrameSeconds"].get<double>(), 0.0);
+    if (*c.before) {
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2]["event"], c.before);
+    } else {
+      EXPECT_EQ(lines.size(), 1u) << r.out;
+    }
+  }
+}
+
+}  // namespace

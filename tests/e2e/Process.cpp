@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -65,7 +66,10 @@ DevServer::DevServer(const std::filesystem::path& dataDir, std::vector<std::stri
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv{SF_DEVSERVER_EXE, "--port", "0", "--http-port", "0", "--data", dataDir.string()};
+  // SF_DEVSERVER runs another build of the server (a Release one, for the load figures).
+  const char* other = std::getenv("SF_DEVSERVER");
+  std::vector<std::string> argv{other && *other ? other : SF_DEVSERVER_EXE, "--port", "0", "--http-port", "0",
+                                "--data", dataDir.string()};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   auto args = Argv(argv);
   pid_t pid = -1;

@@ -18,7 +18,8 @@ int RunToEnd(const std::vector<std::string>& argv, const std::filesystem::path& 
 
 class DevServer {
  public:
-  // Starts the dev server on free ports with `dataDir` and waits for its readiness line.
+  // Starts the dev server on free ports with `dataDir` and waits for its readiness line
+  // (the program named by the environment's SF_DEVSERVER, if set).
   explicit DevServer(const std::filesystem::path& dataDir, std::vector<std::string> extraArgs = {});
   ~DevServer();
   DevServer(const DevServer&) = delete;
@@ -29,6 +30,7 @@ class DevServer {
   std::string Https() const { return ready_.value("https", ""); }
   std::string Http() const { return ready_.value("http", ""); }
   std::string CaFile() const { return ready_.value("ca_file", ""); }
+  int Pid() const { return pid_; }
   // Stops it (SIGTERM) and gives its exit status.
   int Stop();
   // What it wrote to standard error so far.

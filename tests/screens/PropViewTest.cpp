@@ -75,7 +75,7 @@ TEST_F(PropViewTest, BuyingWithWorkingGold) {
     bool tip;
     glm::vec4 priceColor;
   };
-  const glm::vec4 red{1, 0, 0, 1}, black{0, 0, 0, 1};
+  const glm::vec4 red{0.75f, 0, 0, 1}, black{0, 0, 0, 1};  // the red that reads on the white tag
   for (const Case& c : {Case{"exactly the price", 150, true, 0, false, red},
                         Case{"short of gold", 100, false, 100, true, red},
                         Case{"more than the price", 151, true, 1, false, black}}) {

@@ -54,6 +54,7 @@ TEST_F(SimTest, SameSeedSameLinesAndASlowHumanFails) {
 
   o.reaction = 0.6f;
   o.seed = 1;
+  o.level = 10;  // one enemy in front of the player on every track of it
   const RunResult slow = PlayRun(o, 0);
   EXPECT_FALSE(slow.win);
   EXPECT_EQ(slow.hits, 1) << "the first late press is hit once, and the declined revive ends the run";
@@ -170,7 +171,8 @@ std::vector<std::string> Results(const std::string& out) {
 TEST(SimCommand, ScreensAndPlainSimulatorAgreeAroundTheDeadline) {
   const double frame = 1.0 / 60.0;
   for (const char* type : {"RedeRuri", "ZuvoDoza"}) {
-    const std::string common = std::string("sim --type ") + type + " --level 2 --bot human --spread 0 --reaction ";
+    // Level 10: one enemy becomes ready in front of the player on every track of it.
+    const std::string common = std::string("sim --type ") + type + " --level 10 --bot human --spread 0 --reaction ";
     auto plain = [&](double reaction) {
       auto [code, out] = RunProgram(common + std::to_string(reaction));
       EXPECT_EQ(code, 0) << out;
@@ -223,38 +225,51 @@ TEST(SimCommand, SweepWritesWinRatesPerLevel) {
 
 namespace {
 
-// The committed sweeps (tools/content/sweep-<type>.csv): for a middling reaction time the win
-// rate falls from the first levels to the last without a cliff, and late levels are not easy.
-TEST(DifficultyCurve, WinRateFallsSteadilyOverTheLevels) {
+// A short sweep of the current build and tables: the first levels are won by slow players, the
+// 0.25 s curve falls block by block without a cliff and crosses one half in the middle levels.
+// (The tuning itself rests on 600 runs a level: scripts/tuning --sweep.)
+TEST(DifficultyCurve, ShortLiveSweepFallsSteadilyOverTheLevels) {
   for (const char* type : {"RedeRuri", "ZuvoDoza"}) {
-    const std::string path = std::string(SF_SOURCE_DIR) + "/tools/content/sweep-" + type + ".csv";
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr) << path;
-    std::vector<double> rates;  // per level, at the middling reaction time
-    char line[256];
-    std::fgets(line, sizeof line, f);
-    int level = 0, runs = 0, wins = 0;
-    double reaction = 0, rate = 0;
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::sscanf(line, "%d,%lf,%d,%d,%lf", &level, &reaction, &runs, &wins, &rate) != 5) continue;
-      if (std::abs(reaction - 0.25) < 1e-6) rates.push_back(rate);
-    }
-    std::fclose(f);
-    ASSERT_GE(rates.size(), 40u) << type;
-    auto mean = [&](std::size_t from, std::size_t to) {
-      double s = 0;
-      for (std::size_t i = from; i < to; ++i) s += rates[i];
-      return s / static_cast<double>(to - from);
+    SCOPED_TRACE(type);
+    sftest::TempDir dir;
+    // Win rates per level of a sweep at one reaction time.
+    auto sweep = [&](const std::string& args) {
+      const std::string csv = (dir / "sweep.csv").string();
+      auto [code, out] = RunProgram(std::string("sim --type ") + type + " --sweep " + args + " --csv " + csv);
+      EXPECT_EQ(code, 0) << out;
+      std::vector<double> rates;
+      std::FILE* f = std::fopen(csv.c_str(), "r");
+      if (f == nullptr) return rates;
+      char line[256];
+      std::fgets(line, sizeof line, f);
+      int level = 0, runs = 0, wins = 0;
+      double reaction = 0, rate = 0;
+      while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "%d,%lf,%d,%d,%lf", &level, &reaction, &runs, &wins, &rate) == 5) rates.push_back(rate);
+      }
+      std::fclose(f);
+      return rates;
     };
-    const std::size_t n = rates.size();
-    EXPECT_GE(mean(0, 5), 0.6) << type << ": the first levels are mostly won";
-    EXPECT_LE(mean(n - 5, n), 0.15) << type << ": the last levels are mostly lost";
-    // Five-level averages fall from block to block, each by less than a cliff would.
+    const std::vector<double> slow = sweep("--to-level 3 --runs 30 --reactions 0.3");
+    ASSERT_EQ(slow.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_GE(slow[i], 0.85) << "level " << i + 1 << " at 0.30 s";
+    const std::vector<double> quick = sweep("--runs 16 --reactions 0.25");
+    ASSERT_GE(quick.size(), 40u);
+    auto mean = [&](std::size_t from, std::size_t to) {
+      double sum = 0;
+      for (std::size_t i = from; i < to; ++i) sum += quick[i];
+      return sum / static_cast<double>(to - from);
+    };
+    const std::size_t n = quick.size();
+    EXPECT_GE(mean(0, 5), 0.85) << "the first levels are mostly won";
+    EXPECT_LE(mean(n - 5, n), 0.5) << "the last levels are mostly lost";
+    EXPECT_GE(mean(10, 15), 0.6) << "levels 11-15 are still won more often than not";
+    EXPECT_LE(mean(35, 40), 0.55) << "levels 36-40 are lost more often than not";
     double previous = mean(0, 5);
     for (std::size_t at = 5; at + 5 <= n; at += 5) {
       const double block = mean(at, at + 5);
-      EXPECT_LE(block, previous + 0.05) << type << " levels " << at + 1 << "-" << at + 5;
-      EXPECT_GE(block, previous - 0.25) << type << " levels " << at + 1 << "-" << at + 5 << ": a cliff";
+      EXPECT_LE(block, previous + 0.1) << "levels " << at + 1 << "-" << at + 5;
+      EXPECT_GE(block, previous - 0.3) << "levels " << at + 1 << "-" << at + 5 << ": a cliff";
       previous = block;
     }
   }

@@ -12,6 +12,9 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "palette"))
+import palette  # noqa: E402
+
 SS = 3  # supersamples per pixel edge
 
 
@@ -135,17 +138,23 @@ def render(width, height, layers):
     return rows
 
 
+def solid(c):
+    return tuple(c) + ((255,) if len(c) == 3 else ())
+
+
+# Fills from the shared palette; panels, bars and the plain circle are white and take their
+# colour from the layout's tint.
 WHITE = (255, 255, 255, 255)
-DARK = (40, 44, 60, 255)
-SHADE = (0, 0, 0, 70)
-GOLD = (250, 196, 40, 255)
-GOLD_DARK = (200, 140, 20, 255)
-RED = (230, 70, 70, 255)
-GREEN = (70, 190, 100, 255)
-BLUE = (60, 140, 230, 255)
-ORANGE = (245, 150, 50, 255)
-GREY = (150, 155, 170, 255)
-PANEL = (30, 36, 56, 235)
+DARK = solid(palette.PLATE)
+SHADE = palette.SHADE
+GOLD = solid(palette.GOLD)
+GOLD_DARK = solid(palette.GOLD_DARK)
+RED = solid(palette.RED)
+GREEN = solid(palette.GREEN)
+BLUE = solid(palette.BLUE)
+ORANGE = solid(palette.ORANGE)
+GREY = solid(palette.GREY)
+HEART = solid(palette.HEART)
 
 
 def button(colour):
@@ -159,14 +168,14 @@ def round_button(colour, icon_shape):
 PICTURES = {
     # name: (width, height, layers)
     "white": (4, 4, [(lambda x, y: True, WHITE)]),
-    "panel": (128, 128, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.12), PANEL)]),
-    "panel_light": (128, 128, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.12), (245, 240, 230, 255))]),
+    "panel": (128, 128, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.12), WHITE)]),
+    "panel_light": (128, 128, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.12), solid(palette.PAPER))]),
     "button_green": (256, 128, button(GREEN)),
     "button_blue": (256, 128, button(BLUE)),
     "button_orange": (256, 128, button(ORANGE)),
     "button_red": (256, 128, button(RED)),
     "button_grey": (256, 128, button(GREY)),
-    "bar_bg": (256, 32, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.06), (20, 22, 30, 200))]),
+    "bar_bg": (256, 32, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.06), WHITE)]),
     "bar_fill": (256, 32, [(rounded_rect(0.0, 0.0, 1.0, 1.0, 0.06), WHITE)]),
     "circle": (128, 128, [(circle(0.5, 0.5, 0.5), WHITE)]),
     "ring": (128, 128, [(ring(0.5, 0.5, 0.4, 0.5), WHITE)]),
@@ -182,10 +191,10 @@ PICTURES = {
                             (polygon([(0.42, 0.2), (0.62, 0.2), (0.9, 0.5), (0.62, 0.8), (0.42, 0.8), (0.68, 0.5)]), GOLD)]),
     "icon_gold": (128, 128, [(circle(0.5, 0.5, 0.46), GOLD_DARK), (circle(0.5, 0.47, 0.42), GOLD),
                              (ring(0.5, 0.47, 0.28, 0.33), GOLD_DARK)]),
-    "icon_heart": (128, 128, [(heart(0.5, 0.5, 0.36), RED)]),
+    "icon_heart": (128, 128, [(heart(0.5, 0.5, 0.36), HEART)]),
     "icon_pause": (128, 128, round_button(DARK, union(rounded_rect(0.33, 0.28, 0.45, 0.72, 0.03),
                                                        rounded_rect(0.55, 0.28, 0.67, 0.72, 0.03)))),
-    "icon_settings": (128, 128, [(gear(0.5, 0.5, 0.46, 0.36, 8, 0.14), GREY)]),
+    "icon_settings": (128, 128, [(gear(0.5, 0.5, 0.46, 0.36, 8, 0.14), WHITE)]),
     "icon_sound_on": (128, 128, [(polygon([(0.12, 0.38), (0.3, 0.38), (0.52, 0.18), (0.52, 0.82), (0.3, 0.62),
                                            (0.12, 0.62)]), WHITE),
                                  (minus(ring(0.52, 0.5, 0.2, 0.27), lambda x, y: x < 0.6), WHITE),
@@ -206,13 +215,14 @@ PICTURES = {
                                                      polygon([(0.64, 0.5), (0.8, 0.36), (0.8, 0.64)])))),
     "arrow": (128, 128, [(polygon([(0.5, 0.9), (0.86, 0.5), (0.64, 0.5), (0.64, 0.1), (0.36, 0.1), (0.36, 0.5),
                                    (0.14, 0.5)]), GOLD)]),
-    "level_dot": (64, 64, [(circle(0.5, 0.5, 0.45), GREY)]),
+    "level_dot": (64, 64, [(circle(0.5, 0.5, 0.45), solid(palette.DOT))]),
     "level_dot_light": (64, 64, [(circle(0.5, 0.5, 0.48), GOLD), (circle(0.5, 0.5, 0.3), WHITE)]),
     "hurt_flash": (128, 128, [(minus(lambda x, y: True, rounded_rect(0.1, 0.1, 0.9, 0.9, 0.25)), (255, 0, 0, 160))]),
 }
 
 
 def main():
+    palette.check()
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets", "Art")
     os.makedirs(out, exist_ok=True)

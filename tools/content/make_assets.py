@@ -24,11 +24,13 @@ BASE_MATERIALS = {
     "enemy_dark": "#212121",  # enemy eyes and belts (never recoloured)
     "enemy_grey": "#9E9E9E",  # the kind of a straight cube at the very start of a run
     "role_base": "#263238",   # the player's figure
-    "fx_atk": "#FFF176",
-    "fx_hit": "#FF7043",
-    "fx_hurt": "#D50000",
-    "fx_run": "#40C4FF",
-    "fx_shield": "#7C4DFF",
+    # Effects on and around the figure are see-through (alpha at most 0x66, 40 %), so the
+    # figure always shows through them.
+    "fx_atk": "#FFF17666",
+    "fx_hit": "#FF704366",
+    "fx_hurt": "#D5000059",
+    "fx_run": "#40C4FF4D",
+    "fx_shield": "#7C4DFF40",
 }
 # Enemy kinds: skin id -> colour of its recoloured parts (the theme replaces them).
 SKINS = {1: "enemy_base", 2: "enemy_base", 3: "enemy_base", 7: "enemy_base", -1: "enemy_grey"}
@@ -159,8 +161,12 @@ def player():
             "components": [{"type": "EffectSource", "prefab": f"Effect/Atk{i}"}]} for i in range(1, 7)]
     hit = {"name": "ByHitEffect", "active": False, "position": [0, 1.2, 0],
            "components": [{"type": "EffectSource", "prefab": "Effect/ByHit"}]}
-    hurt = {"name": "HurtEffect", "active": False, "children": [
-        part("Flash", "sphere", "fx_hurt", [0, 1.0, 0], [0.9, 1.2, 0.9])]}
+    # The hurt flash plays each time the node is shown again: it swells a little and shrinks to
+    # nothing within half a second, so it never outlasts the hit.
+    flash = part("Flash", "sphere", "fx_hurt", [0, 1.0, 0], [0.9, 1.2, 0.9])
+    flash["components"].append({"type": "TweenScale", "from": [0.9, 1.2, 0.9], "to": [0, 0, 0], "duration": 0.45,
+                                "ease": "InQuad", "triggerType": 4})
+    hurt = {"name": "HurtEffect", "active": False, "children": [flash]}
     dump("Player/Player", {
         "name": "Player",
         "components": [{

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the difficulty chart: win rate per level for each reaction time, one panel per game
-type, from the CSVs that `stepfight sim --sweep` writes.
+type, from the CSVs that `stepfight sim --sweep` writes. Each curve is labelled with its runs per
+level and drawn with its 95 % band (Wilson score interval of each level's wins).
 
     python3 tools/tuning/plot_sweep.py OUT.png tools/content/sweep-RedeRuri.csv tools/content/sweep-ZuvoDoza.csv
 """
 import csv
+import math
 import os
 import sys
 
@@ -15,14 +17,24 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 
 def read(path):
-    """{reaction: [(level, win_rate)]} of one sweep file."""
+    """{reaction: [(level, wins, runs)]} of one sweep file."""
     curves = {}
     with open(path, newline="") as f:
         for row in csv.DictReader(f):
-            curves.setdefault(float(row["reaction"]), []).append((int(row["level"]), float(row["win_rate"])))
+            curves.setdefault(float(row["reaction"]), []).append((int(row["level"]), int(row["wins"]), int(row["runs"])))
     for points in curves.values():
         points.sort()
     return curves
+
+
+def band(wins, runs, z=1.96):
+    """95 % Wilson score interval of a win rate."""
+    if runs <= 0:
+        return 0.0, 1.0
+    p = wins / runs
+    centre = (p + z * z / (2 * runs)) / (1 + z * z / runs)
+    half = z * math.sqrt(p * (1 - p) / runs + z * z / (4 * runs * runs)) / (1 + z * z / runs)
+    return max(0.0, centre - half), min(1.0, centre + half)
 
 
 def main(argv):
@@ -34,13 +46,19 @@ def main(argv):
     for ax, path in zip(axes[0], sources):
         name = os.path.splitext(os.path.basename(path))[0].replace("sweep-", "")
         for reaction, points in sorted(read(path).items()):
-            ax.plot([p[0] for p in points], [p[1] for p in points], marker=".", label=f"{reaction:.2f} s")
+            levels = [p[0] for p in points]
+            runs = sorted({p[2] for p in points})
+            shown = str(runs[0]) if len(runs) == 1 else f"{runs[0]}-{runs[-1]}"
+            line, = ax.plot(levels, [p[1] / p[2] if p[2] else 0.0 for p in points], marker=".",
+                            label=f"{reaction:.2f} s ({shown} runs)")
+            lows, highs = zip(*(band(p[1], p[2]) for p in points))
+            ax.fill_between(levels, lows, highs, color=line.get_color(), alpha=0.2, linewidth=0)
         ax.set_title(f"{name}: win rate per level")
         ax.set_xlabel("level")
         ax.set_ylabel("win rate")
         ax.set_ylim(-0.02, 1.02)
         ax.grid(alpha=0.3)
-        ax.legend(title="median reaction", fontsize=8)
+        ax.legend(title="median reaction (95 % band)", fontsize=8)
     fig.tight_layout()
     os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
     fig.savefig(out, dpi=110)

@@ -182,6 +182,29 @@ TEST(DesktopParts, TheColourSafeThemeSetTellsEnemyCubeAndGapApartByLightness) {
   engine::Resources::SetRoots(roots);
 }
 
+TEST(DesktopParts, MipmapLevelsAverageTwoByTwoBlocksDownToOnePixel) {
+  using stepfight::desktop::HalfSize;
+  struct Case {
+    const char* what;
+    int width, height;
+    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> half;
+  };
+  auto px = [](std::initializer_list<int> grey) {
+    std::vector<std::uint8_t> v;
+    for (int g : grey) v.insert(v.end(), {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), 255});
+    return v;
+  };
+  const Case cases[] = {
+      {"2x2 to its mean", 2, 2, px({0, 100, 200, 100}), px({100})},
+      {"4x2 to two", 4, 2, px({0, 0, 200, 200, 0, 0, 200, 100}), px({0, 175})},
+      {"odd side repeats its last column", 3, 2, px({10, 20, 90, 10, 20, 90}), px({15})},
+      {"a column halves its length only", 1, 4, px({0, 40, 80, 120}), px({20, 100})},
+      {"1x1 stays", 1, 1, px({7}), px({7})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HalfSize(c.rgba, c.width, c.height), c.half) << c.what;
+}
+
 TEST(DesktopParts, RadialFillCuts) {
   struct Probe {
     glm::vec2 at;

@@ -1,6 +1,6 @@
 // The real game in a real window: the menu and a run drawn with the theme's colours, the play
 // buttons' icons where the layout puts them, clicks as SDL events, theme switches, step sounds
-// through the SDL mixer. The frames are kept as build artefacts in <build>/screenshots/.
+// through the SDL mixer. (ScreenshotTest keeps the frames of every screen, checked.)
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -105,26 +105,7 @@ class GameWindowTest : public ::testing::Test {
   }
   void Keep(const std::string& name) const { window->SaveScreenshot("screenshots/" + name + ".png"); }
   // A left click as SDL delivers it, at a node's drawn centre.
-  void Click(const engine::Node& node) {
-    const glm::vec2 p = window->ToWindow(GameHost::ScreenCentre(node));
-    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
-    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
-      SDL_Event e{};
-      e.type = type;
-      if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x, e.motion.y = y;
-      } else {
-        e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
-      }
-      SDL_PushEvent(&e);
-    }
-    Frame1();
-    SDL_Event up{};
-    up.type = SDL_MOUSEBUTTONUP;
-    up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
-    SDL_PushEvent(&up);
-    Frame1();
-  }
+  void Click(const engine::Node& node) { ClickAt(*window, GameHost::ScreenCentre(node), [this] { Frame1(); }); }
   void EnterRun() {
     ASSERT_NE(host->Menu(), nullptr);
     Click(host->Menu()->btnStart->GetNode());
@@ -199,7 +180,6 @@ TEST_F(GameWindowTest, MenuAtLevelOneShowsTheThemeBackgroundTheLevelAndTheStartB
   MainView* menu = host->Menu();
   ASSERT_NE(menu, nullptr);
   Until([] { return false; }, 0.3f);
-  Keep("menu");
   const Frame f = Grab();
   EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f) << "the theme's background shows";
   // The level number is drawn: its label's rectangle holds pixels of the label's colour.
@@ -222,7 +202,6 @@ TEST_F(GameWindowTest, ARunShowsThePlayButtonsTheFigureAndAnEnemyInTheirColours)
   Start(1);
   EnterRun();
   GameVIew& view = *host->Game();
-  Keep("run");
   const Frame f = Grab();
   EXPECT_GT(Share(f, ToRgb(Camera().backgroundColor), 3), 0.05f);
   for (engine::ui::Button* button : {view.btn_fight.Get(), view.btn_jump.Get()}) {
@@ -267,7 +246,6 @@ TEST_F(GameWindowTest, AThemeSwitchTurnsTheBackgroundToTheNextThemesColour) {
   Frames(2);
   const Rgb after = ToRgb(DataMgr::ConvertHexToRGB(data.curMatItem->camera()));
   EXPECT_FALSE(Near(before, after, 3));
-  Keep("run-theme");
   const Frame f = Grab();
   EXPECT_GT(Share(f, after, 3), 0.05f) << "the new theme's background";
   EXPECT_LT(Share(f, before, 3), 0.01f) << "the old one is gone";
@@ -312,7 +290,6 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
   Click(host->Menu()->btnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "the shop comes first from level 6";
   Until([] { return false; }, 0.5f);
-  Keep("shop");
   ASSERT_NE(host->Shop()->BtnStart.Get(), nullptr);
   auto* start = host->Shop()->BtnStart->GetNode().GetComponent<engine::ui::Image>();
   if (start) {
@@ -329,12 +306,11 @@ TEST_F(GameWindowTest, ShopAndSettlementAreDrawn) {
       },
       240.f));
   Until([] { return false; }, 1.f);
-  Keep("settlement");
   EXPECT_GT(DrawnPixels(host->Settlement()->GetNode(), nullptr), 1000) << "the settlement is drawn";
 }
 
-TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAndJumps) {
-  Start(1);
+TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThenFightsAndJumps) {
+  Start(45);  // the last level: fights and jumps alternate from its first cubes (after the shop)
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frames(1);
@@ -345,17 +321,24 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
     pad.Set(b, false);
     Frame1();
   };
+  // B is the way back: it closes the settings opened from the menu.
+  ASSERT_NE(host->Menu(), nullptr);
+  Click(host->Menu()->btnSetting->GetNode());
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "B closed the settings";
   // A presses the menu's default button: the run begins.
   ASSERT_NE(host->Menu(), nullptr);
   press(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(Until([&] { return host->Shop() != nullptr; }, 5.f)) << "A entered the shop";
+  Click(host->Shop()->BtnStart->GetNode());
   ASSERT_TRUE(Until([&] { return host->Game() != nullptr && host->Player() != nullptr; }, 5.f)) << "A entered the run";
   Until([] { return false; }, 0.5f);
-  // The first press of a play button begins the run; from then on each move as the track asks,
-  // pressed on the pad, takes the figure one cube on. Both kinds of move, each on both of its
-  // buttons, come up within the level's first cubes.
+  // Each move as the track asks, pressed on the pad, takes the figure one cube on, the run's
+  // first press included. Both kinds of move, each on both of its buttons, come up within the
+  // level's first cubes.
   PlayerCtrl& player = *host->Player();
-  Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
-  ASSERT_TRUE(player.isStartGame);
   int jumps = 0, fights = 0;
   for (int move = 0; move < 12 && (jumps < 2 || fights < 2); ++move) {
     ASSERT_TRUE(Until([&] { return !player.isStartGame || (player.CanPlayGame() && !player.isHandlePlayer); }));
@@ -370,8 +353,8 @@ TEST_F(GameWindowTest, AGameControllerEntersARunWithItsDefaultButtonThenFightsAn
         << SDL_GameControllerGetStringForButton(button) << " moved the figure on";
     ++count;
   }
-  EXPECT_EQ(jumps, 2);
-  EXPECT_EQ(fights, 2);
+  EXPECT_GE(jumps, 2);
+  EXPECT_GE(fights, 2);
 }
 
 TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {

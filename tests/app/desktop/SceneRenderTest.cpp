@@ -152,6 +152,11 @@ TEST_F(SceneRenderTest, AVibrationPulseShakesTheViewForAWhile) {
   window->AdvanceShake(1.f);
   Frame1();
   EXPECT_LT(glm::distance(still, Grab().Centroid({255, 255, 255}, 2)), 0.5f);
+  // With reduced motion a pulse leaves the view still.
+  window->SetReducedMotion(true);
+  window->Shake(1000);
+  window->AdvanceShake(0.02f);
+  EXPECT_EQ(window->ShakeOffset(), glm::vec3(0.f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,29 @@ struct Frame {
     return n ? glm::vec2(static_cast<float>(sx / n), static_cast<float>(sy / n)) : glm::vec2(-1.f);
   }
 };
+
+// A left click as SDL delivers it where the window shows engine screen pixel `screenPoint`:
+// motion and press, one frame, release, one frame.
+inline void ClickAt(stepfight::desktop::DesktopWindow& window, glm::vec2 screenPoint, const std::function<void()>& frame) {
+  const glm::vec2 p = window.ToWindow(screenPoint);
+  const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+  for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEMOTION), static_cast<Uint32>(SDL_MOUSEBUTTONDOWN)}) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT, e.button.state = SDL_PRESSED, e.button.x = x, e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  }
+  frame();
+  SDL_Event up{};
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.button = SDL_BUTTON_LEFT, up.button.state = SDL_RELEASED, up.button.x = x, up.button.y = y;
+  SDL_PushEvent(&up);
+  frame();
+}
 
 // A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard
 // controller (buttons in SDL_GameControllerButton order), and its buttons are set by hand.

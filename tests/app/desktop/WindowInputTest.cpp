@@ -6,6 +6,9 @@
 #include "engine/ui/Selectable.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 namespace desktoptest {
 namespace {
 
@@ -183,7 +186,7 @@ TEST_F(WindowInputTest, KeysReachTheEngineAndF11F12AreTheWindowsOwn) {
   stbi_image_free(png);
 }
 
-TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsConfirmsGoesBackAndPauses) {
+TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsAndPauses) {
   auto& probe = Scene().CreateNode("Probe").AddComponent<Pauses>();
   Settle();
   ASSERT_EQ(window->Controllers(), 0u);
@@ -198,9 +201,7 @@ TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsConfirmsG
   const Case cases[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, engine::Key::Left},
                         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, engine::Key::Left},
                         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, engine::Key::Right},
-                        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::Key::Right},
-                        {SDL_CONTROLLER_BUTTON_A, engine::Key::Enter},
-                        {SDL_CONTROLLER_BUTTON_B, engine::Key::Escape}};
+                        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, engine::Key::Right}};
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
     pad.Set(c.button, true);
@@ -313,12 +314,56 @@ TEST_F(RemappedInputTest, KeysAndButtonsDoWhatTheSettingsFileSays) {
   VirtualPad pad;
   ASSERT_TRUE(pad.Plugged()) << pad.Error();
   Frame1();
-  for (auto [button, key] : {std::pair{SDL_CONTROLLER_BUTTON_X, engine::Key::Enter}, std::pair{SDL_CONTROLLER_BUTTON_A, engine::Key::Left}}) {
-    pad.Set(button, true);
-    Frame1();
-    EXPECT_TRUE(engine::Input::KeyDownThisFrame(key)) << SDL_GameControllerGetStringForButton(button);
-    pad.Set(button, false);
-    Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_A, true);
+  Frame1();
+  EXPECT_TRUE(engine::Input::KeyDownThisFrame(engine::Key::Left)) << "a, remapped to jump";
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+namespace desktoptest {
+namespace {
+
+// The program's window loop: the settings file beside the store, and the figures at exit.
+TEST(WindowRun, StatsAreALineOnStdoutAndABrokenSettingsFileStopsWithOneLine) {
+  sftest::TempPrefs prefs;
+  stepfight::desktop::RunOptions options;
+  options.window.dummyAudio = true;
+  options.frames = 20;
+  options.stats = true;
+  auto scene = [](engine::App& app) {
+    engine::Node& n = app.GetScene().CreateNode("Main Camera");
+    n.SetTag("MainCamera");
+    n.AddComponent<engine::render::Camera>();
+    app.GetScene().CreateNode("Cube").AddComponent<engine::render::MeshRenderer>();
+  };
+  testing::internal::CaptureStdout();
+  std::string whyNot;
+  std::optional<int> code = stepfight::desktop::RunInWindow(options, scene, &whyNot);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << whyNot;
+  const nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << out;
+  EXPECT_EQ(j["mode"], "window");
+  EXPECT_EQ(j["frames"], 20);
+  EXPECT_GT(j["drawCallsPerFrame"].get<double>(), 0.0);
+  EXPECT_GT(j["fps"].get<double>(), 0.0);
+  EXPECT_GT(j["firstFrameSeconds"].get<double>(), 0.0);
+
+  const std::filesystem::path settings = prefs.File().parent_path() / "settings.json";
+  for (const char* text : {R"({"keys": {"jump": ["Nope"]}})", R"({"theme": "sepia"})"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(settings) << text;
+    engine::log::Capture logs;
+    options.stats = false;
+    EXPECT_EQ(stepfight::desktop::RunInWindow(options, scene, &whyNot), 1);
+    std::vector<std::string> errors;
+    for (const engine::log::Line& l : logs.Lines()) {
+      if (l.level == engine::log::Level::Error) errors.push_back(l.text);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("settings: " + settings.string() + ": ", 0), 0u) << errors[0];
   }
 }
 

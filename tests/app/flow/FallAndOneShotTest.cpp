@@ -23,12 +23,20 @@ using Input = PlayerCtrl::InputType;
 class FallAndOneShotTest : public flowtest::FlowFixture {
  protected:
   bool JumpNext() { return Player().CalCurInputType() == Input::Jump; }
-  // The next step of the track ends on the last cube of the last segment.
+  // The next step of the track ends on the last cube of the last segment: a step along the last
+  // segment, or the jump onto a last segment of one cube.
   bool LastStepAhead() {
     PlayerCtrl& p = Player();
-    auto it = p.mapDic.find(p.curMapIndex);
-    const MapItem* seg = it == p.mapDic.end() ? nullptr : it->second.Get();
-    return p.curMapIndex == p.limitMapCount && seg != nullptr && seg->curIndex == seg->totalCount - 1;
+    auto find = [&](int key) {
+      auto it = p.mapDic.find(key);
+      return it == p.mapDic.end() ? nullptr : it->second.Get();
+    };
+    const MapItem* seg = find(p.curMapIndex);
+    if (seg == nullptr) return false;
+    if (p.curMapIndex == p.limitMapCount) return seg->curIndex == seg->totalCount - 1;
+    const MapItem* last = find(p.limitMapCount);
+    return p.curMapIndex + 1 == p.limitMapCount && seg->curIndex == seg->totalCount && last != nullptr &&
+           last->totalCount == 1;
   }
   // The run's next press as soon as it takes one: the button the track wants; then its step
   // to the end.
