@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "app/FrameStats.h"
 #include "app/SdkBoot.h"
 #include "app/Startup.h"

@@ -64,7 +64,7 @@ struct Defines {
     static constexpr std::string_view kDefaultPath = "Config/AdjustData";
     // Reads the tokens from the JSON asset at `path` (members named as the fields above;
     // missing members stay as they are). False, logged, when the asset is missing or bad.
-    static bool Load(std::string_view path = kDefaultPath);
+    [[nodiscard]] static bool Load(std::string_view path = kDefaultPath);
   };
 
   // Analytics event names.

@@ -55,7 +55,7 @@ struct GameCfg {
   // Reads a GameCfg from JSON text. The active type's record must be good; a bad record of
   // the type that is not active is logged (naming the file) and left at its defaults. On
   // failure returns none and, when `error` is given, sets it to "<fileName>: <reason>".
-  static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
+  [[nodiscard]] static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
                                       std::string* error = nullptr);
 };
 

@@ -16,7 +16,7 @@
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
 #include "haptics/VibMgr.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "screens/Prop_View.h"
 #include "screens/ScreenUtil.h"
 #include "screens/Settings_View.h"
@@ -528,6 +528,7 @@ engine::Routine GameVIew::DelayHideNewUser() {
 }
 
 void GameVIew::ShowWin() {
+  settlementSave.emplace();
   DataMgr& data = DataMgr::Instance();
   if (PlayerCtrl* p = Player()) p->OnWin();
   data.gameResult = GameResult::Win;
@@ -541,6 +542,7 @@ void GameVIew::ShowWin() {
 }
 
 void GameVIew::ShowFail() {
+  settlementSave.emplace();
   DataMgr& data = DataMgr::Instance();
   data.gameResult = GameResult::Fail;
   StartRoutine(DelayShowResult(), "DelayShowResult");
@@ -555,5 +557,6 @@ engine::Routine GameVIew::DelayShowResult() {
   if (UIMgr* ui = UIMgr::Instance()) {
     if (Settlement_View* settlement = ui->Open<Settlement_View>()) settlement->InitMaxScore(maxScore);
   }
+  settlementSave.reset();
   DataMgr::Instance().ResetMat();
 }

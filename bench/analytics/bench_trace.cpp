@@ -1,12 +1,16 @@
 // Cost of TraceManager::LogEvent on the game thread with the four backends (the report
 // uploader queueing for a loopback log server, Firebase, Adjust and Facebook), against a
-// plain std::vector push of the same record measured in the same run. The console log is on,
-// as shipped, with the program's standard error sent to a file for the row (the lines cost what
-// they cost, without filling the terminal); the uploader's queue is drained between batches
+// plain std::vector push of the same record measured in the same run. The console log is on
+// while the events are logged, as shipped, its standard error sent to a file (console 1) or to
+// a pipe read slowly (console 2, 1 MB/s) so that the lines cost what they cost without filling
+// the terminal (the set-up before is quiet); the uploader's queue is drained between batches
 // with the clock stopped, so no request waits are measured.
-//   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
-//   BM_LogEvent/recording   the tests' recording fakes, which copy every event
-//   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call)
+//   BM_LogEvent/recording:0 partner clients as cheap as the desktop ones: they count events
+//   BM_LogEvent/recording:1 the tests' recording fakes, which copy every event
+//   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call), and
+//   "sync_line_ns", a plain write(2) of one log line to the same target (what each line cost
+//   when the game thread wrote it itself); "dropped_lines" counts the lines the log's queue
+//   let go while the console lagged.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,32 +72,57 @@ class CountingFacebook : public engine::DesktopFacebookClient {
   long long events = 0;
 };
 
-// Standard error goes to a scratch file while this lives.
-class StderrToFile {
+// Standard error sent to a file or to a slowly read pipe while the object lives.
+class ConsoleTarget {
  public:
-  StderrToFile()
-      : file_(std::filesystem::temp_directory_path() / ("bench_trace_console_" + std::to_string(::getpid()) + ".txt")),
-        saved_(::dup(2)),
-        target_(::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600)) {
-    if (target_ >= 0) ::dup2(target_, 2);
+  explicit ConsoleTarget(int kind) : kind_(kind) {
+    if (kind_ == 0) return;
+    engine::log::Flush();
+    saved_ = ::dup(2);
+    if (kind_ == 1) {
+      file_ = std::filesystem::temp_directory_path() / ("bench_trace_log_" + std::to_string(::getpid()) + ".txt");
+      target_ = ::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    } else {
+      int fds[2];
+      if (::pipe(fds) != 0) return;
+      target_ = fds[1];
+      reader_ = std::thread([this, in = fds[0]] {
+        char buf[1024];
+        // About 1 MB/s: a terminal or a log collector that cannot keep up.
+        for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(in);
+      });
+    }
+    ::dup2(target_, 2);
   }
-  ~StderrToFile() {
+  ~ConsoleTarget() {
+    if (kind_ == 0) return;
+    engine::log::Flush();
     ::dup2(saved_, 2);
     ::close(saved_);
-    if (target_ >= 0) ::close(target_);
-    std::error_code ec;
-    std::filesystem::remove(file_, ec);
+    ::close(target_);
+    if (reader_.joinable()) reader_.join();
+    if (!file_.empty()) std::filesystem::remove(file_);
   }
-  StderrToFile(const StderrToFile&) = delete;
-  StderrToFile& operator=(const StderrToFile&) = delete;
+  // A log line written by the caller itself, as the console did before it had a queue.
+  double SyncLineNs() const {
+    if (kind_ == 0) return 0;
+    const std::string line = "[info] QarnSDK.LogEvent:Level_start\n";
+    constexpr int kLines = 2000;
+    const auto start = Clock::now();
+    for (int i = 0; i < kLines; ++i) benchmark::DoNotOptimize(::write(2, line.data(), line.size()));
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kLines;
+  }
 
  private:
+  int kind_;
+  int saved_ = -1, target_ = -1;
   std::filesystem::path file_;
-  int saved_, target_;
+  std::thread reader_;
 };
 
 void BM_LogEvent(benchmark::State& state) {
-  const StderrToFile console;
+  engine::log::SetConsoleEnabled(false);
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(prefsFile);
   const bool recording = state.range(0) != 0;
@@ -144,6 +173,15 @@ void BM_LogEvent(benchmark::State& state) {
 
   double logNs = 0, pushNs = 0;
   long long logCalls = 0;
+  const int console = static_cast<int>(state.range(1));
+  if (console != 0) {
+    state.SetLabel(std::string(recording ? "recording" : "counting") + " partner clients, console log to " +
+                   (console == 1 ? "a file" : "a slow pipe"));
+  }
+  std::optional<ConsoleTarget> target;
+  target.emplace(console);
+  engine::log::SetConsoleEnabled(console != 0);
+  const std::size_t droppedBefore = engine::log::Dropped();
   for (auto _ : state) {
     state.PauseTiming();
     drain();
@@ -156,6 +194,13 @@ void BM_LogEvent(benchmark::State& state) {
     logCalls += kBatch;
   }
   drain();
+  if (console != 0) {
+    state.counters["dropped_lines"] = static_cast<double>(engine::log::Dropped() - droppedBefore);
+    engine::log::Flush();
+    state.counters["sync_line_ns"] = target->SyncLineNs();
+  }
+  engine::log::SetConsoleEnabled(false);
+  target.reset();
 
   // Baseline: the same record pushed onto a vector, as a bare queue would keep it.
   const auto record = MakeTraceParams({{"level", 1}});
@@ -180,7 +225,13 @@ void BM_LogEvent(benchmark::State& state) {
   engine::Prefs::Close();
   std::filesystem::remove(prefsFile);
 }
-BENCHMARK(BM_LogEvent)->ArgName("recording")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogEvent)
+    ->ArgNames({"recording", "console"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

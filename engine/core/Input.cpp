@@ -36,7 +36,7 @@ struct State {
   bool scriptPlaying = false;
 };
 
-State& S() { return EngineState::Part<State>(); }
+State& Inputs() { return EngineState::Part<State>(); }
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {"Left",  "Right", "Up",    "Down",
                                                                "Space", "Enter", "Escape"};
@@ -108,14 +108,14 @@ void PullScript(State& s) {
   if (s.scriptNext >= entries.size()) s.scriptPlaying = false;
 }
 
-bool ParseNumber(std::string_view word, float& out) {
+[[nodiscard]] bool ParseNumber(std::string_view word, float& out) {
   std::string text(word);
   std::istringstream in(text);
   in >> out;
   return !in.fail() && in.eof();
 }
 
-bool ParseInt(std::string_view word, int& out) {
+[[nodiscard]] bool ParseInt(std::string_view word, int& out) {
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && ptr == word.data() + word.size();
 }
@@ -234,23 +234,23 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
   return script;
 }
 
-bool Input::PointerDownThisFrame() { return S().pointer.down; }
-bool Input::PointerHeld() { return S().pointer.held; }
-bool Input::PointerUpThisFrame() { return S().pointer.up; }
-glm::vec2 Input::PointerPosition() { return S().pointerPosition; }
+bool Input::PointerDownThisFrame() { return Inputs().pointer.down; }
+bool Input::PointerHeld() { return Inputs().pointer.held; }
+bool Input::PointerUpThisFrame() { return Inputs().pointer.up; }
+glm::vec2 Input::PointerPosition() { return Inputs().pointerPosition; }
 
-int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
+int Input::TouchCount() { return static_cast<int>(Inputs().touches.size()); }
 Touch Input::GetTouch(int index) {
-  const auto& t = S().touches;
+  const auto& t = Inputs().touches;
   return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(index)] : Touch{};
 }
-const std::vector<Touch>& Input::Touches() { return S().touches; }
+const std::vector<Touch>& Input::Touches() { return Inputs().touches; }
 
-bool Input::KeyHeld(Key key) { return S().keys[static_cast<std::size_t>(key)].held; }
-bool Input::KeyDownThisFrame(Key key) { return S().keys[static_cast<std::size_t>(key)].down; }
-bool Input::KeyUpThisFrame(Key key) { return S().keys[static_cast<std::size_t>(key)].up; }
+bool Input::KeyHeld(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].held; }
+bool Input::KeyDownThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].down; }
+bool Input::KeyUpThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].up; }
 
-void Input::Feed(const InputEvent& event) { S().queue.push_back(event); }
+void Input::Feed(const InputEvent& event) { Inputs().queue.push_back(event); }
 void Input::FeedPointerDown(glm::vec2 position) { Feed({InputEvent::Kind::PointerDown, position}); }
 void Input::FeedPointerMove(glm::vec2 position) { Feed({InputEvent::Kind::PointerMove, position}); }
 void Input::FeedPointerUp(glm::vec2 position) { Feed({InputEvent::Kind::PointerUp, position}); }
@@ -261,7 +261,7 @@ void Input::FeedTouch(int fingerId, TouchPhase phase, glm::vec2 position) {
 }
 
 void Input::Play(InputScript script) {
-  State& s = S();
+  State& s = Inputs();
   s.script = std::move(script);
   s.scriptNext = 0;
   s.scriptFrame = 0;
@@ -269,7 +269,7 @@ void Input::Play(InputScript script) {
 }
 
 void Input::BeginFrame() {
-  State& s = S();
+  State& s = Inputs();
   PullScript(s);
 
   s.pointer.NewFrame();
@@ -306,6 +306,6 @@ void Input::BeginFrame() {
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-void Input::Reset() { S() = State{}; }
+void Input::Reset() { Inputs() = State{}; }
 
 }  // namespace engine

@@ -28,7 +28,7 @@ class FakeBrowser : public Browser {
  public:
   std::vector<std::string> opened;
   bool result = true;
-  bool Open(const std::string& url) override {
+  [[nodiscard]] bool Open(const std::string& url) override {
     opened.push_back(url);
     return result;
   }

@@ -28,7 +28,7 @@ enum class MeshKind { Cube = 0, Capsule = 1, Cylinder = 2, Sphere = 3, Quad = 4,
 // "cube", "capsule", "cylinder", "sphere", "quad", "plane"; "" for any other value.
 const char* MeshKindName(MeshKind kind);
 // Reads those names in any letter case; false for any other name.
-bool MeshKindFromName(std::string_view name, MeshKind& out);
+[[nodiscard]] bool MeshKindFromName(std::string_view name, MeshKind& out);
 
 class Renderer : public Component {
  public:

@@ -21,12 +21,12 @@ struct State {
   bool ended = false;
 };
 
-State& S() { return EngineState::Part<State>(); }
+State& Tweening() { return EngineState::Part<State>(); }
 
 // Marks a tween finished; the next compaction takes it off the list.
 void End(detail::TweenData& t) {
   t.done = true;
-  S().ended = true;
+  Tweening().ended = true;
 }
 
 void Begin(detail::TweenData& t) {
@@ -87,7 +87,7 @@ void Advance(detail::TweenData& t, float scaledDt) {
 }  // namespace
 
 void TweenSystem::Tick(float scaledDt) {
-  State& s = S();
+  State& s = Tweening();
   {
     TickingGuard ticking(s.ticking);
     // Tweens added by callbacks during this pass wait for the next one.
@@ -115,9 +115,9 @@ void TweenSystem::Tick(float scaledDt) {
   if (s.ended) Compact(s);
 }
 
-void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { S().tweens.push_back(std::move(tween)); }
+void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { Tweening().tweens.push_back(std::move(tween)); }
 
-const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { return S().tweens; }
+const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { return Tweening().tweens; }
 
 void TweenSystem::Finish(detail::TweenData& t, bool complete) {
   if (t.done) return;
@@ -132,7 +132,7 @@ void TweenSystem::Finish(detail::TweenData& t, bool complete) {
 }
 
 void TweenSystem::Clear() {
-  State& s = S();
+  State& s = Tweening();
   for (auto& t : s.tweens) {
     End(*t);
     t->onComplete = nullptr;
@@ -145,6 +145,6 @@ std::shared_ptr<detail::TweenData> TweenSystem::Acquire() {
   return std::allocate_shared<detail::TweenData>(PoolAllocator<detail::TweenData>{});
 }
 
-std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return S().killStack; }
+std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return Tweening().killStack; }
 
 }  // namespace engine

@@ -44,7 +44,7 @@ std::string JavaText(const char* method) {
 }
 
 // A 32-bit integer with optional surrounding white space and sign.
-std::optional<int> ParseInt32(std::string_view text) {
+[[nodiscard]] std::optional<int> ParseInt32(std::string_view text) {
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;

@@ -2,6 +2,7 @@
 
 #include "sdk/account/Encrypter.h"
 #include "sdk/core/Define.h"
+#include "tests/support/StepUntil.h"
 
 namespace sftest {
 namespace {
@@ -99,13 +100,7 @@ void SdkWorld::MakeHost() {
 }
 
 bool SdkWorld::StepUntil(const std::function<bool()>& done, float dt) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    Step(dt);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return sftest::StepUntil(*app, done, std::chrono::seconds(20), dt, std::chrono::microseconds(200));
 }
 
 bool SdkWorld::Start() {

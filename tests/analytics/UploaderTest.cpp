@@ -12,7 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
 #include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"

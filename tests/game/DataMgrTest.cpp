@@ -133,10 +133,13 @@ TEST_F(DataMgrTest, SceneChangesChooseMenuOrRun) {
     data.isShowMainView = !c.showMenu;
     (data.*c.op)();
     EXPECT_EQ(data.isShowMainView, c.showMenu);
-    // Carry out the requested load on a scratch scene (the test assets have no "Level" scene).
+    // Carry out the requested load on a scratch scene (this program cannot build "Level": the
+    // attempt is logged by name).
+    EXPECT_TRUE(engine::SceneManager::LoadPending());
     engine::Scene scene;
     engine::log::Capture log;
-    EXPECT_TRUE(engine::SceneManager::ApplyPending(scene));
+    static_cast<void>(engine::SceneManager::ApplyPending(scene));
+    EXPECT_FALSE(engine::SceneManager::LoadPending());
     EXPECT_TRUE(log.Contains("\"Level\"")) << testing::PrintToString(log.Texts());
   }
 }

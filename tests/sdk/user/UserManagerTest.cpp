@@ -31,6 +31,7 @@
 #include "sdk/core/JsonRecord.h"
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -202,23 +203,11 @@ class UserManagerTest : public testing::Test {
 
   // Steps frames until the manager is idle again.
   void Settle() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (user.IsBusying()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the manager stayed busy";
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(sftest::StepUntil(sdk.app, [this] { return !user.IsBusying(); })) << "the manager stayed busy";
     for (int i = 0; i < 3; ++i) sdk.app.Step(0.016f);
   }
 
-  void StepUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "waited in vain";
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  void StepUntil(const std::function<bool()>& done) { ASSERT_TRUE(sftest::StepUntil(sdk.app, done)) << "waited in vain"; }
 
   void StoreLogin(int type, const std::string& social = "") {
     auto login = std::make_shared<LoginInfo>();

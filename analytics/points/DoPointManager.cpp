@@ -1,4 +1,4 @@
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 
 #include "analytics/ITraceManager.h"
 #include "engine/core/Asset.h"
