@@ -60,13 +60,15 @@ class Worker {
 };
 
 constexpr std::int32_t kMsgIds[2] = {1, 2};
-// The id of the batch's message i: the two ids in turn.
-std::int32_t IdOf(int i) { return kMsgIds[i & 1]; }
+// The id of the next message sent: the two ids in turn, across batches too (a batch of one
+// alternates from batch to batch). Used on the worker thread only.
+unsigned gSent = 0;
+std::int32_t NextId() { return kMsgIds[gSent++ & 1u]; }
 
 // One batch through the dispatcher: queued on the worker, delivered in one Update.
 void DispatchBatch(Worker& worker, int batch) {
   worker.Run([batch] {
-    for (int i = 0; i < batch; ++i) HandlerDispatcher::Ince().SafeAddHandler(IdOf(i), std::any(i));
+    for (int i = 0; i < batch; ++i) HandlerDispatcher::Ince().SafeAddHandler(NextId(), std::any(i));
   });
   HandlerDispatcher::Ince().Update();
 }
@@ -81,7 +83,7 @@ struct Handoff {
     worker.Run([this, batch] {
       for (int i = 0; i < batch; ++i) {
         std::lock_guard lock(mutex);
-        queue.emplace_back(IdOf(i), std::any(i));
+        queue.emplace_back(NextId(), std::any(i));
       }
     });
     for (;;) {
