@@ -12,10 +12,11 @@
 //  - BM_BootAndLevelThroughScreens: a fresh boot (scene, SDK start-up) and its first level,
 //    each time: what the first level of a session costs.
 // The preference store is in memory, as the simulator's: disk syncs are not what is measured.
-// The SDK's services (geolocation, account server, event log) are a loopback collector in this
-// process, reached through a copy of the shipped SDK configuration asset that names it: the
-// screens level measures our code, start-up and uploads included, not name lookups of hosts
-// that cannot be reached from here.
+// The SDK's services (geolocation, account server, event log, the partners' collectors) are a
+// loopback collector in this process, reached through a copy of the shipped SDK configuration
+// asset that names it: the screens level measures our code, start-up and uploads included, not
+// connections to a local server that is not running (each HTTPS attempt loads the system's
+// certificates on the game thread, 40 ms a level) nor name lookups of hosts that cannot be reached.
 // Set BENCH_LOG to see the log lines of the levels.
 #include <benchmark/benchmark.h>
 
@@ -80,9 +81,16 @@ class CollectorConfigRoot {
     const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
     nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
     if (!config.is_object()) config = nlohmann::ordered_json::object();
-    config["WebUrl"] = base + "/ums";
-    config["TracerReportUrl"] = base + "/api/client_log";
-    config["LocationUrl"] = base + "/api/client";
+    // Every service address of the shipped file ("...Url": the account server, the event log,
+    // the geolocation call, the partners' collectors) keeps its path on the collector.
+    for (auto& [key, value] : config.items()) {
+      if (!key.ends_with("Url") || !value.is_string()) continue;
+      const std::string url = value.get<std::string>();
+      const std::size_t host = url.find("://");
+      if (host == std::string::npos) continue;
+      const std::size_t path = url.find('/', host + 3);
+      value = base + (path == std::string::npos ? std::string() : url.substr(path));
+    }
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
     std::vector<std::filesystem::path> roots{dir_};
