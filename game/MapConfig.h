@@ -107,10 +107,14 @@ class MapConfig {
   // Block size of the controller's speed estimate.
   static constexpr int useMaxSpeedLevel = 3;
 
-  // Miss mode: a wrong button costs no health and a countdown limits the level instead.
-  static inline bool IsMiss = false;
-  static inline GameType GameTypeCur = GameType::RedeRuri;
-  static inline std::optional<GameTypeData> GameTypeDataCur;
+  // The current choice: a part of the engine state (these values after a reset).
+  struct Selection {
+    // Miss mode: a wrong button costs no health and a countdown limits the level instead.
+    bool IsMiss = false;
+    GameType GameTypeCur = GameType::RedeRuri;
+    std::optional<GameTypeData> GameTypeDataCur;
+  };
+  static Selection& Current();
 
   // Selects the configured game type; its data follows for the two known types only.
   static void UpdateByGameCfg(const GameCfg& gameCfg);

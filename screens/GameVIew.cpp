@@ -87,7 +87,7 @@ void GameVIew::OnOpen() {
   SetActive(infGo, false);
   SetActive(btnStart, false);
 
-  if (const auto& type = MapConfig::GameTypeDataCur) {
+  if (const auto& type = MapConfig::Current().GameTypeDataCur) {
     if (btn_fight) SetImageSprite(btn_fight->GetComponent<engine::ui::Image>(), "Art/" + type->RightIconSrc);
     if (btn_jump) SetImageSprite(btn_jump->GetComponent<engine::ui::Image>(), "Art/" + type->LeftIconSrc);
   }
@@ -148,7 +148,7 @@ void GameVIew::OnOpen() {
 
   ReadProcessLayout();
   // The countdown means something only where it counts: in miss mode.
-  if (engine::Node* countdown = ParentOf(tx_time)) countdown->SetActive(MapConfig::IsMiss);
+  if (engine::Node* countdown = ParentOf(tx_time)) countdown->SetActive(MapConfig::Current().IsMiss);
 
   if (SoundMgr* sound = SoundMgr::Instance()) sound->PlayBg();
 
@@ -159,7 +159,7 @@ void GameVIew::OnOpen() {
 
   if (btn_newUser_jump) btn_newUser_jump->onClick.AddListener([this] { OnNewUserJump(); });
   if (btn_newUser_fight) btn_newUser_fight->onClick.AddListener([this] { OnNewUserFight(); });
-  if (const auto& type = MapConfig::GameTypeDataCur) {
+  if (const auto& type = MapConfig::Current().GameTypeDataCur) {
     if (btn_newUser_jump) {
       if (auto* caption = btn_newUser_jump->GetNode().GetComponentInChildren<engine::ui::Label>(true))
         caption->SetText(type->NewPlayerLeftBtnText);

@@ -48,7 +48,9 @@ class ScreenOutlet final : public outlets::Screens {
 }  // namespace
 
 void RegisterScreenTypes() {
-  static bool done = false;
+  // The creation hook is engine state (a reset drops it): installed on every call.
+  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
+  static bool done = false;  // the types are registered once per process
   if (done) return;
   done = true;
   static ScreenOutlet outlet;
@@ -73,7 +75,6 @@ void RegisterScreenTypes() {
   registry.Register<ParticleRootScale>("ParticleRootScale");
   registry.Register<Demo_control>("Demo_control").Field("anim", &Demo_control::anim);
   engine::StateBehaviourRegistry::Instance().Register<GameSucessAni>("GameSucessAni");
-  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
 
   // Screens.
   RegisterToolItemFields(registry.Register<ToolItem>("ToolItem"));

@@ -30,6 +30,7 @@
 #include "analytics/QarnTraceHelper.h"
 #include "analytics/TraceManager.h"
 #include "engine/core/App.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/device/FakeDevice.h"
@@ -122,6 +123,7 @@ class ConsoleTarget {
 };
 
 void BM_LogEvent(benchmark::State& state) {
+  engine::EngineState::Reset();  // no SDK state of an earlier run
   engine::log::SetConsoleEnabled(false);
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(prefsFile);
@@ -145,7 +147,6 @@ void BM_LogEvent(benchmark::State& state) {
   sfbench::LoopbackServer server(
       [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
 
-  QarnSDK::ResetForTests();
   auto app = std::make_unique<engine::App>();
   auto config = std::make_shared<QarnConfig>();
   config->TracerReportUrl = server.Base() + "/api/client_log";
@@ -221,7 +222,7 @@ void BM_LogEvent(benchmark::State& state) {
   state.counters["partner_events"] = static_cast<double>(partnerEvents) / static_cast<double>(logCalls);
 
   app.reset();
-  QarnSDK::ResetForTests();
+  engine::EngineState::Reset();
   engine::Prefs::Close();
   std::filesystem::remove(prefsFile);
 }

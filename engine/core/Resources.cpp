@@ -208,10 +208,7 @@ class Loader {
   std::thread thread_;
 };
 
-Loader& TheLoader() {
-  static Loader loader;
-  return loader;
-}
+Loader& TheLoader() { return EngineState::Part<Loader>(); }
 
 void Complete(detail::AsyncLoad& load) {
   load.done = true;

@@ -43,6 +43,8 @@ class ScopedFake {
   ~ScopedFake() { Install(nullptr); }
   ScopedFake(const ScopedFake&) = delete;
   ScopedFake& operator=(const ScopedFake&) = delete;
+  // Installs the same fake again (after a reset of the engine state dropped it).
+  void Reinstall() const { Install(fake_); }
   Fake& operator*() const { return *fake_; }
   Fake* operator->() const { return fake_.get(); }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -844,10 +845,11 @@ void PrefStore::BeginFrame() {
 void PrefStore::EndFrame() { impl_->inFrame.store(false, std::memory_order_relaxed); }
 
 namespace {
-std::unique_ptr<PrefStore>& Current() {
-  static std::unique_ptr<PrefStore> store;
-  return store;
-}
+// The open store (a part of the engine state; EngineState::Reset closes it first).
+struct OpenStore {
+  std::unique_ptr<PrefStore> store;
+};
+std::unique_ptr<PrefStore>& Current() { return EngineState::Part<OpenStore>().store; }
 }  // namespace
 
 std::filesystem::path Prefs::DefaultFile(std::string* why) {

@@ -32,7 +32,7 @@
 
 namespace {
 
-bool IsRede() { return MapConfig::GameTypeCur == GameType::RedeRuri; }
+bool IsRede() { return MapConfig::Current().GameTypeCur == GameType::RedeRuri; }
 
 // A float as the shortest text that reads back the same ("60", "1.5").
 std::string FloatText(float v) {
@@ -75,7 +75,7 @@ int PlayerCtrl::StepCount(const std::string& mapID) {
 
 void PlayerCtrl::Awake() {
   DataMgr::Instance().player = this;
-  MapItem::IsCheckColor = IsCheckColor;
+  MapItem::IsCheckColor() = IsCheckColor;
 }
 
 void PlayerCtrl::Update() {
@@ -100,7 +100,7 @@ void PlayerCtrl::Update() {
   } else if (engine::Input::KeyDownThisFrame(engine::Key::Right)) {
     if (view) view->RightBtnClick();
   }
-  if (MapConfig::IsMiss) {
+  if (MapConfig::Current().IsMiss) {
     passTime += engine::Time::DeltaTime();
     if (IGameView* v = View()) v->CheckTime(totalTime - passTime);
     if (passTime >= totalTime) ByAtk(hp, false, false, false);
@@ -120,10 +120,10 @@ void PlayerCtrl::Init(bool demo) {
     if (engine::Node* n = effect.Get()) n->SetActive(false);
 
   engine::Ref<PlayerCtrl> self(this);
-  PlayerAnimState::OnAnimExit = [self](const engine::AnimatorStateInfo& s) {
+  PlayerAnimState::OnAnimExit() = [self](const engine::AnimatorStateInfo& s) {
     if (PlayerCtrl* p = self.Get()) p->OnAnimExit(s);
   };
-  PlayerAnimState::OnAnimEnter = [self](const engine::AnimatorStateInfo& s) {
+  PlayerAnimState::OnAnimEnter() = [self](const engine::AnimatorStateInfo& s) {
     if (PlayerCtrl* p = self.Get()) p->OnAnimEnter(s);
   };
 
@@ -151,7 +151,7 @@ void PlayerCtrl::Init(bool demo) {
     if (IGameView* v = View()) v->CheckTime(totalTime - 1.f);
   }
 
-  const int initCount = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->InitMapCount : 1;
+  const int initCount = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->InitMapCount : 1;
   for (int i = 0; i < initCount; ++i) AddMapItem();
 
   MapItem* first = FindMap(1);
@@ -214,7 +214,7 @@ void PlayerCtrl::CheckJump() { Press(InputType::Jump); }
 void PlayerCtrl::Press(InputType button) {
   if (!CanPlayGame()) return;
   if (inputType != button) {
-    ByAtk(missAtkDamage, false, false, MapConfig::IsMiss);
+    ByAtk(missAtkDamage, false, false, MapConfig::Current().IsMiss);
     if (!playing && outlets::ads) outlets::ads->LogEvent("game_miss", "level", isInf ? -1 : level());
     return;
   }
@@ -545,7 +545,7 @@ void PlayerCtrl::AddMapItem() {
   MapItem* item = CloneItem(id);
   if (item == nullptr) return;
   item->Init(sumOfMap, GetMapItem(sumOfMap));
-  const float gap = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->MapDisInteral : 0.f;
+  const float gap = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->MapDisInteral : 0.f;
   item->GetNode().SetPosition(glm::vec3(0.f, 0.f, curDis + gap * static_cast<float>(sumOfMap)));
   curDis += item->GetEndPoint().z - item->GetStartPoint().z;
   ++sumOfMap;
@@ -553,7 +553,7 @@ void PlayerCtrl::AddMapItem() {
 }
 
 MapItem* PlayerCtrl::CloneItem(const std::string& mapID) {
-  const std::string folder = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->MapFoldName : std::string();
+  const std::string folder = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->MapFoldName : std::string();
   auto prefab = engine::Resources::Load<engine::Prefab>(folder + "/MapItem" + mapID);
   if (!prefab) prefab = engine::Resources::Load<engine::Prefab>(folder + "/MapItem1");
   if (!prefab) {
@@ -605,7 +605,7 @@ void PlayerCtrl::CheckColor() {
     cam->backgroundColor = DataMgr::ConvertHexToRGB(theme ? theme->camera() : std::string("697CFF"));
   for (auto& [key, seg] : mapDic)
     if (MapItem* m = seg.Get()) m->CheckColor();
-  engine::render::RenderSettings::fog = theme == nullptr;
+  engine::render::RenderSettings::Current().fog = theme == nullptr;
   ccolor = data.curMatMap ? data.curMatMap->reward() : 1;
   if (isInf) {
     if (IGameView* v = View()) v->ShowInfReward(ccolor);

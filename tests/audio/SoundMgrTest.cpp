@@ -29,9 +29,7 @@ using engine::audio::AudioSource;
 class SoundMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     RegisterGameAudioTypes();
-    AudioDevice::ClearHistory();
     DataMgr::Instance().userData.sound = true;
   }
   void TearDown() override { DataMgr::Instance().userData.sound = true; }

@@ -107,6 +107,14 @@ TEST(Log, AStuckConsoleDropsAndCountsLinesInsteadOfWaiting) {
 }
 
 namespace {
+bool forkedChild = false;
+}  // namespace
+
+// The leak check at the exit of a forked child would count what the parent's other threads
+// (absent in the child) hold, for instance the log's writer started by an earlier test.
+extern "C" int __lsan_is_turned_off() { return forkedChild ? 1 : 0; }
+
+namespace {
 
 // An exception nothing catches (a thread's function ends with it).
 void Throw() {
@@ -131,6 +139,7 @@ TEST_P(LogEnd, QueuedLinesAreWrittenFirst) {
   ASSERT_EQ(::pipe(fds), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    forkedChild = true;
     ::dup2(fds[1], 2);
     ::close(fds[0]);
     for (int i = 0; i < 500; ++i) engine::log::Info("line " + std::to_string(i));

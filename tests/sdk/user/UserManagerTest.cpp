@@ -154,7 +154,7 @@ class UserManagerTest : public testing::Test {
 
   void SetUp() override {
     engine::Random::Seed(11);
-    ClientHelper::SetClockForTests([this] { return now; });
+    ClientHelper::SetClock([this] { return now; });
     sdk.config->WebUrl = server.Base();
     sdk.config->AppId = "app-7";
     sdk.config->Timeout = 5;
@@ -163,10 +163,6 @@ class UserManagerTest : public testing::Test {
     google->Define("Login", [](const engine::JavaArgs&) { return std::nullopt; });
     engine::JavaBridge::RegisterClass(Define::GOOGLE_LOGIN_CLASS_NAME, google);
     Listen();
-  }
-  void TearDown() override {
-    ClientHelper::SetClockForTests({});
-    engine::JavaBridge::Reset();
   }
 
   void Start(bool withFacebook = true) {
