@@ -244,7 +244,7 @@ void DesktopWindow::Render() {
   // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
-  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  uiCalls_ = drawingUi_ ? ui_->Draw(area_.size.x, area_.size.y, area_.origin) : 0;
   if (focusLost_) uiCalls_ += ui_->DrawVeil(area_.size.x, area_.size.y, area_.origin, "PAUSED");
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {

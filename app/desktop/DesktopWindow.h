@@ -63,6 +63,8 @@ class DesktopWindow {
   void Present();
   // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
   void SetDrawing(bool on) { drawing_ = on; }
+  // Off: Render draws the scene alone (the render benchmark's baseline).
+  void SetDrawingUi(bool on) { drawingUi_ = on; }
 
   // The last rendered frame, bars included: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
@@ -137,6 +139,7 @@ class DesktopWindow {
   // Per engine key, the inputs holding it down.
   std::map<int, std::set<std::int64_t>> held_;
   bool drawing_ = true;
+  bool drawingUi_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";
   int screenshots_ = 0;
