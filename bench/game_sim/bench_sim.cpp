@@ -1,7 +1,9 @@
 // Headless play speed: a perfect-bot run of the last level at a fixed 1/60 s frame, against
 // the frame of the same level's scene with no player, measured in the same run. A run that is
 // not won fails the program (exit status 1).
-//  - realtime_x: game seconds simulated per wall second (aim: at least 10 000);
+//  - realtime_x: game seconds simulated per wall second, each run's set-up included (aim: at
+//    least 10 000); frames_realtime_x the same for its frames alone, and setup_ms a run's set-up
+//    (the process state's reset, the tables, the player);
 //  - frame_us and no_player_frame_us, and level_vs_no_player, their ratio: what the player, its
 //    controller and the bot add to the frame of the level around them;
 //  - steady_allocs: heap allocations per steady frame (not the first, no press, no step
@@ -164,11 +166,12 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
   o.type = static_cast<GameType>(state.range(0));
   o.level = kLastLevel;
   o.dt = kDt;
-  double wall = 0.0, game = 0.0;
-  long frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0, allocatingFrames = 0;
+  double wall = 0.0, game = 0.0, setup = 0.0;
+  long runs = 0, frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0, allocatingFrames = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     stepfight::sim::RunSession run(o, 0);
+    setup += std::chrono::duration<double>(Clock::now() - t0).count();
     int cubes = run.Controller() ? run.Controller()->curCubeNum : 0;
     int segments = run.Controller() ? run.Controller()->sumOfMap : 0;
     KeepFrameSites(false);
@@ -193,6 +196,7 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
     wall += std::chrono::duration<double>(Clock::now() - t0).count();
     game += run.Result().seconds;
     frames += run.Result().frames;
+    ++runs;
     if (!run.Result().win) {
       sfbench::Fail(state, "the perfect bot did not win the level");
       return;
@@ -205,6 +209,8 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
   }
   const double frame = wall / static_cast<double>(frames);
   state.counters["realtime_x"] = game / wall;
+  state.counters["frames_realtime_x"] = game / (wall - setup);
+  state.counters["setup_ms"] = setup / static_cast<double>(runs) * 1e3;
   state.counters["frame_us"] = frame * 1e6;
   state.counters["no_player_frame_us"] = noPlayer * 1e6;
   state.counters["level_vs_no_player"] = frame / noPlayer;
