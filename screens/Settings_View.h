@@ -20,7 +20,8 @@ class Settings_View : public VIewBase {
 
   // Builds the settings page and plays the opening animation.
   void OnOpen() override;
-  // With pauseview, switches to the pause page and remembers whether the run was playable.
+  // With pauseview, switches to the pause page and remembers whether the run was playable;
+  // a playable run holds until the page closes (resume or close go back to it, home leaves).
   void ShowPause(bool pauseview, bool pauseGame);
   // The animated close: input refused at once, 0.2 s of scale and fade, then the base close
   // and the chosen action.

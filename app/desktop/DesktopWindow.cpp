@@ -110,7 +110,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   engine::log::Info(std::string("window: ") + (driver ? driver : "?") + ", " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
                     std::to_string(w->DrawableSize().x) + "x" + std::to_string(w->DrawableSize().y) + ", MSAA " +
-                    std::to_string(w->samples_));
+                    std::to_string(w->wantSamples_) + " (from the second frame)");
   return w;
 }
 
@@ -124,8 +124,9 @@ DesktopWindow::~DesktopWindow() {
     scene_.reset();
     GLuint fbos[2] = {msFbo_, fbo_};
     glDeleteFramebuffers(2, fbos);
-    GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
-    glDeleteRenderbuffers(4, rbs);
+    GLuint rbs[3] = {msColor_, msDepth_, depth_};
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &color_);
     SDL_GL_DeleteContext(context_);
   }
   for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
@@ -166,22 +167,31 @@ void DesktopWindow::ResizeTargets() {
   const glm::ivec2 size = DrawableSize();
   area_ = FitGameArea(size);
   engine::Screen::SetSize(area_.size.x, area_.size.y);
-  if (size == targetSize_ && fbo_) return;
+  // The first frame is drawn without multisampling: the software rasteriser's resolve costs
+  // it a third of its time (its shaders are built on first use); the next frames have it.
+  const bool multisampled = wantSamples_ > 1 && shown_;
+  if (size == targetSize_ && fbo_ && (msFbo_ != 0) == multisampled) return;
   targetSize_ = size;
   GLuint fbos[2] = {msFbo_, fbo_};
   glDeleteFramebuffers(2, fbos);
-  GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
-  glDeleteRenderbuffers(4, rbs);
+  GLuint rbs[3] = {msColor_, msDepth_, depth_};
+  glDeleteRenderbuffers(3, rbs);
+  glDeleteTextures(1, &color_);
   msFbo_ = msColor_ = msDepth_ = 0;
   // The resolved frame.
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  color_ = MakeRenderbuffer(GL_RGBA8, 0, size);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  // A texture: Present draws it to the window.
+  glGenTextures(1, &color_);
+  glBindTexture(GL_TEXTURE_2D, color_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
   depth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, 0, size);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   samples_ = 0;
-  if (wantSamples_ > 1) {
+  if (multisampled) {
     glGenFramebuffers(1, &msFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
     msColor_ = MakeRenderbuffer(GL_RGBA8, wantSamples_, size);
@@ -234,7 +244,8 @@ void DesktopWindow::Render() {
   // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
-  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  uiCalls_ = drawingUi_ ? ui_->Draw(area_.size.x, area_.size.y, area_.origin) : 0;
+  if (focusLost_) uiCalls_ += ui_->DrawVeil(area_.size.x, area_.size.y, area_.origin, "PAUSED");
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
@@ -247,12 +258,13 @@ void DesktopWindow::Render() {
 
 void DesktopWindow::Present() {
   DriverAllocations quiet;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const glm::ivec2 out = DrawableSize();
-  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, out.x, out.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // Drawn with the UI's own program: the software rasteriser builds shaders for a first blit,
+  // which cost the first frame a sixth of its time.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ui_->DrawFrame(color_, DrawableSize());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(window_);
+  shown_ = true;
 }
 
 std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) const {
@@ -337,13 +349,13 @@ std::int64_t ButtonSource(SDL_JoystickID pad, int button) {
 }
 }  // namespace
 
-void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app) {
+void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   if (key.repeat) return;
   if (const std::optional<Action> action = bindings_.ForKey(key.keysym.sym))
-    DoAction(*action, down, static_cast<std::int64_t>(key.keysym.sym), app);
+    DoAction(*action, down, static_cast<std::int64_t>(key.keysym.sym));
 }
 
-void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engine::App* app) {
+void DesktopWindow::DoAction(Action action, bool down, std::int64_t source) {
   using engine::Key;
   Key k;
   switch (action) {
@@ -352,7 +364,8 @@ void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engi
     case Action::Confirm: k = Key::Enter; break;
     case Action::Back: k = Key::Escape; break;
     case Action::Pause:
-      if (down) SetPaused(focusLost_, !pausedByPlayer_, app);
+      // The game's own pause: its pause page opens, or resumes when it is up (Shortcut::Pause).
+      if (down && !focusLost_ && !engine::ui::EventSystem::Focused()) ApplyShortcut(Shortcut::Pause);
       return;
     case Action::Fullscreen:
       if (down) SetFullscreen(!Fullscreen());
@@ -370,8 +383,7 @@ void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engi
   }
   std::set<std::int64_t>& by = held_[static_cast<int>(k)];
   if (down) {
-    // A game the player paused takes no presses (they would all land at once on resuming).
-    if (pausedByPlayer_ || !by.insert(source).second || by.size() > 1) return;
+    if (!by.insert(source).second || by.size() > 1) return;
     engine::Input::FeedKeyDown(k);
   } else if (by.erase(source) && by.empty()) {
     engine::Input::FeedKeyUp(k);
@@ -386,13 +398,11 @@ void DesktopWindow::ReleaseSources(std::int64_t from, std::int64_t to) {
   }
 }
 
-void DesktopWindow::SetPaused(bool focusLost, bool byPlayer, engine::App* app) {
-  const bool before = Paused();
-  focusLost_ = focusLost;
-  pausedByPlayer_ = byPlayer;
-  if (Paused() == before) return;
-  if (Paused()) ReleaseSources(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-  if (app) app->Pause(Paused());
+void DesktopWindow::SetFocusLost(bool lost, engine::App* app) {
+  if (focusLost_ == lost) return;
+  focusLost_ = lost;
+  if (lost) ReleaseSources(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (app) app->Pause(lost);
 }
 
 bool DesktopWindow::PumpEvents(engine::App* app) {
@@ -405,8 +415,8 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: ResizeTargets(); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true, pausedByPlayer_, app); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(false, pausedByPlayer_, app); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: SetFocusLost(true, app); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocusLost(false, app); break;
           case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
           default: break;
         }
@@ -444,9 +454,9 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
       case SDL_TEXTINPUT: engine::ui::EventSystem::FeedText(e.text.text); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) engine::ui::EventSystem::FeedBackspace();
-        HandleKey(e.key, true, app);
+        HandleKey(e.key, true);
         break;
-      case SDL_KEYUP: HandleKey(e.key, false, app); break;
+      case SDL_KEYUP: HandleKey(e.key, false); break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
@@ -473,10 +483,10 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
           const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
           // The screen's default button and its way back, as Enter and Esc choose them.
           if (*action == Action::Confirm || *action == Action::Back) {
-            if (down && !pausedByPlayer_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
+            if (down && !focusLost_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
             break;
           }
-          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button), app);
+          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button));
         }
         break;
       default: break;

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context, the scene and UI
-// renderers drawing into a multisampled frame, the SDL audio back end, and SDL's mouse, touch
+// renderers drawing into a multisampled frame (from the second frame on), the SDL audio back end, and SDL's mouse, touch
 // and keyboard events fed to the engine's input. The game is drawn in its area of the frame
 // (GameArea: the portrait game between bars in a window of another shape); the engine's screen
 // is that area, and pointer positions are its pixels (bottom-left origin), the same the UI
@@ -52,9 +52,10 @@ class DesktopWindow {
 
   // Takes the queued SDL events: pointer input goes to the engine, keys and game controller
   // buttons do their bound action (jump and fight as the arrow keys; confirm and back as Enter
-  // and Esc, a controller's through ApplyShortcut; pause, fullscreen, screenshot), window
-  // events resize, and focus loss or the pause action pause and resume `app`. Controllers are
-  // taken as they are plugged in. Returns false once the window was asked to close.
+  // and Esc, a controller's through ApplyShortcut; pause presses the game's pause or resume
+  // button, Shortcut::Pause; fullscreen, screenshot), window events resize, and focus loss
+  // pauses `app` until the focus is back. Controllers are taken as they are plugged in.
+  // Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
   // Draws the scene and the UI; the frame stays readable until the next Render.
   void Render();
@@ -62,6 +63,8 @@ class DesktopWindow {
   void Present();
   // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
   void SetDrawing(bool on) { drawing_ = on; }
+  // Off: Render draws the scene alone (the render benchmark's baseline).
+  void SetDrawingUi(bool on) { drawingUi_ = on; }
 
   // The last rendered frame, bars included: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
@@ -82,8 +85,8 @@ class DesktopWindow {
   void SetWindowSize(int width, int height);
   bool Fullscreen() const;
   void SetFullscreen(bool on);
-  // Focus lost (and not yet regained) or the pause action: the game is paused.
-  bool Paused() const { return focusLost_ || pausedByPlayer_; }
+  // Focus lost and not yet regained: the application is paused, and the frame says so.
+  bool Paused() const { return focusLost_; }
   // What keys and controller buttons do (the defaults until set; see DesktopSettings).
   void SetBindings(Bindings bindings) { bindings_ = std::move(bindings); }
   // On: vibration pulses no longer shake the camera.
@@ -110,11 +113,11 @@ class DesktopWindow {
  private:
   DesktopWindow() = default;
   void ResizeTargets();
-  void HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app);
+  void HandleKey(const SDL_KeyboardEvent& key, bool down);
   // An input bound to `action` went down or up; `source` tells the inputs apart, so that a key
   // stays held while another input for it is held.
-  void DoAction(Action action, bool down, std::int64_t source, engine::App* app);
-  void SetPaused(bool focusLost, bool byPlayer, engine::App* app);
+  void DoAction(Action action, bool down, std::int64_t source);
+  void SetFocusLost(bool lost, engine::App* app);
   void ReleaseSources(std::int64_t from, std::int64_t to);
 
   SDL_Window* window_ = nullptr;
@@ -125,16 +128,18 @@ class DesktopWindow {
   // Multisampled target and its resolved copy (what Present and ReadPixels use).
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int samples_ = 0, wantSamples_ = 0;
+  bool shown_ = false;  // a frame was presented (multisampling starts after the first)
   glm::ivec2 targetSize_{0};
   GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
-  bool focusLost_ = false, pausedByPlayer_ = false;
+  bool focusLost_ = false;
   Bindings bindings_ = Bindings::Defaults();
   bool reducedMotion_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
   // Per engine key, the inputs holding it down.
   std::map<int, std::set<std::int64_t>> held_;
   bool drawing_ = true;
+  bool drawingUi_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";
   int screenshots_ = 0;

@@ -136,13 +136,9 @@ int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset, glm:
     const auto k = static_cast<std::size_t>(r->mesh);
     if (k >= kKinds) continue;
     Instance in{r->GetNode().WorldMatrix(), r->DrawColor()};
-    const engine::Animator* animator = r->GetNode().GetComponentInParent<engine::Animator>();
-    if (animator && animator->Controller() && animator->IsActiveAndEnabled()) {
+    if (const engine::Animator* animator = PosingAnimator(r->GetNode())) {
       auto it = poses.find(animator);
-      if (it == poses.end()) {
-        it = poses.emplace(animator, PoseFor(animator->CurrentStateName(), animator->StateTime(),
-                                             animator->CurrentStateInfo().length)).first;
-      }
+      if (it == poses.end()) it = poses.emplace(animator, CurrentPose(*animator)).first;
       in.model = PosedMatrix(r->GetNode(), animator->GetNode(), it->second);
     }
     (in.color.a < 0.999f ? clear_ : opaque_)[k].push_back(in);

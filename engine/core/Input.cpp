@@ -282,10 +282,12 @@ void Input::BeginFrame() {
     t.deltaPosition = glm::vec2(0.f);
   }
 
-  std::vector<InputEvent> events;
-  events.swap(s.queue);
+  // The frame's events are taken from the front of the queue, which keeps its room; touches held
+  // back for the next frame go on its end.
+  const std::size_t count = s.queue.size();
   std::vector<FingerFrame> fingers;
-  for (const auto& e : events) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const InputEvent e = s.queue[i];
     switch (e.kind) {
       case InputEvent::Kind::PointerDown:
       case InputEvent::Kind::PointerMove:
@@ -301,6 +303,7 @@ void Input::BeginFrame() {
         break;
     }
   }
+  s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void Input::Reset() { Inputs() = State{}; }

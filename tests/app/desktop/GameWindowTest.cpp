@@ -21,6 +21,7 @@
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
 #include "screens/Prop_View.h"
+#include "screens/Settings_View.h"
 #include "screens/Settlement_View.h"
 #include "tables/Bean/Beans.h"
 #include "tests/support/TempDir.h"
@@ -347,6 +348,51 @@ TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThen
   }
   EXPECT_GE(jumps, 2);
   EXPECT_GE(fights, 2);
+}
+
+// P is the game's pause: nothing on the menu; in a run the pause page opens and holds the run
+// (no strike lands, no press plays) until P, or a controller's Start, resumes it.
+TEST_F(GameWindowTest, ThePauseKeyOpensThePausePageWhichHoldsTheRunUntilItResumes) {
+  auto press = [&](SDL_Keycode key) {
+    PushKeyPress(key);
+    Frames(2);
+  };
+  Start(2);
+  press(SDLK_p);
+  Until([] { return false; }, 0.5f);
+  EXPECT_EQ(host->Settings(), nullptr) << "the menu has no pause";
+  EnterRun();
+  PlayerCtrl& player = *host->Player();
+  // The first press starts the run; then the figure waits on the next cube, where the enemy
+  // ahead strikes when the player waits.
+  press(player.CalCurInputType() == PlayerCtrl::InputType::Jump ? SDLK_LEFT : SDLK_RIGHT);
+  ASSERT_TRUE(Until([&] { return player.CanPlayGame() && !player.isHandlePlayer; }));
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f)) << "P opened the pause page";
+  Settings_View& page = *host->Settings();
+  ASSERT_TRUE(page.pause && page.pause->ActiveInHierarchy());
+  EXPECT_FALSE(window->Paused()) << "the window does not freeze; the game shows its page";
+  const float hp = player.hp;
+  const int cube = player.curCubeNum;
+  Until([] { return false; }, 4.f);
+  press(SDLK_RIGHT);
+  press(SDLK_LEFT);
+  EXPECT_EQ(player.hp, hp) << "no strike lands while the page shows";
+  EXPECT_EQ(player.curCubeNum, cube) << "no press plays under it";
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << pad.Error();
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_START, false);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "Start resumed";
+  EXPECT_TRUE(player.CanPlayGame()) << "the run goes on";
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "P resumed";
+  EXPECT_TRUE(player.CanPlayGame());
 }
 
 TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {

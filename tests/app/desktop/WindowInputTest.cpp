@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "engine/ui/Selectable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiLayoutCheck.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -218,16 +219,23 @@ TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsAndPauses
   PushKey(SDLK_LEFT, false);
   Frame1();
   EXPECT_TRUE(engine::Input::KeyHeld(engine::Key::Left));
-  // Start pauses and resumes; unplugging lets go of what the pad held.
-  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
-  Frame1();
-  EXPECT_TRUE(window->Paused());
-  pad.Set(SDL_CONTROLLER_BUTTON_START, false);
-  Frame1();
-  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
-  Frame1();
+  // Start presses the screen's pause button (the game's pause page) and leaves the application
+  // running; unplugging lets go of what the pad held.
+  engine::Node& canvas = AddCanvas();
+  Scene().CreateNode("EventSystem").AddComponent<engine::ui::EventSystem>();
+  engine::Node& pause = AddRect(canvas, "BtnPause", {-300, 800}, {120, 120});
+  pause.AddComponent<engine::ui::Image>();
+  int pauses = 0;
+  pause.AddComponent<engine::ui::Button>().onClick.AddListener([&] { ++pauses; });
+  for (int press = 1; press <= 2; ++press) {
+    pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+    Frame1();
+    pad.Set(SDL_CONTROLLER_BUTTON_START, false);
+    Frame1();
+    EXPECT_EQ(pauses, press);
+  }
   EXPECT_FALSE(window->Paused());
-  EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(probe.seen.empty()) << "the game pauses itself; the application runs on";
   pad.Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   Frame1();
   ASSERT_TRUE(engine::Input::KeyHeld(engine::Key::Right));
@@ -253,6 +261,62 @@ TEST_F(WindowInputTest, FocusLossPausesTheGameAndClosingQuits) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(window->PumpEvents(app.get()));
+}
+
+// While the window has no focus its frame says so: the game dimmed under a white "PAUSED"
+// that reads at 4.5:1 or more even over a white scene.
+TEST_F(WindowInputTest, AWindowWithoutFocusShowsThatItIsPaused) {
+  AddCamera({1, 1, 1, 1});
+  const Uint32 id = SDL_GetWindowID(window->Handle());
+  Settle();
+  window->Render();
+  const Frame before = Grab();
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);
+  window->PumpEvents(app.get());
+  window->Render();
+  const Frame paused = Grab();
+  Keep("focus-lost");
+  const Rgb veil = paused.At(5, 5);
+  EXPECT_TRUE(Near(veil, {102, 102, 102}, 3)) << "the frame is dimmed: " << veil;
+  // The caption: white pixels across the middle of the frame, none elsewhere.
+  int caption = 0, stray = 0;
+  for (int y = 0; y < paused.height; ++y) {
+    for (int x = 0; x < paused.width; ++x) {
+      if (!Near(paused.At(x, y), {255, 255, 255}, 8)) continue;
+      (std::abs(y - paused.height / 2) < paused.height / 10 ? caption : stray) += 1;
+    }
+  }
+  EXPECT_GT(caption, 300) << "\"PAUSED\" is written in the middle";
+  EXPECT_EQ(stray, 0);
+  const glm::vec3 ground = glm::vec3(veil.r, veil.g, veil.b) / 255.f;
+  EXPECT_GE(sftest::ContrastRatio(glm::vec3(1.f), ground), 4.5f);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, id);
+  window->PumpEvents(app.get());
+  window->Render();
+  EXPECT_TRUE(Near(Grab().At(5, 5), before.At(5, 5), 2)) << "the veil goes with the focus back";
+}
+
+// What the window shows is the rendered frame, the right way up (the X server keeps the shown
+// frame in the back buffer after the swap), from the first frame (drawn
+// without multisampling) to the later ones (with it).
+TEST_F(WindowInputTest, TheWindowShowsTheRenderedFrameTheRightWayUp) {
+  engine::Node& canvas = AddCanvas();
+  AddRect(canvas, "Top", {0, 480}, {1080, 960}).AddComponent<engine::ui::Image>().color = {1, 0, 0, 1};
+  AddCamera({0, 0, 1, 1});
+  const glm::ivec2 size = window->DrawableSize();
+  auto shown = [&](int x, int y) {
+    std::uint8_t px[4] = {0, 0, 0, 0};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return Rgb{px[0], px[1], px[2]};
+  };
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    Frame1();
+    EXPECT_TRUE(Near(shown(10, size.y - 10), {255, 0, 0}, 2)) << "top: " << shown(10, size.y - 10);
+    EXPECT_TRUE(Near(shown(10, 10), {0, 0, 255}, 2)) << "bottom: " << shown(10, 10);
+  }
+  EXPECT_EQ(window->Samples(), 4) << "multisampled after the first frame";
 }
 
 TEST_F(WindowInputTest, ScreenshotsHoldTheLastRenderedFrame) {
