@@ -8,6 +8,12 @@
 
 #include "app/desktop/XServer.h"
 
+// LeakSanitizer's exit-time tracer still crashes in some of these processes (SIGSEGV inside the
+// tracer, after every test passed) while the GL driver's and SDL's threads are stopped. The
+// window tests keep AddressSanitizer and UndefinedBehaviorSanitizer but skip the leak check; the
+// game code they drive is leak-checked by the headless suites.
+extern "C" int __lsan_is_turned_off() { return 1; }
+
 int main(int argc, char** argv) {
   // The software GL rasteriser draws on the test's own thread: its worker threads, still being
   // torn down at exit, can crash the leak checker's scan, and they cost more CPU than they save.
