@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
               << "  geolocation   " << https << "/api/client\n"
               << "  privacy page  " << https << "/privacy.html\n"
               << "  collectors    " << https << "/collect/{firebase,adjust,facebook}\n"
+              << "  dashboard     " << https << "/dashboard (numbers: " << https << "/api/stats)\n"
               << "  trust         " << std::filesystem::absolute(cert.caFile).string() << "\n";
     ctx.Announce(devserver::Json{{"event", "ready"},
                                  {"https", https},

@@ -9,7 +9,8 @@
 // engine knowing it) and reaches it through its own static accessors; Reset() puts all of it
 // back to its start state at once. What Reset keeps describes the program, not a run, and is
 // filled once at start-up: registered component and state-behaviour types, the hook kinds
-// recorded per type, each folder's "registered" guard, and the log with its sinks.
+// recorded per type, each folder's "registered" guard, the log with its sinks, and the memo of
+// decoded asset files (engine/core/Resources.cpp).
 #include <array>
 #include <atomic>
 #include <cstddef>

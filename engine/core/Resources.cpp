@@ -1,5 +1,4 @@
 #include "engine/core/Resources.h"
-#include "engine/core/EngineState.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -7,11 +6,13 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
-#include <unordered_map>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <sstream>
 #include <thread>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -114,9 +115,64 @@ std::optional<Found> Find(std::string_view path, const std::vector<std::string>&
   return std::nullopt;
 }
 
+// ---- decoded files, kept across resets ------------------------------------------------
+
+// What each file decoded to, by kind and full file path, with the bytes it was decoded from: a
+// later load of the same bytes of the same file, after a reset of the engine state emptied the
+// cache above (the simulator resets before every run), takes that asset instead of decoding it
+// again. Loaded assets are not changed once decoded, so the answer is the one a fresh decode
+// gives; Unload, UnloadAll and SetRoots forget them as they do the cache. Kept outside the
+// engine state on purpose, like the registries: a memo of the content, not state of a run.
+struct DecodedFile {
+  std::vector<std::uint8_t> bytes;
+  std::shared_ptr<void> asset;
+};
+struct DecodedFiles {
+  std::mutex mutex;
+  std::map<std::pair<std::type_index, std::string>, DecodedFile> files;
+};
+DecodedFiles& Decoded() {
+  static DecodedFiles* const decoded = new DecodedFiles();  // usable until the process ends
+  return *decoded;
+}
+std::shared_ptr<void> DecodedBefore(std::type_index kind, const AssetSource& src) {
+  DecodedFiles& d = Decoded();
+  std::lock_guard lock(d.mutex);
+  auto it = d.files.find({kind, src.file.string()});
+  return it != d.files.end() && it->second.bytes == src.bytes ? it->second.asset : nullptr;
+}
+void RememberDecoded(std::type_index kind, const AssetSource& src, std::shared_ptr<void> asset) {
+  DecodedFiles& d = Decoded();
+  std::lock_guard lock(d.mutex);
+  d.files[{kind, src.file.string()}] = DecodedFile{src.bytes, std::move(asset)};
+}
+void ForgetDecoded() {
+  DecodedFiles& d = Decoded();
+  std::lock_guard lock(d.mutex);
+  d.files.clear();
+}
+// Forgets the files decoded to `asset`; true when there was one.
+bool ForgetDecoded(const std::shared_ptr<void>& asset) {
+  DecodedFiles& d = Decoded();
+  std::lock_guard lock(d.mutex);
+  return std::erase_if(d.files, [&](const auto& entry) { return entry.second.asset == asset; }) > 0;
+}
+bool HeldByDecoded(const std::shared_ptr<void>& asset) {
+  DecodedFiles& d = Decoded();
+  std::lock_guard lock(d.mutex);
+  for (const auto& [key, file] : d.files) {
+    if (file.asset == asset) return true;
+  }
+  return false;
+}
+
 // Decodes and caches; a bad asset is logged and remembered as the last error.
 std::shared_ptr<void> DecodeAndCache(std::type_index kind, AssetSource& src, const detail::AssetDecoder& decode,
                                      std::string* error) {
+  if (std::shared_ptr<void> known = DecodedBefore(kind, src)) {
+    Cache()[Key{kind, src.path}] = known;
+    return known;
+  }
   std::shared_ptr<void> asset;
   try {
     asset = decode(src);
@@ -128,7 +184,10 @@ std::shared_ptr<void> DecodeAndCache(std::type_index kind, AssetSource& src, con
     if (error) *error = text;
     return nullptr;
   }
-  if (asset) Cache()[Key{kind, src.path}] = asset;
+  if (asset) {
+    Cache()[Key{kind, src.path}] = asset;
+    RememberDecoded(kind, src, asset);
+  }
   return asset;
 }
 
@@ -339,13 +398,26 @@ bool Resources::IsCached(std::type_index kind, std::string_view path) {
 }
 
 void Resources::Unload(std::string_view path) {
-  std::erase_if(Cache(), [&](const auto& entry) { return entry.first.path == path; });
+  std::erase_if(Cache(), [&](const auto& entry) {
+    if (entry.first.path != path) return false;
+    ForgetDecoded(entry.second);
+    return true;
+  });
 }
 
-void Resources::UnloadAll() { Cache().clear(); }
+void Resources::UnloadAll() {
+  Cache().clear();
+  ForgetDecoded();
+}
 
 std::size_t Resources::UnloadUnused() {
-  return std::erase_if(Cache(), [](const auto& entry) { return entry.second.use_count() == 1; });
+  return std::erase_if(Cache(), [](const auto& entry) {
+    // Held by the cache alone (and by the decoded files' memo).
+    const long holders = 1 + (HeldByDecoded(entry.second) ? 1 : 0);
+    if (entry.second.use_count() != holders) return false;
+    ForgetDecoded(entry.second);
+    return true;
+  });
 }
 
 const std::string& Resources::LastError() { return LastErrorText(); }
