@@ -55,6 +55,24 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   return size * count;
 }
 
+// The system's authorities as one parsed store kept in the multi handle and shared by every
+// new connection: parsing the whole bundle (150 certificates) takes some 15 ms, which each
+// handshake would otherwise spend inside one Poll, a frame hitch at every retry. libcurl keeps
+// a parsed store only when no certificate directory is set, so the directory some builds add
+// by default is dropped while the build names a bundle file holding the same authorities;
+// peers are verified against it as before.
+void TrustSystemBundle(CURL* h) {
+#if LIBCURL_VERSION_NUM >= 0x075700
+  char* bundle = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_CAINFO, &bundle) != CURLE_OK || !bundle || !*bundle) return;
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  // Read again once an hour: an update of the system's authorities is seen by a long session.
+  curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+#else
+  (void)h;
+#endif
+}
+
 }  // namespace
 
 HttpRequest::HttpRequest(HttpRequestSpec spec, Completion completion)
@@ -106,7 +124,11 @@ HttpRequestPtr HttpClient::Send(HttpRequestSpec spec, HttpRequest::Completion co
   if (ok) {
     CURL* h = easy.handle;
     curl_easy_setopt(h, CURLOPT_URL, s.url.c_str());
-    if (!s.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.caFile.c_str());
+    if (!s.caFile.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, s.caFile.c_str());
+    } else {
+      TrustSystemBundle(h);
+    }
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(std::max(0, s.timeoutSeconds)));
     easy.sink.body = &request->result_.body;
     easy.sink.limit = s.maxReplyBytes ? s.maxReplyBytes : maxReplyBytes_;

@@ -32,7 +32,8 @@ struct HttpRequestSpec {
   // default (HttpClient::SetMaxReplyBytes).
   std::size_t maxReplyBytes = 0;
   // A PEM file of the certificate authorities to trust instead of the system's (a local
-  // server's own authority); empty: the system's. Peers are verified either way.
+  // server's own authority); empty: the system's, parsed once and kept for an hour for every
+  // new connection. Peers are verified either way.
   std::string caFile;
 };
 

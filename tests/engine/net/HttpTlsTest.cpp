@@ -79,7 +79,9 @@ TEST(HttpTlsTest, SelfSignedPeerIsATransportError) {
 }
 
 // A request trusting a local authority, then one trusting only the system's: the second
-// (on the handle the first gave back) must refuse the same peer.
+// (on the handle the first gave back) must refuse the same peer. One trusting the system's
+// runs first too: the system's authorities it loads are kept for later connections, and must
+// neither stand in for the local authority nor take it in.
 TEST(HttpTlsTest, CaFileTrustsItsPeerForThatRequestOnly) {
   sftest::TempDir dir;
   ASSERT_TRUE(WriteSelfSigned(dir / "cert.pem", dir / "key.pem"));
@@ -104,12 +106,15 @@ TEST(HttpTlsTest, CaFileTrustsItsPeerForThatRequestOnly) {
     EXPECT_TRUE(request->IsDone());
     return request->Result();
   };
+  const HttpResult before = run("");
   const HttpResult trusted = run((dir / "cert.pem").string());
   EXPECT_GT(HttpClient::Instance().IdleHandles(), 0u);
   const HttpResult untrusted = run("");
   server.stop();
   thread.join();
 
+  EXPECT_TRUE(before.transportError);
+  EXPECT_NE(before.error.find("certificate"), std::string::npos) << before.error;
   EXPECT_FALSE(trusted.transportError) << trusted.error;
   EXPECT_EQ(trusted.body, "trusted");
   EXPECT_TRUE(untrusted.transportError);
