@@ -90,12 +90,14 @@ void App::Run(int frames, float dt) {
 }
 
 void App::Pause(bool paused) {
+  Input::Feed({paused ? InputEvent::Kind::Pause : InputEvent::Kind::Resume});
   scene_->BroadcastPause(paused);
   // What was set is synced to disk before the phone may end a paused process.
   if (paused) Prefs::FlushIfOpen();
 }
 
 void App::Quit() {
+  Input::Feed({InputEvent::Kind::Quit});
   scene_->BroadcastQuit();
   Prefs::FlushIfOpen();
 }

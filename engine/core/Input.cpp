@@ -34,6 +34,9 @@ struct State {
   std::size_t scriptNext = 0;
   int scriptFrame = 0;
   bool scriptPlaying = false;
+  // Touch events held back by the last BeginFrame sit at the queue's front; they were tapped.
+  std::size_t heldBack = 0;
+  Input::Tap tap;
 };
 
 State& S() { return EngineState::Part<State>(); }
@@ -284,6 +287,11 @@ void Input::BeginFrame() {
 
   std::vector<InputEvent> events;
   events.swap(s.queue);
+  if (s.tap) {
+    const std::span<const InputEvent> fresh(events.data() + std::min(s.heldBack, events.size()),
+                                            events.size() - std::min(s.heldBack, events.size()));
+    s.tap(fresh);
+  }
   std::vector<FingerFrame> fingers;
   for (const auto& e : events) {
     switch (e.kind) {
@@ -299,10 +307,31 @@ void Input::BeginFrame() {
       case InputEvent::Kind::Touch:
         if (!ApplyTouch(s, fingers, e)) s.queue.push_back(e);
         break;
+      case InputEvent::Kind::Pause:
+      case InputEvent::Kind::Resume:
+      case InputEvent::Kind::Quit:
+        break;
     }
   }
+  s.heldBack = s.queue.size();
 }
 
 void Input::Reset() { S() = State{}; }
+
+void Input::SetTap(Tap tap) { S().tap = std::move(tap); }
+
+std::vector<InputEvent> Input::Untaken() {
+  const State& s = S();
+  std::vector<InputEvent> out;
+  std::size_t start = std::min(s.heldBack, s.queue.size());
+  out.assign(s.queue.begin() + static_cast<std::ptrdiff_t>(start), s.queue.end());
+  // Scripted events the next frame would take count too.
+  if (s.scriptPlaying) {
+    const auto& entries = s.script.Entries();
+    for (std::size_t i = s.scriptNext; i < entries.size() && entries[i].frame <= s.scriptFrame + 1; ++i)
+      out.push_back(entries[i].event);
+  }
+  return out;
+}
 
 }  // namespace engine
