@@ -23,6 +23,7 @@
 #include "engine/core/Random.h"
 #include "engine/store/Prefs.h"
 #include "engine/tween/Ease.h"
+#include "engine/ui/Screen.h"
 
 namespace stepfight::replay {
 
@@ -125,9 +126,10 @@ class Checker {
   std::string lastDigest_;
 };
 
-void Feed(engine::App& app, const std::vector<engine::InputEvent>& events) {
+void Feed(engine::App& app, const Frame& frame) {
   using Kind = engine::InputEvent::Kind;
-  for (const auto& e : events) {
+  if (frame.screen) engine::Screen::SetSize(frame.screen->x, frame.screen->y);
+  for (const auto& e : frame.events) {
     if (e.kind == Kind::Pause || e.kind == Kind::Resume) app.Pause(e.kind == Kind::Pause);
     else if (e.kind != Kind::Quit) engine::Input::Feed(e);
   }
@@ -202,7 +204,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     double paced = 0.0;
     while (played < last) {
       const Frame& f = replay.frames[static_cast<std::size_t>(played)];
-      Feed(app, f.events);
+      Feed(app, f);
       app.Step(f.dt);
       ++played;
       lines.AfterStep();
@@ -220,7 +222,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     if (checker.Diverged() > 0 && !checker.Settled()) {
       while (played < frames && !checker.Settled() && played < checker.Diverged() + 600) {
         const Frame& f = replay.frames[static_cast<std::size_t>(played)];
-        Feed(app, f.events);
+        Feed(app, f);
         app.Step(f.dt);
         ++played;
       }

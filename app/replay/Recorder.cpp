@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
+#include "engine/ui/Screen.h"
 #include "game/UserData.h"
 
 #ifndef SF_VERSION
@@ -149,7 +150,10 @@ void Recorder::Tap(std::span<const engine::InputEvent> events) {
     if (writer_) writer_->Checkpoint(point);
     if (kept_) kept_->checkpoints.push_back(std::move(point));
   }
-  open_ = Frame{engine::Time::UnscaledDeltaTime(), std::vector<engine::InputEvent>(events.begin(), events.end()), 0};
+  open_ = Frame{engine::Time::UnscaledDeltaTime(), std::nullopt,
+                std::vector<engine::InputEvent>(events.begin(), events.end()), 0};
+  const glm::ivec2 screen(engine::Screen::Width(), engine::Screen::Height());
+  if (screen != screen_) open_.screen = screen_ = screen;
   hasOpen_ = true;
   if (keepSoon_) {
     keepSoon_ = false;

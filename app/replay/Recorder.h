@@ -77,6 +77,7 @@ class Recorder {
   bool keepSoon_ = false;
   Frame open_;  // the frame under way
   bool hasOpen_ = false;
+  glm::ivec2 screen_{-1, -1};  // the screen size last recorded
   void* watch_ = nullptr;
 };
 

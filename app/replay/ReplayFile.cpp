@@ -124,8 +124,12 @@ std::string Record(char type, const std::string& payload) {
 // Frames encoded one after another, `lastDt` carried between them.
 void PutFrame(std::string& out, const Frame& f, float& lastDt) {
   const bool newDt = std::bit_cast<std::uint32_t>(f.dt) != std::bit_cast<std::uint32_t>(lastDt);
-  PutVar(out, (static_cast<std::uint64_t>(f.events.size()) << 1) | (newDt ? 1u : 0u));
+  PutVar(out, (static_cast<std::uint64_t>(f.events.size()) << 2) | (f.screen ? 2u : 0u) | (newDt ? 1u : 0u));
   if (newDt) PutF32(out, f.dt);
+  if (f.screen) {
+    PutVar(out, static_cast<std::uint32_t>(f.screen->x));
+    PutVar(out, static_cast<std::uint32_t>(f.screen->y));
+  }
   lastDt = f.dt;
   for (const auto& e : f.events) PutEvent(out, e);
   PutU16(out, f.check);
@@ -328,7 +332,12 @@ ReadResult ReadReplay(const std::filesystem::path& file) {
         if (head & 1) lastDt = c.F32();
         if (lastDt < 0.f) return fail(ReadStatus::Corrupt, where + " (no time step)");
         f.dt = lastDt;
-        const std::uint64_t count = head >> 1;
+        if (head & 2) {
+          const std::uint64_t w = c.Var(), h = c.Var();
+          if (w > 1'000'000 || h > 1'000'000) return fail(ReadStatus::Corrupt, where + " (screen size)");
+          f.screen = glm::ivec2(static_cast<int>(w), static_cast<int>(h));
+        }
+        const std::uint64_t count = head >> 2;
         if (count > size) return fail(ReadStatus::Corrupt, where + " (event count)");
         f.events.resize(count);
         for (auto& e : f.events)

@@ -4,9 +4,9 @@
 //   "SFREPLAY" then records, each: u32 payload length, u8 type, payload, u32 CRC-32 of type and
 //   payload (little-endian). Records:
 //     'H' header: JSON text (format, program, mode, asset digests, settings, seeds, prefs)
-//     'F' frames: u32 first frame number, then per frame a varint (events << 1 | new dt), the
-//         frame's time step as f32 when it changed, the events, and a u16 check of the state
-//         at the frame's end
+//     'F' frames: u32 first frame number, then per frame a varint (events << 2 | new screen
+//         size << 1 | new dt), the time step as f32 when it changed, the screen size as two
+//         varints when it changed, the events, and a u16 check of the state at the frame's end
 //     'D' digest: u32 frame, then the JSON text of the state at that frame's end (every game second)
 //     'E' end: u32 frames played, then the events fed after the last frame (the quit)
 // Records are appended as the session goes and flushed every game second, so a killed session
@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/Input.h"
 
 namespace stepfight::replay {
@@ -29,6 +31,8 @@ inline constexpr int kFormatVersion = 1;
 
 struct Frame {
   float dt = 0.f;
+  // The engine's screen size (the game's area in the window) when it changed before this frame.
+  std::optional<glm::ivec2> screen;
   std::vector<engine::InputEvent> events;
   std::uint16_t check = 0;  // low bits of the state digest at the frame's end
 };
