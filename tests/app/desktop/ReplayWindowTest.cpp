@@ -18,14 +18,6 @@
 namespace desktoptest {
 namespace {
 
-void PushKey(SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
-}
-
 TEST(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadlessToTheSameState) {
   engine::Time::Reset();
   engine::Input::Reset();

@@ -95,6 +95,15 @@ inline void ClickAt(stepfight::desktop::DesktopWindow& window, glm::vec2 screenP
   frame();
 }
 
+// A key press or release as SDL delivers it.
+inline void PushKey(SDL_Keycode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
 // A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard
 // controller (buttons in SDL_GameControllerButton order), and its buttons are set by hand.
 class VirtualPad {

@@ -28,14 +28,6 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
-void PushKey(SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
-}
-
 void PushWindowEvent(Uint8 what, Uint32 windowId) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
