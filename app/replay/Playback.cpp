@@ -202,14 +202,19 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     int played = 0;
     auto wallStart = std::chrono::steady_clock::now();
     double paced = 0.0;
+    // A kept recording shows its last minutes: the window skips ahead to where they start.
+    const int showFrom = header.value("showFrom", 1);
     while (played < last) {
       const Frame& f = replay.frames[static_cast<std::size_t>(played)];
+      const bool ahead = played + 1 < showFrom;
+      if (window) window->SetDrawing(!ahead || played + 1 == last);
       Feed(app, f);
       app.Step(f.dt);
       ++played;
       lines.AfterStep();
       if (checker.Settled()) break;
-      if (window) {
+      if (ahead) wallStart = std::chrono::steady_clock::now();
+      if (window && !ahead) {
         window->Present();
         if (options.window) {
           if (CloseAsked()) break;

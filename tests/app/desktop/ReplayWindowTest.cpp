@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "WindowFixture.h"
+#include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
 #include "app/replay/ReplayFile.h"
 #include "app/replay/Session.h"
@@ -18,32 +19,54 @@
 namespace desktoptest {
 namespace {
 
-TEST(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadlessToTheSameState) {
-  engine::Time::Reset();
-  engine::Input::Reset();
-  engine::Tweens::KillAll();
+// The window opened as the program opens it, on an empty store with the guides seen.
+class ReplayWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Time::Reset();
+    engine::Input::Reset();
+    engine::Tweens::KillAll();
+    o.dummyAudio = true;
+    std::string error;
+    window = stepfight::desktop::DesktopWindow::Open(o, &error);
+    ASSERT_TRUE(window) << error;
+    engine::Prefs::DeleteAll();
+    for (const char* key : {"NewUser_Fight", "NewUser_Jump", "NewUser_Tools"}) engine::Prefs::SetInt(key, 1);
+  }
+  void TearDown() override { engine::Input::Reset(); }
+  // The game as the program starts it (the data manager fresh), shown in the window; none when
+  // the scene does not load.
+  std::unique_ptr<stepfight::GameHost> Boot() {
+    DataMgr& data = DataMgr::Instance();
+    data.Init();
+    data.isShowMainView = true;
+    data.isInf = false;
+    data.gameResult = GameResult::Idle;
+    auto host = std::make_unique<stepfight::GameHost>();
+    if (!host->Boot()) return nullptr;
+    stepfight::desktop::AttachWindow(host->App(), *window);
+    return host;
+  }
+  nlohmann::ordered_json Settings() const { return {{"size", {{"width", o.width}, {"height", o.height}}}}; }
+  // The program's replay of `file`, on this process's asset roots.
+  static sftest::ProgramRun Replay(const std::filesystem::path& file, const sftest::TempDir& dir) {
+    std::string roots;
+    for (const auto& r : engine::Resources::Roots()) roots += (roots.empty() ? "" : ":") + r.string();
+    return sftest::RunProgram({"--assets", roots, "replay", file.string()}, dir);
+  }
   stepfight::desktop::WindowOptions o;
-  o.dummyAudio = true;
-  std::string error;
-  auto window = stepfight::desktop::DesktopWindow::Open(o, &error);
-  ASSERT_TRUE(window) << error;
-  engine::Prefs::DeleteAll();
+  std::unique_ptr<stepfight::desktop::DesktopWindow> window;
+};
+
+TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadlessToTheSameState) {
   engine::Prefs::SetInt("MaxLevel", 2);
-  for (const char* key : {"NewUser_Fight", "NewUser_Jump", "NewUser_Tools"}) engine::Prefs::SetInt(key, 1);
   sftest::TempDir dir;
   const std::filesystem::path file = dir / "window.sfr";
-  auto recorder = stepfight::replay::StartRecording("window", file, 0.0,
-                                                    {{"size", {{"width", o.width}, {"height", o.height}}}});
+  auto recorder = stepfight::replay::StartRecording("window", file, 0.0, Settings());
   ASSERT_TRUE(recorder);
-  DataMgr& data = DataMgr::Instance();
-  data.Init();
-  data.isShowMainView = true;
-  data.isInf = false;
-  data.gameResult = GameResult::Idle;
-  auto host = std::make_unique<stepfight::GameHost>();
-  ASSERT_TRUE(host->Boot());
+  auto host = Boot();
+  ASSERT_TRUE(host);
   engine::App& app = host->App();
-  stepfight::desktop::AttachWindow(app, *window);
   int frames = 0, stepped = 0;
   // As the program's loop: events, a step unless paused, present; frame times vary as a wall clock's.
   auto frame = [&] {
@@ -113,9 +136,7 @@ TEST(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadlessT
   EXPECT_TRUE(unevenSteps);
   EXPECT_EQ(sizes, 2) << "the screen's size at the start and after the resize";
 
-  std::string roots;
-  for (const auto& r : engine::Resources::Roots()) roots += (roots.empty() ? "" : ":") + r.string();
-  const sftest::ProgramRun play = sftest::RunProgram({"--assets", roots, "replay", file.string()}, dir);
+  const sftest::ProgramRun play = Replay(file, dir);
   ASSERT_EQ(play.code, 0) << play.out << play.err;
   const std::string last = play.out.substr(play.out.rfind('{'));
   const auto line = nlohmann::json::parse(last, nullptr, false);
@@ -123,6 +144,49 @@ TEST(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadlessT
   EXPECT_EQ(line["frame"], stepped);
   EXPECT_NE(play.out.find("\"to\":\"GameVIew\""), std::string::npos) << play.out;
   EXPECT_GE(read.replay.checkpoints.size(), 3u);
+}
+
+TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheStart) {
+  sftest::TempDir dir;
+  const std::filesystem::path file = dir / "kept.sfr";
+  // The last 3 game seconds are the part to show.
+  auto recorder = stepfight::replay::StartRecording("window", file, 0.05, Settings());
+  ASSERT_TRUE(recorder);
+  auto host = Boot();
+  ASSERT_TRUE(host);
+  stepfight::AutoplayOptions bot;
+  stepfight::AutoplayBot player(*host, bot);
+  int stepped = 0;
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      window->PumpEvents(&host->App());
+      player.Act();
+      host->Step();
+      ++stepped;
+    }
+  };
+  run(360);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "kept in memory until asked";
+  PushKey(SDLK_F9, true);
+  PushKey(SDLK_F9, false);
+  run(2);
+  auto early = stepfight::replay::ReadReplay(file);
+  ASSERT_EQ(early.status, stepfight::replay::ReadStatus::Ok) << early.error;
+  EXPECT_GE(early.replay.frames.size(), 360u);
+  const int earlyShow = early.replay.header.value("showFrom", 0);
+  EXPECT_GT(earlyShow, 1) << "the part to show starts 3 s before the end";
+  run(300);
+  recorder.reset();
+  host.reset();
+  window.reset();
+  auto kept = stepfight::replay::ReadReplay(file);
+  ASSERT_EQ(kept.status, stepfight::replay::ReadStatus::Ok) << kept.error;
+  EXPECT_EQ(static_cast<int>(kept.replay.frames.size()), stepped - 1) << "every whole frame since the start";
+  EXPECT_GT(kept.replay.header.value("showFrom", 0), earlyShow);
+
+  const sftest::ProgramRun play = Replay(file, dir);
+  ASSERT_EQ(play.code, 0) << play.out << play.err;
+  EXPECT_NE(play.out.find("\"result\":\"match\""), std::string::npos) << play.out;
 }
 
 }  // namespace
