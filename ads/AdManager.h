@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 class AdManager : public engine::Component {
@@ -12,9 +13,9 @@ class AdManager : public engine::Component {
   const char* TypeName() const override { return ClassName(); }
 
   // The newest AdManager; nullptr when it is gone.
-  static AdManager* Ince() { return _ince.Get(); }
+  static AdManager* Ince() { return InstanceSlot().Get(); }
 
-  void Awake() override { _ince = this; }
+  void Awake() override { InstanceSlot() = this; }
   void Init() {}
   void ShowDebugger() {}
 
@@ -28,5 +29,6 @@ class AdManager : public engine::Component {
   bool _sdkInit = false;  // never set: no ad SDK is started
 
  private:
-  static inline engine::Ref<AdManager> _ince;
+  // The instance served (a part of the engine state).
+  static engine::Ref<AdManager>& InstanceSlot() { return engine::EngineState::Value<AdManager, engine::Ref<AdManager>>(); }
 };

@@ -1,6 +1,5 @@
 #include "ads/MiGameSDK.h"
 
-MiGameSDK& MiGameSDK::Instance() {
-  static MiGameSDK* _ince = new MiGameSDK();
-  return *_ince;
-}
+#include "engine/core/EngineState.h"
+
+MiGameSDK& MiGameSDK::Instance() { return engine::EngineState::Part<MiGameSDK>(); }

@@ -1,11 +1,9 @@
 #include "ads/MiGameSDKManager.h"
 
 #include "ads/MiGameSDK.h"
+#include "engine/core/EngineState.h"
 
-MiGameSDKManager& MiGameSDKManager::Instance() {
-  static MiGameSDKManager* instance = new MiGameSDKManager();
-  return *instance;
-}
+MiGameSDKManager& MiGameSDKManager::Instance() { return engine::EngineState::Part<MiGameSDKManager>(); }
 
 MiGameSDK& MiGameSDKManager::GetMiGameSDK() {
   if (m_MiGameSDK == nullptr) m_MiGameSDK = &MiGameSDK::Instance();

@@ -5,6 +5,7 @@
 
 #include "ads/AdCfg.h"
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 class TableManager : public engine::Component {
@@ -13,9 +14,9 @@ class TableManager : public engine::Component {
   const char* TypeName() const override { return ClassName(); }
 
   // The newest TableManager; nullptr when it is gone.
-  static TableManager* Ince() { return _ince.Get(); }
+  static TableManager* Ince() { return InstanceSlot().Get(); }
 
-  void Awake() override { _ince = this; }
+  void Awake() override { InstanceSlot() = this; }
   void Load() {}
 
   // The ad configuration named by the authored path (none when the path is empty or the
@@ -24,5 +25,6 @@ class TableManager : public engine::Component {
   void SetAdCfgPath(const std::string& path);
 
  private:
-  static inline engine::Ref<TableManager> _ince;
+  // The instance served (a part of the engine state).
+  static engine::Ref<TableManager>& InstanceSlot() { return engine::EngineState::Value<TableManager, engine::Ref<TableManager>>(); }
 };

@@ -7,6 +7,7 @@
 
 #include "analytics/KeptEvents.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "sdk/account/LoginInfo.h"
 #include "sdk/account/UserManager.h"
@@ -17,8 +18,7 @@ namespace com::qarn::sdk {
 namespace {
 
 std::unique_ptr<TraceManager>& InstanceSlot() {
-  static std::unique_ptr<TraceManager> instance;
-  return instance;
+  return engine::EngineState::Value<TraceManager, std::unique_ptr<TraceManager>>();
 }
 
 std::vector<std::string> SplitCells(std::string_view line) {
@@ -65,19 +65,18 @@ TraceManager& TraceManager::Instance() {
   return *slot;
 }
 
-void TraceManager::ResetForTests() { InstanceSlot().reset(); }
 
 TraceManager::TraceManager() {
   RestoreHeld();
   if (QarnSDK::IsInited()) {
     OnInit(true);
   } else {
-    _inited_handler = QarnSDK::OnInited.Add([this](bool ok) { OnInit(ok); });
+    _inited_handler = QarnSDK::OnInited().Add([this](bool ok) { OnInit(ok); });
   }
 }
 
 TraceManager::~TraceManager() {
-  if (_inited_handler) QarnSDK::OnInited.Remove(_inited_handler);
+  if (_inited_handler) QarnSDK::OnInited().Remove(_inited_handler);
   if (_login_handler) QarnSDK::User().OnLoginResult.Remove(_login_handler);
   if (_logout_handler) QarnSDK::User().OnLogoutResult.Remove(_logout_handler);
 }
@@ -86,7 +85,7 @@ void TraceManager::OnInit(bool) {
   if (__inst_inited) return;
   __inst_inited = true;
   if (_inited_handler) {
-    QarnSDK::OnInited.Remove(_inited_handler);
+    QarnSDK::OnInited().Remove(_inited_handler);
     _inited_handler = 0;
   }
   __inst_list = QarnSDK::GetInterfaceInstance<ITraceInterface>().value_or(std::vector<std::shared_ptr<ITraceInterface>>{});

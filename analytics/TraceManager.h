@@ -27,10 +27,9 @@ class TraceManager : public ITraceManager {
   // Preference key of the events held at quit.
   static constexpr const char* STORE_KEY = "QarnSDK.Trace.HeldEvents";
 
-  // Created on first use; attaches to the SDK at once when it has started, else when it does.
+  // Created on first use (a part of the engine state: made afresh after a reset); attaches to
+  // the SDK at once when it has started, else when it does.
   static TraceManager& Instance();
-  // Tests: forgets the instance; the next Instance() builds a fresh one.
-  static void ResetForTests();
 
   TraceManager();
   ~TraceManager() override;

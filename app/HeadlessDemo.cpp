@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "app/FrameStats.h"
 #include "app/SdkBoot.h"
 #include "app/Startup.h"
@@ -71,7 +71,7 @@ int RunHeadlessDemo(int frames, float dt, bool stats) {
     return CannotStart("no level tables under the asset roots " + ShowRoots(roots) +
                        " (Pack/ExcelData/*.bytes are made by building the sf_table_files target)");
   }
-  engine::log::Info("demo: game type " + std::to_string(static_cast<int>(MapConfig::GameTypeCur)) + ", " +
+  engine::log::Info("demo: game type " + std::to_string(static_cast<int>(MapConfig::Current().GameTypeCur)) + ", " +
                     std::to_string(data.totalLevelCount) + " levels, player at level " +
                     std::to_string(data.userData.maxLevel) + " with " + std::to_string(data.userData.gold) +
                     " gold");

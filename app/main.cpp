@@ -29,6 +29,15 @@
 #include "screens/ScreenTypes.h"
 #include "sdk/account/Encrypter.h"
 
+namespace {
+// The program's status once the store has been flushed: a run whose progress could not be saved
+// ends with 3 (the cause was said once on the log); another failure keeps its own status.
+int AfterSaving(int code) {
+  const bool saved = engine::Prefs::FlushIfOpen();
+  return code == 0 && !saved ? 3 : code;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App cli{"Stepfight"};
   std::string prefsFile;
@@ -129,7 +138,7 @@ int main(int argc, char** argv) {
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
-    return stepfight::RunAccountConsole(account);
+    return AfterSaving(stepfight::RunAccountConsole(account));
   }
   if (!headless && runsOpt->count() == 0) {
     if (auto wh = stepfight::desktop::ParseSize(size)) window.window.width = wh->x, window.window.height = wh->y;
@@ -165,7 +174,7 @@ int main(int argc, char** argv) {
                                },
                                &whyNot);
     recorder.reset();
-    if (code) return *code;
+    if (code) return AfterSaving(*code);
     engine::log::Info("no window (" + whyNot + "); running headless");
   }
   // Headless: the bot plays the game, unless only --frames asks for the short engine demo.
@@ -175,7 +184,7 @@ int main(int argc, char** argv) {
     record("headless", {{"dt", dt}, {"runs", autoplay.runs}, {"reaction", autoplay.reaction}});
     const int code = stepfight::RunAutoplay(autoplay, std::cout);
     recorder.reset();
-    return code;
+    return AfterSaving(code);
   }
-  return stepfight::RunHeadlessDemo(frames, dt, stats);
+  return AfterSaving(stepfight::RunHeadlessDemo(frames, dt, stats));
 }

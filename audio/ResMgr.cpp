@@ -5,16 +5,16 @@
 #include "engine/core/Scene.h"
 
 void ResMgr::Awake() {
-  if (_instance && _instance.Get() != this) {
+  if (InstanceSlot() && InstanceSlot().Get() != this) {
     engine::Destroy(GetNode());
     return;
   }
-  _instance = this;
+  InstanceSlot() = this;
   GetNode().SetKeepOnLoad(true);
 }
 
 void ResMgr::Start() {
-  if (_instance.Get() == this) StartRoutine(StartLoad(), "StartLoad");
+  if (InstanceSlot().Get() == this) StartRoutine(StartLoad(), "StartLoad");
 }
 
 engine::Routine ResMgr::StartLoad() {

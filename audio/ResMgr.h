@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 class ResMgr : public engine::Component {
@@ -12,7 +13,7 @@ class ResMgr : public engine::Component {
   static constexpr const char* ClassName() { return "ResMgr"; }
   const char* TypeName() const override { return ClassName(); }
 
-  static ResMgr* Instance() { return _instance.Get(); }
+  static ResMgr* Instance() { return InstanceSlot().Get(); }
 
   void Awake() override;
   // Starts the preload.
@@ -25,5 +26,6 @@ class ResMgr : public engine::Component {
   int index = 0;
 
  private:
-  static inline engine::Ref<ResMgr> _instance;
+  // The instance served (a part of the engine state).
+  static engine::Ref<ResMgr>& InstanceSlot() { return engine::EngineState::Value<ResMgr, engine::Ref<ResMgr>>(); }
 };

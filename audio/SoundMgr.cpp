@@ -6,11 +6,11 @@
 #include "game/DataMgr.h"
 
 void SoundMgr::Awake() {
-  if (_instance && _instance.Get() != this) {
+  if (InstanceSlot() && InstanceSlot().Get() != this) {
     engine::Destroy(GetNode());
     return;
   }
-  _instance = this;
+  InstanceSlot() = this;
   GetNode().SetKeepOnLoad(true);
 }
 

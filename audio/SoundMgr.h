@@ -7,6 +7,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 // The effects the game plays by name ("Sound/" + name): the attack, the fall, and the
@@ -19,7 +20,7 @@ class SoundMgr : public engine::Component {
   const char* TypeName() const override { return ClassName(); }
 
   // The first SoundMgr created; nullptr when there is none (or it is gone).
-  static SoundMgr* Instance() { return _instance.Get(); }
+  static SoundMgr* Instance() { return InstanceSlot().Get(); }
 
   // One-shot effect "Sound/" + soundName at `volume` on asource, when the sound switch is on.
   // A missing clip plays nothing (the loader logs it).
@@ -37,5 +38,6 @@ class SoundMgr : public engine::Component {
   engine::Ref<engine::audio::AudioSource> asourcebg;  // background music (clip set in the layout)
 
  private:
-  static inline engine::Ref<SoundMgr> _instance;
+  // The instance served (a part of the engine state).
+  static engine::Ref<SoundMgr>& InstanceSlot() { return engine::EngineState::Value<SoundMgr, engine::Ref<SoundMgr>>(); }
 };

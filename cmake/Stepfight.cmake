@@ -31,7 +31,8 @@ file(MAKE_DIRECTORY ${SF_BUILD_ASSETS})
 function(sf_include_folder target folder)
   set(view ${PROJECT_BINARY_DIR}/include/${folder})
   if(NOT IS_SYMLINK ${view}/${folder})
-    file(MAKE_DIRECTORY ${view})
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
   endif()
   get_target_property(type ${target} TYPE)
@@ -79,6 +80,16 @@ function(sf_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SF_ASSETS=${SF_BUILD_ASSETS}:${SF_SOURCE_ASSETS}" LABELS "${label}")
+  # The whole program in one process as well, in shuffled order, once per seed of
+  # SF_SHUFFLE_SEEDS (labelled also "shuffled"): every test starts from the one reset of the
+  # process state (tests/support/EngineReset.cpp), whatever ran before it.
+  foreach(seed IN LISTS SF_SHUFFLE_SEEDS)
+    add_test(NAME ${name}.shuffled.${seed}
+      COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set_tests_properties(${name}.shuffled.${seed} PROPERTIES
+      ENVIRONMENT "SF_ASSETS=${SF_BUILD_ASSETS}:${SF_SOURCE_ASSETS}" LABELS "${label};shuffled" TIMEOUT 900)
+  endforeach()
 endfunction()
 
 # Adds every sub-folder of the calling folder that has a CMakeLists.txt.

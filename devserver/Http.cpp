@@ -65,7 +65,7 @@ HeaderLine ReadHeaderLine(std::string_view line) {
 }
 
 // A decimal length without sign, spaces or more digits than fit.
-bool ReadLength(const std::string& text, std::size_t& out) {
+[[nodiscard]] bool ReadLength(const std::string& text, std::size_t& out) {
   if (text.empty() || text.size() > 18) return false;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   out = static_cast<std::size_t>(std::stoull(text));

@@ -81,7 +81,7 @@ std::string LogText(std::string_view text);
 
 // A JSON document no deeper than `maxDepth`; none (with `error` set) when it is not JSON or
 // nests deeper. The depth is checked before any value is built.
-std::optional<nlohmann::ordered_json> ParseJsonBody(std::string_view text, int maxDepth, std::string* error = nullptr);
+[[nodiscard]] std::optional<nlohmann::ordered_json> ParseJsonBody(std::string_view text, int maxDepth, std::string* error = nullptr);
 
 // A short remark about the request being handled, added to its line in the server's log
 // (each request is one line). Handlers call it on their worker thread.

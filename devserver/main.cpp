@@ -44,7 +44,7 @@ std::filesystem::path DefaultDataDir() {
   return "stepfight-devserver-data";
 }
 
-std::optional<int> ParsePort(const std::string& text) {
+[[nodiscard]] std::optional<int> ParsePort(const std::string& text) {
   try {
     std::size_t used = 0;
     const int port = std::stoi(text, &used);
@@ -63,7 +63,7 @@ const char* kUsage =
     "  --data DIR     state folder: database, certificate, settings.json\n"
     "                 (default $XDG_DATA_HOME/stepfight-devserver)\n";
 
-std::optional<Options> ParseArgs(int argc, char** argv) {
+[[nodiscard]] std::optional<Options> ParseArgs(int argc, char** argv) {
   Options o;
   o.data = DefaultDataDir();
   for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/SceneManager.h"
 #include "game/EventMgr.h"
 
@@ -20,18 +21,26 @@ float AddCharge(float charge, float a) { return std::clamp(charge + a, 0.f, 1.f)
 
 }  // namespace
 
+namespace {
+struct GameData {
+  DataMgr data;
+  bool initialised = false;
+};
+}  // namespace
+
 DataMgr& DataMgr::Instance() {
-  if (_instance == nullptr) {
-    // Becomes the instance before Init, so that anything Init reaches sees it.
-    _instance = new DataMgr();
-    _instance->Init();
+  GameData& part = engine::EngineState::Part<GameData>();
+  if (!part.initialised) {
+    // Counts as made before Init, so that anything Init reaches sees this instance.
+    part.initialised = true;
+    part.data.Init();
   }
-  return *_instance;
+  return part.data;
 }
 
 void DataMgr::Init() {
   // The level tables are named after the game type current when each is first read.
-  LocalModels::SetGameTypeProvider([] { return static_cast<int>(MapConfig::GameTypeCur); });
+  LocalModels::SetGameTypeProvider([] { return static_cast<int>(MapConfig::Current().GameTypeCur); });
   localDataMgr = std::make_unique<LocalModels::LocalModelManager>();
   totalLevelCount = static_cast<int>(localDataMgr->GetLevel_MapModelInstance().GetAllElements().size());
   userData = UserData();

@@ -18,8 +18,9 @@ class PlayerCtrl;
 
 class DataMgr {
  public:
-  // The single instance; created and initialised on first use. The game type must be chosen
-  // (MapConfig::UpdateByGameCfg) before, since the level tables follow it.
+  // The game's one, a part of the engine state; created and initialised on first use (again
+  // after a reset). The game type must be chosen (MapConfig::UpdateByGameCfg) before, since the
+  // level tables follow it.
   static DataMgr& Instance();
 
   // A fresh state with isShowMainView set; Init loads tables and progress. Instance() is the
@@ -28,7 +29,7 @@ class DataMgr {
   DataMgr(const DataMgr&) = delete;
   DataMgr& operator=(const DataMgr&) = delete;
 
-  // Creates the table store (its level tables follow MapConfig::GameTypeCur), counts the level
+  // Creates the table store (its level tables follow MapConfig::Current().GameTypeCur), counts the level
   // and infinite-mode rows, loads the progress record and gathers the colour themes.
   void Init();
 
@@ -96,7 +97,4 @@ class DataMgr {
   const LocalModels::Bean::Mat_Map* curMatMap = nullptr;
   int infIndex = 0;       // infinite-mode cursor into the Level_Inf rows
   int totalInfCount = 0;  // rows of Level_Inf
-
- private:
-  static inline DataMgr* _instance = nullptr;
 };

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+
+Defines::AdjustData& Defines::AdjustData::Current() { return engine::EngineState::Part<AdjustData>(); }
 
 bool Defines::AdjustData::Load(std::string_view path) {
   const auto text = engine::Resources::LoadText(path);
@@ -20,11 +23,12 @@ bool Defines::AdjustData::Load(std::string_view path) {
     const char* name;
     std::string* value;
   };
-  const Field fields[] = {{"banner_show", &banner_show},   {"banner_tap", &banner_tap},
-                          {"interstitial_show", &interstitial_show},
-                          {"interstitial_tap", &interstitial_tap},
-                          {"video_show", &video_show},     {"video_tap", &video_tap},
-                          {"iap_success", &iap_success}};
+  AdjustData& d = Current();
+  const Field fields[] = {{"banner_show", &d.banner_show},   {"banner_tap", &d.banner_tap},
+                          {"interstitial_show", &d.interstitial_show},
+                          {"interstitial_tap", &d.interstitial_tap},
+                          {"video_show", &d.video_show},     {"video_tap", &d.video_tap},
+                          {"iap_success", &d.iap_success}};
   for (const Field& f : fields) {
     auto it = json.find(f.name);
     if (it == json.end()) continue;

@@ -51,20 +51,23 @@ struct Defines {
 
   // Event tokens the attribution service assigns to the app's events (six characters each).
   // They are settings of the app's attribution account, not constants of the code: empty until
-  // Load reads them from a configuration asset.
+  // Load reads them from a configuration asset. The process's tokens are a part of the engine
+  // state (Current()).
   struct AdjustData {
-    static inline std::string banner_show;
-    static inline std::string banner_tap;
-    static inline std::string interstitial_show;
-    static inline std::string interstitial_tap;
-    static inline std::string video_show;
-    static inline std::string video_tap;
-    static inline std::string iap_success;
+    std::string banner_show;
+    std::string banner_tap;
+    std::string interstitial_show;
+    std::string interstitial_tap;
+    std::string video_show;
+    std::string video_tap;
+    std::string iap_success;
+
+    static AdjustData& Current();
 
     static constexpr std::string_view kDefaultPath = "Config/AdjustData";
-    // Reads the tokens from the JSON asset at `path` (members named as the fields above;
+    // Reads the current tokens from the JSON asset at `path` (members named as the fields above;
     // missing members stay as they are). False, logged, when the asset is missing or bad.
-    static bool Load(std::string_view path = kDefaultPath);
+    [[nodiscard]] static bool Load(std::string_view path = kDefaultPath);
   };
 
   // Analytics event names.

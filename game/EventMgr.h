@@ -32,5 +32,6 @@ class EventMgr {
   // Handlers added or removed meanwhile take effect from the next Invoke.
   static void Invoke(EventNames eventName, const std::any& data);
 
-  static inline std::map<std::string, MEvent> deleagteDic;
+  // Every event's entry by key: a part of the engine state (empty after a reset).
+  static std::map<std::string, MEvent>& deleagteDic();
 };

@@ -1,14 +1,13 @@
 #include "game/Game.h"
 
-#include "ads/AdManager.h"
-#include "ads/TableManager.h"
 #include "framework/Config/UiCfg.h"
 #include "framework/Manager/ModelManager.h"
 #include "framework/Manager/NetManager.h"
 #include "framework/Manager/TimeManger.h"
 #include "framework/Manager/UI/UIManager.h"
 #include "framework/UI/UINodeRoot.h"
-#include "analytics/DoPointManager.h"
+#include "game/Outlets.h"
+#include "analytics/points/DoPointManager.h"
 #include "sdk/core/QarnSDK.h"
 
 void Game::Start() {
@@ -16,14 +15,14 @@ void Game::Start() {
   if (engine::Scene* scene = GetScene()) com::qarn::sdk::QarnSDK::CreateHost(*scene);
   _isRunLoop = false;
   Orvex::Config::UiCfg::Load();
-  if (TableManager* tables = TableManager::Ince()) tables->Load();
+  if (outlets::ads) outlets::ads->LoadTables();
   Orvex::Manager::NetManager::Ince();
   auto& ui = Orvex::Manager::UI::UIManager::Ins();
   ui.BindRoot(UIRoot.Get());
   Orvex::Manager::ModelManager::Init();
   _isRunLoop = true;
   Orvex::Manager::DoPointManager::Ince().Init();
-  if (AdManager* ads = AdManager::Ince()) ads->Init();
+  if (outlets::ads) outlets::ads->Init();
   ui.OpenUI(Orvex::Manager::UI::UiPanel::LevelMain);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 
@@ -107,11 +108,14 @@ std::shared_ptr<GameCfg> GameCfg::Load(std::string_view path) {
   return cfg;
 }
 
+MapConfig::Selection& MapConfig::Current() { return engine::EngineState::Part<Selection>(); }
+
 void MapConfig::UpdateByGameCfg(const GameCfg& gameCfg) {
-  GameTypeCur = gameCfg.gameType;
-  if (GameTypeCur == GameType::ZuvoDoza) {
-    GameTypeDataCur = gameCfg.ZuvoDozaData;
-  } else if (GameTypeCur == GameType::RedeRuri) {
-    GameTypeDataCur = gameCfg.RedeRuriData;
+  Selection& current = Current();
+  current.GameTypeCur = gameCfg.gameType;
+  if (current.GameTypeCur == GameType::ZuvoDoza) {
+    current.GameTypeDataCur = gameCfg.ZuvoDozaData;
+  } else if (current.GameTypeCur == GameType::RedeRuri) {
+    current.GameTypeDataCur = gameCfg.RedeRuriData;
   }
 }

@@ -55,7 +55,7 @@ struct GameCfg {
   // Reads a GameCfg from JSON text. The active type's record must be good; a bad record of
   // the type that is not active is logged (naming the file) and left at its defaults. On
   // failure returns none and, when `error` is given, sets it to "<fileName>: <reason>".
-  static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
+  [[nodiscard]] static std::optional<GameCfg> Parse(std::string_view text, std::string_view fileName,
                                       std::string* error = nullptr);
 };
 
@@ -107,10 +107,14 @@ class MapConfig {
   // Block size of the controller's speed estimate.
   static constexpr int useMaxSpeedLevel = 3;
 
-  // Miss mode: a wrong button costs no health and a countdown limits the level instead.
-  static inline bool IsMiss = false;
-  static inline GameType GameTypeCur = GameType::RedeRuri;
-  static inline std::optional<GameTypeData> GameTypeDataCur;
+  // The current choice: a part of the engine state (these values after a reset).
+  struct Selection {
+    // Miss mode: a wrong button costs no health and a countdown limits the level instead.
+    bool IsMiss = false;
+    GameType GameTypeCur = GameType::RedeRuri;
+    std::optional<GameTypeData> GameTypeDataCur;
+  };
+  static Selection& Current();
 
   // Selects the configured game type; its data follows for the two known types only.
   static void UpdateByGameCfg(const GameCfg& gameCfg);

@@ -57,5 +57,5 @@ class UserData {
 
   // A stored gold text as a whole number (surrounding blanks and a leading + or - allowed);
   // none when the text is not a 64-bit decimal integer.
-  static std::optional<std::int64_t> ParseGold(std::string_view text);
+  [[nodiscard]] static std::optional<std::int64_t> ParseGold(std::string_view text);
 };

@@ -3,6 +3,21 @@
 #include "engine/device/DesktopRuntime.h"
 #include "engine/device/JavaBridge.h"
 #include "game/DataMgr.h"
+#include "game/Outlets.h"
+
+namespace {
+
+class VibrationOutlet final : public outlets::Vibration {
+ public:
+  void vibrate() override { VibMgr::vibrate(); }
+};
+
+}  // namespace
+
+void RegisterHaptics() {
+  static VibrationOutlet outlet;
+  outlets::vibration = &outlet;
+}
 
 void VibMgr::vibrate() { vib(20); }
 void VibMgr::vibrateLong() { vib(100); }

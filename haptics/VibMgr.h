@@ -11,3 +11,6 @@ class VibMgr {
   static void vibrateLong();          // 100 ms
   static void vib(std::int64_t time); // `time` ms
 };
+
+// Wires VibMgr as the game's vibration outlet (game/Outlets.h). Idempotent.
+void RegisterHaptics();

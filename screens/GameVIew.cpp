@@ -16,7 +16,7 @@
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
 #include "haptics/VibMgr.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "screens/Prop_View.h"
 #include "screens/ScreenUtil.h"
 #include "screens/Settings_View.h"
@@ -87,7 +87,7 @@ void GameVIew::OnOpen() {
   SetActive(infGo, false);
   SetActive(btnStart, false);
 
-  if (const auto& type = MapConfig::GameTypeDataCur) {
+  if (const auto& type = MapConfig::Current().GameTypeDataCur) {
     if (btn_fight) SetImageSprite(btn_fight->GetComponent<engine::ui::Image>(), "Art/" + type->RightIconSrc);
     if (btn_jump) SetImageSprite(btn_jump->GetComponent<engine::ui::Image>(), "Art/" + type->LeftIconSrc);
   }
@@ -148,7 +148,7 @@ void GameVIew::OnOpen() {
 
   ReadProcessLayout();
   // The countdown means something only where it counts: in miss mode.
-  if (engine::Node* countdown = ParentOf(tx_time)) countdown->SetActive(MapConfig::IsMiss);
+  if (engine::Node* countdown = ParentOf(tx_time)) countdown->SetActive(MapConfig::Current().IsMiss);
 
   if (SoundMgr* sound = SoundMgr::Instance()) sound->PlayBg();
 
@@ -159,7 +159,7 @@ void GameVIew::OnOpen() {
 
   if (btn_newUser_jump) btn_newUser_jump->onClick.AddListener([this] { OnNewUserJump(); });
   if (btn_newUser_fight) btn_newUser_fight->onClick.AddListener([this] { OnNewUserFight(); });
-  if (const auto& type = MapConfig::GameTypeDataCur) {
+  if (const auto& type = MapConfig::Current().GameTypeDataCur) {
     if (btn_newUser_jump) {
       if (auto* caption = btn_newUser_jump->GetNode().GetComponentInChildren<engine::ui::Label>(true))
         caption->SetText(type->NewPlayerLeftBtnText);
@@ -528,6 +528,7 @@ engine::Routine GameVIew::DelayHideNewUser() {
 }
 
 void GameVIew::ShowWin() {
+  settlementSave.emplace();
   DataMgr& data = DataMgr::Instance();
   if (PlayerCtrl* p = Player()) p->OnWin();
   data.gameResult = GameResult::Win;
@@ -541,6 +542,7 @@ void GameVIew::ShowWin() {
 }
 
 void GameVIew::ShowFail() {
+  settlementSave.emplace();
   DataMgr& data = DataMgr::Instance();
   data.gameResult = GameResult::Fail;
   StartRoutine(DelayShowResult(), "DelayShowResult");
@@ -555,5 +557,6 @@ engine::Routine GameVIew::DelayShowResult() {
   if (UIMgr* ui = UIMgr::Instance()) {
     if (Settlement_View* settlement = ui->Open<Settlement_View>()) settlement->InitMaxScore(maxScore);
   }
+  settlementSave.reset();
   DataMgr::Instance().ResetMat();
 }

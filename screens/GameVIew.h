@@ -7,55 +7,58 @@
 // goes with the scene. Absent optional widgets are skipped.
 #include <any>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/store/Prefs.h"
 #include "engine/tween/Ease.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Tweener.h"
+#include "game/play/IGameView.h"
 #include "screens/VIewBase.h"
 
 class PlayerCtrl;
 
-class GameVIew : public VIewBase {
+class GameVIew : public VIewBase, public IGameView {
  public:
   static constexpr const char* ClassName() { return "GameVIew"; }
   const char* TypeName() const override { return ClassName(); }
 
   // ---- Calls from the player controller.
   // Countdown: whole seconds left (rounded up, 0 at or below 0) with "s", red from 10 down.
-  void CheckTime(float seconds);
+  void CheckTime(float seconds) override;
   // Progress after a move (ignored in infinite mode): bar and percentage label.
-  void SetProcess(int cur, int total);
-  void ShowInfScore(int score);
+  void SetProcess(int cur, int total) override;
+  void ShowInfScore(int score) override;
   // Multiplier badge "x" + rp, shown when rp > 1.
-  void ShowInfReward(int rp);
+  void ShowInfReward(int rp) override;
   // One successful move: combo + 1, decoration replayed, theme and tool charges advanced.
-  void AddScore();
-  void ShowWin();
-  void ShowFail();
+  void AddScore() override;
+  void ShowWin() override;
+  void ShowFail() override;
   // A hit that did damage / a wrong input: combo back to 0 and a 100 ms vibration.
-  void ByHurt();
-  void InputMiss();
-  void ShowByHurt();
+  void ByHurt() override;
+  void InputMiss() override;
+  void ShowByHurt() override;
   // A tool fired: 1 shield, 2 flash-run (hides the play buttons).
-  void MissTool(int toolId);
-  void RefreshTools();
-  void WaitContinue(std::function<void()> callback);
-  void ReviveGame(std::function<void()> callback);
+  void MissTool(int toolId) override;
+  void RefreshTools() override;
+  void WaitContinue(std::function<void()> callback) override;
+  void ReviveGame(std::function<void()> callback) override;
   // The next expected input: 1 fight, 2 jump (drives the guide).
-  void ShowNewUserStep(int step);
+  void ShowNewUserStep(int step) override;
   // Health fraction 0..1 as up to three pips.
-  void SetBloodProcess(float fraction);
-  void LeftBtnClick() { Jump(); }
-  void RightBtnClick() { Attack(); }
+  void SetBloodProcess(float fraction) override;
+  void LeftBtnClick() override { Jump(); }
+  void RightBtnClick() override { Attack(); }
   // An arrow key while the run takes no presses: it presses what a click would, when a press
   // waits for one — the shown guide button of that side, else the play button that makes the
   // level's first press. Nothing otherwise.
-  void KeyPressWaiting(bool jump);
+  void KeyPressWaiting(bool jump) override;
 
   // ---- The screen's own steps.
   void OnOpen() override;
@@ -138,4 +141,7 @@ class GameVIew : public VIewBase {
   void HideCombo();
   PlayerCtrl* Player() const;
   bool PlayerIsInf() const;
+  // From the result until the settlement has paid: the run's level, gold and flags are saved
+  // in one transaction (ends early if the screen goes first).
+  std::optional<engine::Prefs::Group> settlementSave;
 };

@@ -10,7 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/store/Prefs.h"
 #include "game/DataMgr.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "game/MapConfig.h"
 #include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
@@ -125,7 +125,7 @@ void MainView::OnEnterGame(bool start) {
   if (!p->gameView) {
     if (UIMgr* ui = UIMgr::Instance()) p->gameView = ui->Open<GameVIew>();
   }
-  if (GameVIew* view = p->gameView.Get()) view->GetNode().SetActive(start);
+  if (auto* view = dynamic_cast<GameVIew*>(p->gameView.Get())) view->GetNode().SetActive(start);
   p->GetNode().SetActive(true);
   p->Init(!start);
   Orvex::Manager::DoPointManager::Ince().DoLevelStart(data.userData.maxLevel);

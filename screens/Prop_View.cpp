@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/DataMgr.h"
 #include "game/UserData.h"
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "screens/ScreenUtil.h"
 
 using namespace screens;
@@ -180,6 +180,7 @@ void Prop_View::OnStart() {
   if (IsClosing() || IsShown(newUser)) return;
   BeginClose();  // from here on the shop takes no input: the start commits once
   DataMgr& data = DataMgr::Instance();
+  engine::Prefs::Group purchase;  // the gold paid and the tool stocks are saved together
   const int level = data.userData.maxLevel;
   if (curGold != data.userData.gold) data.ChangeGold(curGold - data.userData.gold);
   if (tool_run && tool_run->IsUse) {

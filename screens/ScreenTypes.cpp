@@ -9,7 +9,9 @@
 #include "framework/UI/UITypes.h"
 #include "framework/UI/UINodeRoot.h"
 #include "game/Game.h"
+#include "game/Outlets.h"
 #include "game/play/PlayerCtrl.h"
+#include "haptics/VibMgr.h"
 #include "screens/GameVIew.h"
 #include "screens/HudView.h"
 #include "screens/MainView.h"
@@ -35,16 +37,29 @@ void RegisterToolItemFields(engine::ComponentTypeBuilder<T> b) {
       .Field("InfoRoot", &ToolItem::InfoRoot);
 }
 
+// The game's screen outlet: the scene's screen manager, while there is one.
+class ScreenOutlet final : public outlets::Screens {
+ public:
+  void OpenRevive_View() override {
+    if (UIMgr* screens = UIMgr::Instance()) screens->Open<Revive_View>();
+  }
+};
+
 }  // namespace
 
 void RegisterScreenTypes() {
-  static bool done = false;
+  // The creation hook is engine state (a reset drops it): installed on every call.
+  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
+  static bool done = false;  // the types are registered once per process
   if (done) return;
   done = true;
+  static ScreenOutlet outlet;
+  outlets::screens = &outlet;
   Orvex::Manager::UI::RegisterFrameworkUITypes();
   engine::render::RegisterRenderTypes();
   RegisterGameAudioTypes();
   RegisterAdTypes();
+  RegisterHaptics();
 
   auto& registry = engine::ComponentRegistry::Instance();
   registry.Register<UIMgr>("UIMgr")
@@ -60,7 +75,6 @@ void RegisterScreenTypes() {
   registry.Register<ParticleRootScale>("ParticleRootScale");
   registry.Register<Demo_control>("Demo_control").Field("anim", &Demo_control::anim);
   engine::StateBehaviourRegistry::Instance().Register<GameSucessAni>("GameSucessAni");
-  engine::ui::Tweener::SetCreationHook(&AttachTweenHelpers);
 
   // Screens.
   RegisterToolItemFields(registry.Register<ToolItem>("ToolItem"));

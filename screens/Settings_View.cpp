@@ -45,6 +45,10 @@ void Settings_View::OnOpen() {
 void Settings_View::ShowPause(bool pauseview, bool pauseGameNow) {
   if (!pauseview) return;
   pauseGame = pauseGameNow;
+  // The run holds while the page shows (no enemy strikes, no countdown, no presses under it).
+  if (pauseGame) {
+    if (PlayerCtrl* player = DataMgr::Instance().player.Get()) player->PauseGame();
+  }
   SetActive(pause, true);
   SetActive(setting, false);
   // On the pause page the confirm key resumes.
@@ -100,7 +104,8 @@ void Settings_View::Close() {
 engine::Routine Settings_View::DelayClose() {
   co_await engine::WaitForSeconds{kPopTime};
   const bool home = isGoHome;
-  const bool resume = isContinue && pauseGame;
+  // Resume or close: back to the held run (home leaves it).
+  const bool resume = pauseGame && !home;
   VIewBase::Close();
   if (home) {
     DataMgr::Instance().GoHome();

@@ -16,11 +16,12 @@ class Settings_View : public VIewBase {
 
   // The privacy-policy address opened by OnBtnPrivacy; a setting (path "/privacy.html" on the
   // publisher's web host), replaceable by the program's configuration.
-  static inline std::string PrivacyUrl = "https://www.stepfight.games/privacy.html";
+  static inline const std::string PrivacyUrl = "https://www.stepfight.games/privacy.html";
 
   // Builds the settings page and plays the opening animation.
   void OnOpen() override;
-  // With pauseview, switches to the pause page and remembers whether the run was playable.
+  // With pauseview, switches to the pause page and remembers whether the run was playable;
+  // a playable run holds until the page closes (resume or close go back to it, home leaves).
   void ShowPause(bool pauseview, bool pauseGame);
   // The animated close: input refused at once, 0.2 s of scale and fade, then the base close
   // and the chosen action.

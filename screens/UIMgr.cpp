@@ -26,7 +26,7 @@ UIMgr::UIMgr() {
 }
 
 void UIMgr::Awake() {
-  _instance = this;
+  InstanceSlot() = this;
   engine::Time::SetTargetFrameRate(kTargetFrameRate);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Graphic.h"
@@ -26,7 +27,7 @@ class UIMgr : public engine::Component {
   const char* TypeName() const override { return "UIMgr"; }
 
   // The most recently created manager; nullptr once it is gone.
-  static UIMgr* Instance() { return _instance.Get(); }
+  static UIMgr* Instance() { return InstanceSlot().Get(); }
 
   // Fills preDic with the five screens of the game.
   UIMgr();
@@ -75,7 +76,8 @@ class UIMgr : public engine::Component {
   void DiscardScreen(engine::Node& node, const std::string& name);
   void CloseByName(const std::string& name);
 
-  static inline engine::Ref<UIMgr> _instance;
+  // The instance served (a part of the engine state).
+  static engine::Ref<UIMgr>& InstanceSlot() { return engine::EngineState::Value<UIMgr, engine::Ref<UIMgr>>(); }
   // The frame time the fps text was last made for, and that text (frames of one length
   // show the same text: it is made once).
   float _fpsFrameSeconds = 0.f;

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "engine/core/EngineState.h"
+
 namespace LocalModels {
 namespace {
-GameTypeProvider& Provider() {
-  static GameTypeProvider provider;
-  return provider;
-}
+struct ProviderPart {
+  GameTypeProvider provider;
+};
+GameTypeProvider& Provider() { return engine::EngineState::Part<ProviderPart>().provider; }
 }  // namespace
 
 void SetGameTypeProvider(GameTypeProvider provider) { Provider() = std::move(provider); }

@@ -9,6 +9,6 @@ namespace LocalModels {
 std::vector<std::string_view> SplitList(std::string_view text);
 
 // A piece as a decimal id, surrounding blanks allowed; false (and nothing read) otherwise.
-bool ParseListId(std::string_view piece, int& out);
+[[nodiscard]] bool ParseListId(std::string_view piece, int& out);
 
 }  // namespace LocalModels

@@ -72,7 +72,7 @@ class LocalBean : public BeanBuilder {
 
  protected:
   // Decodes the row's columns in file order; false reports a bad row.
-  virtual bool readImpl() = 0;
+  [[nodiscard]] virtual bool readImpl() = 0;
 
   std::int16_t messageLength = 0;
   std::int32_t position = 0;

@@ -44,9 +44,9 @@ class LocalModel {
   // Qualified class name used in the missing-key warning.
   virtual std::string ClassName() const = 0;
 
+  // A table that cannot be read stays empty (logged, kept as Problem()).
   void initialise() {
-    ReadFromFile();
-    ArrangeElements();
+    if (ReadFromFile()) ArrangeElements();
   }
 
   static std::string GetDbFileName(const std::string& filename) { return "Pack/ExcelData/" + filename; }
@@ -54,7 +54,7 @@ class LocalModel {
 
   // Loads the file; a missing, empty, short or corrupt one leaves the table empty (no partial
   // table is kept), logs why and keeps it as Problem().
-  bool ReadFromFile() {
+  [[nodiscard]] bool ReadFromFile() {
     std::unique_ptr<T> builder = GetBuilder();
     const std::string path = GetDbFileName(builder->GetFilename());
     raws_ = LoadTableBytes(path);

@@ -183,6 +183,8 @@ void RunLine(std::ostream& out, int run, const RunSummary& summary) {
   j["goldAfter"] = summary.goldAfter;
   j["bestCombo"] = summary.bestCombo;
   j["time"] = summary.seconds;
+  // The run's progress is on disk (false when a write failed: the game goes on from memory).
+  j["saved"] = engine::Prefs::Flush();
   Line(out, j);
 }
 

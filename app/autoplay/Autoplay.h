@@ -6,7 +6,9 @@
 // per finished run:
 //   {"event":"screen","from":"MainView","to":"GameVIew","time":1.27,"level":1,"gold":0}
 //   {"event":"run","run":1,"result":"win","levelBefore":1,"levelAfter":2,"goldBefore":0,
-//    "goldAfter":37,"bestCombo":37,"time":41.5}
+//    "goldAfter":37,"bestCombo":37,"time":41.5,"saved":true}
+// ("saved" is false when the store could not write the run's progress; the program then ends
+// with status 3.)
 #include <cstdint>
 #include <iosfwd>
 #include <optional>

@@ -50,6 +50,6 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<st
 void AttachWindow(engine::App& app, DesktopWindow& window);
 
 // "540x960" → (540, 960); none for anything else (sizes 1 to 16384).
-std::optional<glm::ivec2> ParseSize(const std::string& text);
+[[nodiscard]] std::optional<glm::ivec2> ParseSize(const std::string& text);
 
 }  // namespace stepfight::desktop

@@ -22,7 +22,7 @@ constexpr std::array<std::pair<Action, std::string_view>, 7> kNames{{{Action::Ju
 
 // Replaces the inputs of every action named in `section` by the inputs listed there.
 template <class Input>
-bool ReadSection(const nlohmann::json& section, const char* what, std::map<Input, Action>& table,
+[[nodiscard]] bool ReadSection(const nlohmann::json& section, const char* what, std::map<Input, Action>& table,
                  Input (*fromName)(const char*), Input none, const std::string& source, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = source + ": \"" + what + "\": " + why;

@@ -25,7 +25,7 @@ enum class Action { Jump, Fight, Confirm, Back, Pause, Fullscreen, Screenshot };
 
 // "jump", "fight", "confirm", "back", "pause", "fullscreen", "screenshot".
 std::string_view ActionName(Action action);
-std::optional<Action> ActionFromName(std::string_view name);
+[[nodiscard]] std::optional<Action> ActionFromName(std::string_view name);
 
 struct Bindings {
   std::map<SDL_Keycode, Action> keys;
@@ -49,9 +49,9 @@ struct DesktopSettings {
   static std::filesystem::path FileBeside(const std::filesystem::path& prefsFile);
   // The settings in `file`; the defaults when it does not exist. None, with `error` set to one
   // line naming the file and the entry, when it cannot be read or holds something unknown.
-  static std::optional<DesktopSettings> Load(const std::filesystem::path& file, std::string* error);
+  [[nodiscard]] static std::optional<DesktopSettings> Load(const std::filesystem::path& file, std::string* error);
   // The same from the text of such a file (`source` names it in errors).
-  static std::optional<DesktopSettings> Parse(std::string_view text, const std::string& source, std::string* error);
+  [[nodiscard]] static std::optional<DesktopSettings> Parse(std::string_view text, const std::string& source, std::string* error);
 };
 
 // Puts the theme set `name` in front of the asset roots: "Themes/<name>/" of each root that has

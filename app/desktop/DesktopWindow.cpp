@@ -235,6 +235,7 @@ void DesktopWindow::Render() {
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
   uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  if (focusLost_) uiCalls_ += ui_->DrawVeil(area_.size.x, area_.size.y, area_.origin, "PAUSED");
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
@@ -337,13 +338,13 @@ std::int64_t ButtonSource(SDL_JoystickID pad, int button) {
 }
 }  // namespace
 
-void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app) {
+void DesktopWindow::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   if (key.repeat) return;
   if (const std::optional<Action> action = bindings_.ForKey(key.keysym.sym))
-    DoAction(*action, down, static_cast<std::int64_t>(key.keysym.sym), app);
+    DoAction(*action, down, static_cast<std::int64_t>(key.keysym.sym));
 }
 
-void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engine::App* app) {
+void DesktopWindow::DoAction(Action action, bool down, std::int64_t source) {
   using engine::Key;
   Key k;
   switch (action) {
@@ -352,7 +353,8 @@ void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engi
     case Action::Confirm: k = Key::Enter; break;
     case Action::Back: k = Key::Escape; break;
     case Action::Pause:
-      if (down) SetPaused(focusLost_, !pausedByPlayer_, app);
+      // The game's own pause: its pause page opens, or resumes when it is up (Shortcut::Pause).
+      if (down && !focusLost_ && !engine::ui::EventSystem::Focused()) ApplyShortcut(Shortcut::Pause);
       return;
     case Action::Fullscreen:
       if (down) SetFullscreen(!Fullscreen());
@@ -370,8 +372,7 @@ void DesktopWindow::DoAction(Action action, bool down, std::int64_t source, engi
   }
   std::set<std::int64_t>& by = held_[static_cast<int>(k)];
   if (down) {
-    // A game the player paused takes no presses (they would all land at once on resuming).
-    if (pausedByPlayer_ || !by.insert(source).second || by.size() > 1) return;
+    if (!by.insert(source).second || by.size() > 1) return;
     engine::Input::FeedKeyDown(k);
   } else if (by.erase(source) && by.empty()) {
     engine::Input::FeedKeyUp(k);
@@ -386,13 +387,11 @@ void DesktopWindow::ReleaseSources(std::int64_t from, std::int64_t to) {
   }
 }
 
-void DesktopWindow::SetPaused(bool focusLost, bool byPlayer, engine::App* app) {
-  const bool before = Paused();
-  focusLost_ = focusLost;
-  pausedByPlayer_ = byPlayer;
-  if (Paused() == before) return;
-  if (Paused()) ReleaseSources(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-  if (app) app->Pause(Paused());
+void DesktopWindow::SetFocusLost(bool lost, engine::App* app) {
+  if (focusLost_ == lost) return;
+  focusLost_ = lost;
+  if (lost) ReleaseSources(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+  if (app) app->Pause(lost);
 }
 
 bool DesktopWindow::PumpEvents(engine::App* app) {
@@ -405,8 +404,8 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: ResizeTargets(); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true, pausedByPlayer_, app); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(false, pausedByPlayer_, app); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: SetFocusLost(true, app); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocusLost(false, app); break;
           case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
           default: break;
         }
@@ -444,9 +443,9 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
       case SDL_TEXTINPUT: engine::ui::EventSystem::FeedText(e.text.text); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) engine::ui::EventSystem::FeedBackspace();
-        HandleKey(e.key, true, app);
+        HandleKey(e.key, true);
         break;
-      case SDL_KEYUP: HandleKey(e.key, false, app); break;
+      case SDL_KEYUP: HandleKey(e.key, false); break;
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
           const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
@@ -473,10 +472,10 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
           const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
           // The screen's default button and its way back, as Enter and Esc choose them.
           if (*action == Action::Confirm || *action == Action::Back) {
-            if (down && !pausedByPlayer_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
+            if (down && !focusLost_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
             break;
           }
-          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button), app);
+          DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button));
         }
         break;
       default: break;

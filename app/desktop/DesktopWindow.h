@@ -52,9 +52,10 @@ class DesktopWindow {
 
   // Takes the queued SDL events: pointer input goes to the engine, keys and game controller
   // buttons do their bound action (jump and fight as the arrow keys; confirm and back as Enter
-  // and Esc, a controller's through ApplyShortcut; pause, fullscreen, screenshot), window
-  // events resize, and focus loss or the pause action pause and resume `app`. Controllers are
-  // taken as they are plugged in. Returns false once the window was asked to close.
+  // and Esc, a controller's through ApplyShortcut; pause presses the game's pause or resume
+  // button, Shortcut::Pause; fullscreen, screenshot), window events resize, and focus loss
+  // pauses `app` until the focus is back. Controllers are taken as they are plugged in.
+  // Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
   // Draws the scene and the UI; the frame stays readable until the next Render.
   void Render();
@@ -82,8 +83,8 @@ class DesktopWindow {
   void SetWindowSize(int width, int height);
   bool Fullscreen() const;
   void SetFullscreen(bool on);
-  // Focus lost (and not yet regained) or the pause action: the game is paused.
-  bool Paused() const { return focusLost_ || pausedByPlayer_; }
+  // Focus lost and not yet regained: the application is paused, and the frame says so.
+  bool Paused() const { return focusLost_; }
   // What keys and controller buttons do (the defaults until set; see DesktopSettings).
   void SetBindings(Bindings bindings) { bindings_ = std::move(bindings); }
   // On: vibration pulses no longer shake the camera.
@@ -110,11 +111,11 @@ class DesktopWindow {
  private:
   DesktopWindow() = default;
   void ResizeTargets();
-  void HandleKey(const SDL_KeyboardEvent& key, bool down, engine::App* app);
+  void HandleKey(const SDL_KeyboardEvent& key, bool down);
   // An input bound to `action` went down or up; `source` tells the inputs apart, so that a key
   // stays held while another input for it is held.
-  void DoAction(Action action, bool down, std::int64_t source, engine::App* app);
-  void SetPaused(bool focusLost, bool byPlayer, engine::App* app);
+  void DoAction(Action action, bool down, std::int64_t source);
+  void SetFocusLost(bool lost, engine::App* app);
   void ReleaseSources(std::int64_t from, std::int64_t to);
 
   SDL_Window* window_ = nullptr;
@@ -128,7 +129,7 @@ class DesktopWindow {
   glm::ivec2 targetSize_{0};
   GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
-  bool focusLost_ = false, pausedByPlayer_ = false;
+  bool focusLost_ = false;
   Bindings bindings_ = Bindings::Defaults();
   bool reducedMotion_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 
 namespace stepfight::desktop {
@@ -86,6 +87,20 @@ glm::mat4 PosedMatrix(const engine::Node& part, const engine::Node& figure, cons
            glm::translate(glm::mat4(1.f), -top);
   }
   return figureWorld * lean * limb * relative;
+}
+
+const engine::Animator* PosingAnimator(const engine::Node& part) {
+  const engine::Animator* animator = part.GetComponentInParent<engine::Animator>();
+  return animator && animator->Controller() && animator->IsActiveAndEnabled() ? animator : nullptr;
+}
+
+PoseAngles CurrentPose(const engine::Animator& animator) {
+  return PoseFor(animator.CurrentStateName(), animator.StateTime(), animator.CurrentStateInfo().length);
+}
+
+glm::mat4 DrawnMatrix(const engine::Node& part) {
+  const engine::Animator* animator = PosingAnimator(part);
+  return animator ? PosedMatrix(part, animator->GetNode(), CurrentPose(*animator)) : part.WorldMatrix();
 }
 
 }  // namespace stepfight::desktop

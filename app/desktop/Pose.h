@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 namespace engine {
+class Animator;
 class Node;
 }
 
@@ -29,5 +30,13 @@ PoseAngles PoseFor(std::string_view state, float time, float length);
 
 // World matrix of `part`, a renderer's node below `figure` (the animator's node), posed.
 glm::mat4 PosedMatrix(const engine::Node& part, const engine::Node& figure, const PoseAngles& pose);
+
+// The animator that poses `part` (the nearest above it, running a controller); none for a part
+// drawn as it stands.
+const engine::Animator* PosingAnimator(const engine::Node& part);
+// The pose `animator` shows now.
+PoseAngles CurrentPose(const engine::Animator& animator);
+// World matrix of `part` as the renderer draws it: posed below a posing animator.
+glm::mat4 DrawnMatrix(const engine::Node& part);
 
 }  // namespace stepfight::desktop

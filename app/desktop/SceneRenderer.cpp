@@ -136,13 +136,9 @@ int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset, glm:
     const auto k = static_cast<std::size_t>(r->mesh);
     if (k >= kKinds) continue;
     Instance in{r->GetNode().WorldMatrix(), r->DrawColor()};
-    const engine::Animator* animator = r->GetNode().GetComponentInParent<engine::Animator>();
-    if (animator && animator->Controller() && animator->IsActiveAndEnabled()) {
+    if (const engine::Animator* animator = PosingAnimator(r->GetNode())) {
       auto it = poses.find(animator);
-      if (it == poses.end()) {
-        it = poses.emplace(animator, PoseFor(animator->CurrentStateName(), animator->StateTime(),
-                                             animator->CurrentStateInfo().length)).first;
-      }
+      if (it == poses.end()) it = poses.emplace(animator, CurrentPose(*animator)).first;
       in.model = PosedMatrix(r->GetNode(), animator->GetNode(), it->second);
     }
     (in.color.a < 0.999f ? clear_ : opaque_)[k].push_back(in);
@@ -172,12 +168,12 @@ int SceneRenderer::Draw(int width, int height, const glm::vec3& viewOffset, glm:
   const glm::vec3 lightColor = light ? glm::vec3(light->color) * light->intensity : glm::vec3(0.f);
   glUniform3fv(uLightDir_, 1, &dir.x);
   glUniform3fv(uLightColor_, 1, &lightColor.x);
-  const auto& rs = engine::render::RenderSettings::ambientLight;
+  const auto& rs = engine::render::RenderSettings::Current().ambientLight;
   glUniform3f(uAmbient_, rs.r, rs.g, rs.b);
-  glUniform1i(uFog_, engine::render::RenderSettings::fog ? 1 : 0);
-  const auto& fc = engine::render::RenderSettings::fogColor;
+  glUniform1i(uFog_, engine::render::RenderSettings::Current().fog ? 1 : 0);
+  const auto& fc = engine::render::RenderSettings::Current().fogColor;
   glUniform3f(uFogColor_, fc.r, fc.g, fc.b);
-  glUniform2f(uFogRange_, engine::render::RenderSettings::fogStart, engine::render::RenderSettings::fogEnd);
+  glUniform2f(uFogRange_, engine::render::RenderSettings::Current().fogStart, engine::render::RenderSettings::Current().fogEnd);
 
   int calls = 0;
   bool first = true;

@@ -67,7 +67,8 @@ std::unique_ptr<SdlAudio> SdlAudio::OpenInBackground(bool dummyOnly) {
   std::unique_ptr<SdlAudio> a(new SdlAudio());
   a->opener_ = std::thread([self = a.get(), dummyOnly] {
     [[maybe_unused]] DriverAllocations quiet;  // the sound libraries keep theirs, as the GL ones do
-    self->OpenDevice(dummyOnly);
+    // The outcome is kept in state_ (and logged), for WaitUntilOpen to report.
+    static_cast<void>(self->OpenDevice(dummyOnly));
   });
   return a;
 }

@@ -65,7 +65,7 @@ class SdlAudio : public engine::audio::AudioBackend {
   };
   static void Callback(void* self, Uint8* stream, int len);
   // Opens the device (falling back to the dummy driver) and starts it; false, logged, if none.
-  bool OpenDevice(bool dummyOnly);
+  [[nodiscard]] bool OpenDevice(bool dummyOnly);
   void Mix(float* out, int frames);
 
   enum class State { Opening, Open, Failed };

@@ -9,6 +9,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Node.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Raycaster.h"
@@ -49,6 +50,22 @@ engine::ui::Button* Named(const std::vector<engine::ui::Button*>& buttons, const
   return nullptr;
 }
 
+// A pause button the screen keeps hidden, where nothing is drawn over its place that takes
+// presses (no pop-up's ground, no other button).
+engine::ui::Button* HiddenPause() {
+  for (engine::ui::Canvas* c : engine::ui::Canvas::RootsInDrawOrder()) {
+    for (engine::ui::Button* b : c->GetNode().GetComponentsInChildren<engine::ui::Button>(true)) {
+      const engine::Node& n = b->GetNode();
+      if (n.ActiveSelf() || n.Parent() == nullptr || !n.Parent()->ActiveInHierarchy() || !b->interactable ||
+          !engine::ui::CanvasGroup::AllowsInteraction(n))
+        continue;
+      if (Lower(n.Name()).find("pause") == std::string::npos) continue;
+      if (engine::ui::Raycast(Centre(*b)) == nullptr) return b;
+    }
+  }
+  return nullptr;
+}
+
 void Press(engine::ui::Button& b) {
   const glm::vec2 p = Centre(b);
   b.OnPointerDown(p);
@@ -60,10 +77,14 @@ void Press(engine::ui::Button& b) {
 
 engine::ui::Button* ShortcutTarget(Shortcut which) {
   const std::vector<engine::ui::Button*> buttons = ReachableButtons();
-  if (buttons.empty()) return nullptr;
   if (which == Shortcut::Back) {
     return Named(buttons, std::array{"close", "back", "pause", "resume", "home", "skip"});
   }
+  if (which == Shortcut::Pause) {
+    if (engine::ui::Button* b = Named(buttons, std::array{"resume", "pause"})) return b;
+    return HiddenPause();
+  }
+  if (buttons.empty()) return nullptr;
   // The default the screen marked; the topmost when two screens each show theirs.
   auto marked = std::find_if(buttons.rbegin(), buttons.rend(), [](const engine::ui::Button* b) { return b->isDefault; });
   return marked == buttons.rend() ? nullptr : *marked;

@@ -4,7 +4,12 @@
 //                Resume, Home or Skip (in that order of preference);
 //   Space, Enter press the reachable button the screen marked as its default (Button::isDefault),
 //                never merely the one under the pointer; nothing when there is none (the game
-//                screen's two play buttons have their own keys).
+//                screen's two play buttons have their own keys);
+//   P (pause)    presses the screen's pause button, which opens the game's pause page, and on
+//                that page its Resume button; nothing on a screen with neither (a pause key
+//                that closed the shop or left the settlement would surprise more than help).
+//                A pause button the screen keeps hidden still counts where nothing else takes
+//                a press at its place: the key stands in for it.
 // "Reachable" means interactable and on top where it is drawn (the UI raycast at its centre
 // finds it), so buttons under a popup, or on a screen that is closing, do not count. A press
 // goes to the button as a click at its centre: pointer down, up and click, as the event system
@@ -17,7 +22,7 @@ class Button;
 
 namespace stepfight::desktop {
 
-enum class Shortcut { Back, Confirm };
+enum class Shortcut { Back, Confirm, Pause };
 
 // The button a shortcut presses now; nullptr when the screen has none.
 engine::ui::Button* ShortcutTarget(Shortcut which);

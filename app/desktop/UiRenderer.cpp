@@ -290,8 +290,7 @@ int UiRenderer::Flush() {
   return 1;
 }
 
-int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
-  ++frame_;
+void UiRenderer::Begin(int width, int height, glm::ivec2 origin) {
   glViewport(origin.x, origin.y, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -302,6 +301,24 @@ int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
   glBindVertexArray(vao_);
   vertices_.clear();
   batchTexture_ = 0;
+}
+
+int UiRenderer::DrawVeil(int width, int height, glm::ivec2 origin, std::string_view caption) {
+  Begin(width, height, origin);
+  const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+  AddQuad(white_, {0.f, 0.f}, size, glm::vec2(0.f), glm::vec2(1.f), {0.f, 0.f, 0.f, 0.6f}, glm::vec4(0, 0, 0, kNoCut), 0.f);
+  // The caption's size follows the area's width, as the portrait layout's titles do.
+  const int px = std::max(12, static_cast<int>(std::lround(size.x * 0.11f)));
+  for (const GlyphQuad& q : atlas_->Layout(caption, "", px, {0.f, 0.f}, size, 4))
+    AddQuad(0, q.min, q.max, q.uvMin, q.uvMax, glm::vec4(1.f), glm::vec4(0, 0, 0, kNoCut), 1.f);
+  const int calls = Flush();
+  glBindVertexArray(0);
+  return calls;
+}
+
+int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
+  ++frame_;
+  Begin(width, height, origin);
   int calls = 0;
   for (const engine::ui::DrawItem& item : engine::ui::BuildDrawList()) {
     if (item.color.a <= 0.f) continue;

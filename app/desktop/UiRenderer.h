@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <glm/glm.hpp>
 #include "app/desktop/Gl.h"
@@ -35,6 +36,9 @@ class UiRenderer {
   // Draws into the bound framebuffer's area of `width`×`height` pixels at `origin`; returns the
   // draw calls made.
   int Draw(int width, int height, glm::ivec2 origin = glm::ivec2(0));
+  // A dim cover over the whole area with `caption` large in its middle (white on black at 60 %:
+  // at least 5.7:1 over any pixel), as the window shows while it is paused; the draw calls.
+  int DrawVeil(int width, int height, glm::ivec2 origin, std::string_view caption);
   TextAtlas& Text() { return *atlas_; }
 
   struct Vertex {
@@ -54,6 +58,8 @@ class UiRenderer {
                glm::vec2 localMax = glm::vec2(1.f));
   GLuint TextureFor(const engine::Sprite* sprite);
   int Flush();
+  // GL state for drawing into the area; vertices cleared.
+  void Begin(int width, int height, glm::ivec2 origin);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
   GLint uScreen_ = -1;

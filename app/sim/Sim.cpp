@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/App.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -14,13 +15,10 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/store/Prefs.h"
-#include "engine/tween/Tween.h"
 #include "game/DataMgr.h"
 #include "game/play/CameraCtrl.h"
 #include "game/play/PlayTypes.h"
-#include "game/play/PlayerAnimState.h"
 #include "game/play/PlayerCtrl.h"
 
 namespace stepfight::sim {
@@ -42,39 +40,21 @@ std::optional<Bot> ParseBot(const std::string& text) {
 
 void Prepare(bool verbose) {
   RegisterPlayTypes();
-  engine::Prefs::Open(":memory:");
   engine::log::SetConsoleEnabled(verbose);
 }
 
 namespace {
 
-// Engine state a run leaves behind that the next must not see.
-void ResetEngine() {
-  engine::Tweens::KillAll();
-  engine::Time::Reset();
-  engine::Input::Reset();
-  engine::render::RenderSettings::Reset();
-  PlayerAnimState::OnAnimEnter = nullptr;
-  PlayerAnimState::OnAnimExit = nullptr;
-}
-
-void SelectType(GameType type) {
-  static std::optional<GameCfg> cfg;
-  if (!cfg) {
-    auto loaded = GameCfg::Load();
-    cfg = loaded ? *loaded : GameCfg{};
-  }
-  GameCfg chosen = *cfg;
+// A run starts from the process state's start values (nothing of the previous run is seen),
+// on a store in memory, with `type` chosen and its tables loaded.
+void StartFresh(GameType type) {
+  engine::EngineState::Reset();
+  engine::Prefs::Open(":memory:");
+  auto loaded = GameCfg::Load();
+  GameCfg chosen = loaded ? *loaded : GameCfg{};
   chosen.gameType = type;
   MapConfig::UpdateByGameCfg(chosen);
-  MapConfig::IsMiss = false;
-  // The tables follow the type; reload them when it changed.
-  static std::optional<GameType> loadedType;
-  DataMgr& data = DataMgr::Instance();
-  if (loadedType != type) {
-    data.Init();
-    loadedType = type;
-  }
+  DataMgr::Instance();  // the tables follow the type
 }
 
 }  // namespace
@@ -157,10 +137,9 @@ class RunSession::Player {
 };
 
 RunSession::RunSession(const Options& options, int run) : options_(options) {
-  ResetEngine();
+  StartFresh(options.type);
   const std::uint64_t seed = RunSeed(options.seed, run, options.level, static_cast<int>(options.type));
   engine::Random::Seed(seed);
-  SelectType(options.type);
   DataMgr& data = DataMgr::Instance();
   data.isInf = options.inf;
   data.userData.maxLevel = options.level;
@@ -252,7 +231,7 @@ std::string ToJsonLine(const RunResult& r) {
 namespace {
 // The level tables of `type` are there; otherwise says so in one line.
 bool HaveTables(GameType type) {
-  SelectType(type);
+  StartFresh(type);
   if (DataMgr::Instance().totalLevelCount > 0) return true;
   std::fprintf(stderr, "stepfight sim: no level tables for %s below the asset roots\n", TypeName(type));
   return false;

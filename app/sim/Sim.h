@@ -50,13 +50,14 @@ struct RunResult {
 };
 
 // "RedeRuri" / "ZuvoDoza"; none for any other text.
-std::optional<GameType> ParseType(const std::string& text);
+[[nodiscard]] std::optional<GameType> ParseType(const std::string& text);
 const char* TypeName(GameType type);
 // "perfect" / "human" / "demo"; none for any other text.
-std::optional<Bot> ParseBot(const std::string& text);
+[[nodiscard]] std::optional<Bot> ParseBot(const std::string& text);
 
-// Prepares the process for simulated runs: component types, an in-memory preference store,
-// quiet console logging. Call once before the first run.
+// Prepares the process for simulated runs: component types and quiet console logging. Call
+// once before the first run; each run then starts from one reset of the process state, on a
+// preference store in memory.
 void Prepare(bool verbose);
 
 // One run played frame by frame (PlayRun plays it through; the benchmark times its frames).

@@ -6,6 +6,10 @@
 //   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
 //   BM_LogEvent/recording   the tests' recording fakes, which copy every event
 //   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call)
+// BM_LogEvent/console: the same with the console log on, its standard error sent to a file
+// (1) or to a pipe read slowly (2, 1 MB/s), beside a plain write(2) of one log line to the same
+// target ("sync_line_ns": what each line cost when the game thread wrote it itself).
+// "dropped_lines" counts the lines the log's queue let go while the console lagged.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,11 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "bench/support/LoopbackServer.h"
 
 #include "analytics/QarnTraceHelper.h"
 #include "analytics/TraceManager.h"
 #include "engine/core/App.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/device/FakeDevice.h"
@@ -64,7 +72,57 @@ class CountingFacebook : public engine::DesktopFacebookClient {
   long long events = 0;
 };
 
+// Standard error sent to a file or to a slowly read pipe while the object lives.
+class ConsoleTarget {
+ public:
+  explicit ConsoleTarget(int kind) : kind_(kind) {
+    if (kind_ == 0) return;
+    engine::log::Flush();
+    saved_ = ::dup(2);
+    if (kind_ == 1) {
+      file_ = std::filesystem::temp_directory_path() / ("bench_trace_log_" + std::to_string(::getpid()) + ".txt");
+      target_ = ::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    } else {
+      int fds[2];
+      if (::pipe(fds) != 0) return;
+      target_ = fds[1];
+      reader_ = std::thread([this, in = fds[0]] {
+        char buf[1024];
+        // About 1 MB/s: a terminal or a log collector that cannot keep up.
+        for (ssize_t n; (n = ::read(in, buf, sizeof buf)) > 0;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(in);
+      });
+    }
+    ::dup2(target_, 2);
+  }
+  ~ConsoleTarget() {
+    if (kind_ == 0) return;
+    engine::log::Flush();
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    ::close(target_);
+    if (reader_.joinable()) reader_.join();
+    if (!file_.empty()) std::filesystem::remove(file_);
+  }
+  // A log line written by the caller itself, as the console did before it had a queue.
+  double SyncLineNs() const {
+    if (kind_ == 0) return 0;
+    const std::string line = "[info] QarnSDK.LogEvent:Level_start\n";
+    constexpr int kLines = 2000;
+    const auto start = Clock::now();
+    for (int i = 0; i < kLines; ++i) benchmark::DoNotOptimize(::write(2, line.data(), line.size()));
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kLines;
+  }
+
+ private:
+  int kind_;
+  int saved_ = -1, target_ = -1;
+  std::filesystem::path file_;
+  std::thread reader_;
+};
+
 void BM_LogEvent(benchmark::State& state) {
+  engine::EngineState::Reset();  // no SDK state of an earlier run
   engine::log::SetConsoleEnabled(false);
   const auto prefsFile = std::filesystem::temp_directory_path() / ("bench_trace_" + std::to_string(::getpid()) + ".db");
   engine::Prefs::Open(prefsFile);
@@ -88,7 +146,6 @@ void BM_LogEvent(benchmark::State& state) {
   sfbench::LoopbackServer server(
       [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
 
-  QarnSDK::ResetForTests();
   auto app = std::make_unique<engine::App>();
   auto config = std::make_shared<QarnConfig>();
   config->TracerReportUrl = server.Base() + "/api/client_log";
@@ -116,6 +173,12 @@ void BM_LogEvent(benchmark::State& state) {
 
   double logNs = 0, pushNs = 0;
   long long logCalls = 0;
+  const int console = static_cast<int>(state.range(1));
+  if (console != 0) state.SetLabel(console == 1 ? "console log to a file" : "console log to a slow pipe");
+  std::optional<ConsoleTarget> target;
+  target.emplace(console);
+  engine::log::SetConsoleEnabled(console != 0);
+  const std::size_t droppedBefore = engine::log::Dropped();
   for (auto _ : state) {
     state.PauseTiming();
     drain();
@@ -128,6 +191,13 @@ void BM_LogEvent(benchmark::State& state) {
     logCalls += kBatch;
   }
   drain();
+  if (console != 0) {
+    state.counters["dropped_lines"] = static_cast<double>(engine::log::Dropped() - droppedBefore);
+    engine::log::Flush();
+    state.counters["sync_line_ns"] = target->SyncLineNs();
+  }
+  engine::log::SetConsoleEnabled(false);
+  target.reset();
 
   // Baseline: the same record pushed onto a vector, as a bare queue would keep it.
   const auto record = MakeTraceParams({{"level", 1}});
@@ -148,11 +218,18 @@ void BM_LogEvent(benchmark::State& state) {
   state.counters["partner_events"] = static_cast<double>(partnerEvents) / static_cast<double>(logCalls);
 
   app.reset();
-  QarnSDK::ResetForTests();
+  engine::EngineState::Reset();
   engine::Prefs::Close();
   std::filesystem::remove(prefsFile);
 }
-BENCHMARK(BM_LogEvent)->ArgName("recording")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogEvent)
+    ->ArgNames({"recording", "console"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

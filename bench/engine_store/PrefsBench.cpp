@@ -1,15 +1,17 @@
-// Preference-store sets per second. A set is committed before it returns (a killed process
-// loses nothing) but the disk is synced only at flush, pause and quit. The baselines are timed in
-// the same loop as the sets, interleaved one for one, so that both see the same disk and load:
-// a 64-byte write in place and an append, each with and without fdatasync. "x_inplace" and
-// "x_append" are a set's time over the plain writes, "x_inplace_sync" and "x_append_sync" over
-// the synced ones (below 1: a set costs less than one durable write). "x_map_lookup" is a read's
-// time over a hash-map lookup.
+// Preference-store sets on the game thread. A set changes memory and hands the change to the
+// store's writer thread, which commits and syncs it within the group-commit window; Flush waits
+// for that. The baselines are timed in the same loop as the sets, interleaved one for one, so
+// that both see the same disk and load: a 64-byte write in place and an append, each with and
+// without fdatasync. "x_inplace" and "x_append" are a set's time over the plain writes,
+// "x_inplace_sync" and "x_append_sync" over the synced ones (for BM_PrefsFlush: a durable set
+// over a pwrite + fdatasync of a record). BM_PrefsSetVsMapWrite puts a set beside a write to an
+// in-memory map ("x_map_write"); "x_map_lookup" is a read's time over a hash-map lookup.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
@@ -132,6 +134,34 @@ void BM_PrefsSetManyKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsSetManyKeys)->UseRealTime();
 
+// Sets of a few keys, as the game makes them, in batches beside the same writes to a plain
+// in-memory map (a key made from the caller's text, then the map's write).
+void BM_PrefsSetVsMapWrite(benchmark::State& state) {
+  engine::log::SetConsoleEnabled(false);
+  engine::PrefStore store(BenchDir() / "vsmap.db");
+  std::map<std::string, int> map;
+  const std::string_view keys[] = {"Gold", "MaxLevel", "Tool_run", "Tool_shield",
+                                   "result_reward_p", "PassSpeed_12", "Level3_maxcomob", "inf_maxScore"};
+  constexpr int kBatch = 1000;
+  double setSeconds = 0, mapSeconds = 0;
+  int n = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) store.SetInt(keys[i & 7], n + i);
+    setSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) map[std::string(keys[i & 7])] = n + i;
+    mapSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    benchmark::DoNotOptimize(map);
+    n += kBatch;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(n));
+  state.counters["set_ns"] = n ? setSeconds / n * 1e9 : 0;
+  state.counters["map_write_ns"] = n ? mapSeconds / n * 1e9 : 0;
+  state.counters["x_map_write"] = mapSeconds > 0 ? setSeconds / mapSeconds : 0;
+}
+BENCHMARK(BM_PrefsSetVsMapWrite)->UseRealTime();
+
 void BM_BaselineMapGet(benchmark::State& state) {
   std::unordered_map<std::string, int> map{{"gold", 1}};
   const std::string key = "gold";
@@ -139,9 +169,14 @@ void BM_BaselineMapGet(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMapGet);
 
+// Reads inside one frame (the store looks for other processes' writes once in it) and outside
+// any frame (it looks before every read).
 void BM_PrefsGetInt(benchmark::State& state) {
   engine::PrefStore store(BenchDir() / "get.db");
   store.SetInt("gold", 1);
+  const bool framed = state.range(0) != 0;
+  state.SetLabel(framed ? "inside a frame" : "outside a frame");
+  if (framed) store.BeginFrame();
   const double floor = MapLookupSeconds();
   long n = 0;
   const auto start = Clock::now();
@@ -150,10 +185,11 @@ void BM_PrefsGetInt(benchmark::State& state) {
     ++n;
   }
   const double perGet = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(n ? n : 1);
+  if (framed) store.EndFrame();
   state.SetItemsProcessed(state.iterations());
   state.counters["x_map_lookup"] = perGet / floor;
 }
-BENCHMARK(BM_PrefsGetInt);
+BENCHMARK(BM_PrefsGetInt)->ArgName("framed")->Arg(1)->Arg(0);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ class Animator : public Component {
   const char* TypeName() const override { return "Animator"; }
 
   // Loads and runs the controller asset at `path`; false (logged) when it is missing or bad.
-  bool SetController(std::string_view path);
+  [[nodiscard]] bool SetController(std::string_view path);
   void SetController(std::shared_ptr<const AnimatorController> controller);
   const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
 

@@ -54,6 +54,7 @@ void App::Step(float dt) {
     Scene::HoldGuard hold(*scene_);
     Time::BeginFrame(dt);
     Input::BeginFrame();
+    Prefs::BeginFrame();  // other processes' store writes are looked for once in the frame
     Resources::Poll();  // background loads finished since last frame complete here
     HttpClient::Instance().Poll();  // finished web requests complete their awaiters
     JavaBridge::DeliverMessages();  // messages the Java side sent since last frame
@@ -81,6 +82,7 @@ void App::Step(float dt) {
     scene_->Routines().RunEndOfFrame();
     scene_->RunDeferredDestroys();
     SceneManager::ApplyPending(*scene_);
+    Prefs::EndFrame();
   }
   scene_->ReleaseDestroyed();
 }
@@ -92,7 +94,8 @@ void App::Run(int frames, float dt) {
 void App::Pause(bool paused) {
   Input::Feed({paused ? InputEvent::Kind::Pause : InputEvent::Kind::Resume});
   scene_->BroadcastPause(paused);
-  // What was set is synced to disk before the phone may end a paused process.
+  // What was set is synced to disk (and the store's log emptied) before the phone may end a
+  // paused process.
   if (paused) Prefs::FlushIfOpen();
 }
 

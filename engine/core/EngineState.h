@@ -1,9 +1,15 @@
 #pragma once
-// The one owner of the engine's process-wide state: time, input, the current scene and the
-// scene manager's request, the event system, canvases and cameras, animators, tweens, the
-// bridge, device facts, audio records, resources, HTTP and the preference store. Each
-// subsystem keeps its own state type as a part of this object and reaches it through its
-// static accessors; tests put everything back to its start state with one Reset().
+// The one owner of the process's mutable state, every layer's: the engine's time, input, the
+// current scene and the scene manager's request, the event system, canvases and cameras,
+// renderer lists and settings, animators, tweens, the bridge, device facts and partner
+// clients, audio records, resources, HTTP and the preference store; above the engine, the
+// game's data manager and current configuration, the framework's managers and the SDK's host
+// and services. Each keeps its own state type as a part of this object (any default-
+// constructible type, given a slot on first use, so that a layer adds parts without the
+// engine knowing it) and reaches it through its own static accessors; Reset() puts all of it
+// back to its start state at once. What Reset keeps describes the program, not a run, and is
+// filled once at start-up: registered component and state-behaviour types, the hook kinds
+// recorded per type, each folder's "registered" guard, and the log with its sinks.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -20,6 +26,10 @@ std::size_t StatePartSlot() {
   return slot;
 }
 inline constexpr std::size_t kNoStatePartSlot = ~std::size_t{0};
+template <class Owner, class V>
+struct StateValue {
+  V value{};
+};
 // T's slot once its part has been asked for, readable without a guard.
 template <class T>
 inline constinit std::atomic<std::size_t> knownStatePartSlot{kNoStatePartSlot};
@@ -27,7 +37,7 @@ inline constinit std::atomic<std::size_t> knownStatePartSlot{kNoStatePartSlot};
 
 class EngineState {
  public:
-  static constexpr std::size_t kMaxParts = 64;
+  static constexpr std::size_t kMaxParts = 128;
 
   static EngineState& Get() {
     if (EngineState* s = instance_.load(std::memory_order_acquire)) return *s;
@@ -46,10 +56,16 @@ class EngineState {
     return MakePart<T>();
   }
 
-  // Destroys every part, newest first, and closes the preference store, so that the next use
-  // of each starts afresh. Never call it during a frame. Kept across resets, because they
-  // describe the program rather than a run: registered component types, the hook kinds
-  // recorded per type, and the log with its sinks.
+  // One value of type V kept for `Owner` (a class's process-wide value, such as the instance
+  // it currently serves): a part of its own, V's default value after a reset.
+  template <class Owner, class V>
+  static V& Value() {
+    return Part<detail::StateValue<Owner, V>>().value;
+  }
+
+  // Destroys every part, newest first, after closing the preference store, so that the next
+  // use of each starts afresh. Never call it during a frame. Kept across resets: the start-up
+  // registries named above.
   static void Reset();
 
  private:

@@ -39,7 +39,7 @@ struct State {
   Input::Tap tap;
 };
 
-State& S() { return EngineState::Part<State>(); }
+State& Inputs() { return EngineState::Part<State>(); }
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {"Left",  "Right", "Up",    "Down",
                                                                "Space", "Enter", "Escape"};
@@ -111,14 +111,14 @@ void PullScript(State& s) {
   if (s.scriptNext >= entries.size()) s.scriptPlaying = false;
 }
 
-bool ParseNumber(std::string_view word, float& out) {
+[[nodiscard]] bool ParseNumber(std::string_view word, float& out) {
   std::string text(word);
   std::istringstream in(text);
   in >> out;
   return !in.fail() && in.eof();
 }
 
-bool ParseInt(std::string_view word, int& out) {
+[[nodiscard]] bool ParseInt(std::string_view word, int& out) {
   auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && ptr == word.data() + word.size();
 }
@@ -237,23 +237,23 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
   return script;
 }
 
-bool Input::PointerDownThisFrame() { return S().pointer.down; }
-bool Input::PointerHeld() { return S().pointer.held; }
-bool Input::PointerUpThisFrame() { return S().pointer.up; }
-glm::vec2 Input::PointerPosition() { return S().pointerPosition; }
+bool Input::PointerDownThisFrame() { return Inputs().pointer.down; }
+bool Input::PointerHeld() { return Inputs().pointer.held; }
+bool Input::PointerUpThisFrame() { return Inputs().pointer.up; }
+glm::vec2 Input::PointerPosition() { return Inputs().pointerPosition; }
 
-int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
+int Input::TouchCount() { return static_cast<int>(Inputs().touches.size()); }
 Touch Input::GetTouch(int index) {
-  const auto& t = S().touches;
+  const auto& t = Inputs().touches;
   return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(index)] : Touch{};
 }
-const std::vector<Touch>& Input::Touches() { return S().touches; }
+const std::vector<Touch>& Input::Touches() { return Inputs().touches; }
 
-bool Input::KeyHeld(Key key) { return S().keys[static_cast<std::size_t>(key)].held; }
-bool Input::KeyDownThisFrame(Key key) { return S().keys[static_cast<std::size_t>(key)].down; }
-bool Input::KeyUpThisFrame(Key key) { return S().keys[static_cast<std::size_t>(key)].up; }
+bool Input::KeyHeld(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].held; }
+bool Input::KeyDownThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].down; }
+bool Input::KeyUpThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].up; }
 
-void Input::Feed(const InputEvent& event) { S().queue.push_back(event); }
+void Input::Feed(const InputEvent& event) { Inputs().queue.push_back(event); }
 void Input::FeedPointerDown(glm::vec2 position) { Feed({InputEvent::Kind::PointerDown, position}); }
 void Input::FeedPointerMove(glm::vec2 position) { Feed({InputEvent::Kind::PointerMove, position}); }
 void Input::FeedPointerUp(glm::vec2 position) { Feed({InputEvent::Kind::PointerUp, position}); }
@@ -264,7 +264,7 @@ void Input::FeedTouch(int fingerId, TouchPhase phase, glm::vec2 position) {
 }
 
 void Input::Play(InputScript script) {
-  State& s = S();
+  State& s = Inputs();
   s.script = std::move(script);
   s.scriptNext = 0;
   s.scriptFrame = 0;
@@ -272,7 +272,7 @@ void Input::Play(InputScript script) {
 }
 
 void Input::BeginFrame() {
-  State& s = S();
+  State& s = Inputs();
   PullScript(s);
 
   s.pointer.NewFrame();
@@ -316,7 +316,7 @@ void Input::BeginFrame() {
   s.heldBack = s.queue.size();
 }
 
-void Input::Reset() { S() = State{}; }
+void Input::Reset() { Inputs() = State{}; }
 
 void Input::SetTap(Tap tap) { S().tap = std::move(tap); }
 

@@ -53,7 +53,7 @@ class InputScript {
   //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape
   //   <frame> touch began|moved|ended|canceled <fingerId> <x> <y>
   // On a bad line returns none and sets `error` to "<name>:<line>: <what is wrong>".
-  static std::optional<InputScript> Parse(std::string_view text, std::string_view name, std::string* error);
+  [[nodiscard]] static std::optional<InputScript> Parse(std::string_view text, std::string_view name, std::string* error);
 
   struct Entry {
     int frame;
@@ -111,6 +111,6 @@ class Input {
 
 // Name of a key as the script text spells it ("Left"), and back.
 std::string_view KeyName(Key key);
-std::optional<Key> KeyFromName(std::string_view name);
+[[nodiscard]] std::optional<Key> KeyFromName(std::string_view name);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
@@ -19,11 +20,14 @@ const std::string& RectName() {
   return name;
 }
 
-// Prefab paths being built, outermost first: a nested prefab already on it is a cycle.
-std::vector<const std::string*>& BuildStack() {
-  static std::vector<const std::string*> stack;
-  return stack;
-}
+// What the builds under way have reached: the prefab paths being built, outermost first (a
+// nested prefab already on it is a cycle), and the node levels being built, nested prefabs
+// included.
+struct BuildState {
+  std::vector<const std::string*> stack;
+  int depth = 0;
+};
+std::vector<const std::string*>& BuildStack() { return EngineState::Part<BuildState>().stack; }
 
 struct StackEntry {
   explicit StackEntry(const std::string& path) { BuildStack().push_back(&path); }
@@ -35,10 +39,7 @@ struct StackEntry {
 // Node levels being built, nested prefabs included; bounded so that deep files cannot
 // exhaust the stack.
 constexpr int kMaxNodeDepth = 128;
-int& NodeDepth() {
-  static int depth = 0;
-  return depth;
-}
+int& NodeDepth() { return EngineState::Part<BuildState>().depth; }
 
 struct DepthEntry {
   DepthEntry() { ++NodeDepth(); }

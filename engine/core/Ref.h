@@ -41,7 +41,9 @@ class Object {
   std::shared_ptr<detail::Life> life_;
 };
 
-// A weak handle: reads as empty once the object it points to is destroyed.
+// A weak handle: reads as empty once the object it points to is destroyed. `T` is a scene
+// object type, or an interface that scene objects implement (the object it is taken from must
+// then be an Object; throws std::bad_cast if it is not).
 template <class T>
 class Ref {
  public:
@@ -50,7 +52,8 @@ class Ref {
   Ref(T* object) {
     if (object) {
       ptr_ = object;
-      life_ = static_cast<const Object*>(object)->LifeBlock();
+      if constexpr (std::is_base_of_v<Object, T>) life_ = static_cast<const Object*>(object)->LifeBlock();
+      else life_ = dynamic_cast<const Object&>(*object).LifeBlock();
     }
   }
   Ref(T& object) : Ref(&object) {}

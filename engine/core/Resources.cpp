@@ -50,7 +50,7 @@ bool IsSafeRelative(std::string_view path) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,10 +91,10 @@ struct ResourceState {
   AssetCache cache;
   std::string lastError;
 };
-ResourceState& S() { return EngineState::Part<ResourceState>(); }
-std::vector<std::filesystem::path>& RootList() { return S().roots; }
-AssetCache& Cache() { return S().cache; }
-std::string& LastErrorText() { return S().lastError; }
+ResourceState& Catalogue() { return EngineState::Part<ResourceState>(); }
+std::vector<std::filesystem::path>& RootList() { return Catalogue().roots; }
+AssetCache& Cache() { return Catalogue().cache; }
+std::string& LastErrorText() { return Catalogue().lastError; }
 
 // The file found for a path, with the name used in error texts.
 struct Found {
@@ -158,7 +158,7 @@ class Loader {
 
   // Whether loads have been read since the last TakeRead (a read published meanwhile is
   // seen by the next call), so that a frame with nothing to collect takes no lock.
-  bool AnyRead() const { return anyRead_.load(std::memory_order_acquire); }
+  [[nodiscard]] bool AnyRead() const { return anyRead_.load(std::memory_order_acquire); }
 
   std::vector<std::shared_ptr<detail::AsyncLoad>> TakeRead() {
     std::lock_guard lock(mutex_);
@@ -208,10 +208,7 @@ class Loader {
   std::thread thread_;
 };
 
-Loader& TheLoader() {
-  static Loader loader;
-  return loader;
-}
+Loader& TheLoader() { return EngineState::Part<Loader>(); }
 
 void Complete(detail::AsyncLoad& load) {
   load.done = true;

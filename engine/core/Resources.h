@@ -97,8 +97,8 @@ class Resources {
                                                       const std::vector<std::string>& extensions);
 
   // Text and raw bytes of a text resource (.txt, .json, .bytes, .csv, or no extension).
-  static std::optional<std::string> LoadText(std::string_view path);
-  static std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view path);
+  [[nodiscard]] static std::optional<std::string> LoadText(std::string_view path);
+  [[nodiscard]] static std::optional<std::vector<std::uint8_t>> LoadBytes(std::string_view path);
 
   // The asset of kind T at `path`, from the cache or loaded now; null when missing or bad.
   template <class T>

@@ -12,19 +12,18 @@ struct LoadState {
   std::optional<std::string> pending;
   std::string active;
 };
-LoadState& S() { return EngineState::Part<LoadState>(); }
+LoadState& Loads() { return EngineState::Part<LoadState>(); }
 }  // namespace
 
-void SceneManager::Load(const std::string& name) { S().pending = name; }
-const std::string& SceneManager::ActiveSceneName() { return S().active; }
-bool SceneManager::LoadPending() { return S().pending.has_value(); }
+void SceneManager::Load(const std::string& name) { Loads().pending = name; }
+const std::string& SceneManager::ActiveSceneName() { return Loads().active; }
+bool SceneManager::LoadPending() { return Loads().pending.has_value(); }
 
 bool SceneManager::ApplyPending(Scene& scene) {
-  if (!S().pending) return false;
-  std::string name = *S().pending;
-  S().pending.reset();
-  LoadNow(scene, name);
-  return true;
+  if (!Loads().pending) return false;
+  std::string name = *Loads().pending;
+  Loads().pending.reset();
+  return LoadNow(scene, name);
 }
 
 bool SceneManager::LoadNow(Scene& scene, const std::string& name) {
@@ -43,7 +42,7 @@ bool SceneManager::LoadNow(Scene& scene, const std::string& name) {
     return false;
   }
   scene.Clear(true);
-  S().active = name;
+  Loads().active = name;
   scene.AdoptRoots(std::move(roots));
   return true;
 }

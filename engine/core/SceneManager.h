@@ -13,10 +13,11 @@ class SceneManager {
   static void Load(const std::string& name);
   static const std::string& ActiveSceneName();
   static bool LoadPending();
-  // Frame loop use: carries out a pending load on `scene`. Returns true when one ran.
+  // Frame loop use: carries out a pending load on `scene`. True when it replaced the scene; false
+  // when none was pending or it failed (logged by LoadNow, the scene left as it was).
   static bool ApplyPending(Scene& scene);
   // Rebuilds `scene` from "Scenes/<name>" now; false (logged) when the scene asset is missing or bad.
-  static bool LoadNow(Scene& scene, const std::string& name);
+  [[nodiscard]] static bool LoadNow(Scene& scene, const std::string& name);
 };
 
 }  // namespace engine

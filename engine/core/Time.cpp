@@ -14,24 +14,24 @@ struct TimeState {
   std::int64_t frameCount = 0;
   int targetFrameRate = -1;
 };
-TimeState& S() { return EngineState::Part<TimeState>(); }
+TimeState& Clock() { return EngineState::Part<TimeState>(); }
 }  // namespace
 
-float Time::DeltaTime() { return S().deltaTime; }
-float Time::UnscaledDeltaTime() { return S().unscaledDeltaTime; }
-float Time::TimeScale() { return S().timeScale; }
-void Time::SetTimeScale(float scale) { S().timeScale = scale < 0.f ? 0.f : scale; }
-float Time::FixedDeltaTime() { return S().fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float dt) { S().fixedDeltaTime = dt; }
-double Time::TimeSinceStart() { return S().time; }
-double Time::UnscaledTime() { return S().unscaledTime; }
-std::int64_t Time::FrameCount() { return S().frameCount; }
-int Time::TargetFrameRate() { return S().targetFrameRate; }
-void Time::SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
+float Time::DeltaTime() { return Clock().deltaTime; }
+float Time::UnscaledDeltaTime() { return Clock().unscaledDeltaTime; }
+float Time::TimeScale() { return Clock().timeScale; }
+void Time::SetTimeScale(float scale) { Clock().timeScale = scale < 0.f ? 0.f : scale; }
+float Time::FixedDeltaTime() { return Clock().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float dt) { Clock().fixedDeltaTime = dt; }
+double Time::TimeSinceStart() { return Clock().time; }
+double Time::UnscaledTime() { return Clock().unscaledTime; }
+std::int64_t Time::FrameCount() { return Clock().frameCount; }
+int Time::TargetFrameRate() { return Clock().targetFrameRate; }
+void Time::SetTargetFrameRate(int fps) { Clock().targetFrameRate = fps; }
 
 void Time::BeginFrame(float unscaledDt) {
   if (unscaledDt < 0.f) unscaledDt = 0.f;
-  TimeState& s = S();
+  TimeState& s = Clock();
   s.unscaledDeltaTime = unscaledDt;
   s.deltaTime = unscaledDt * s.timeScale;
   s.time += s.deltaTime;
@@ -39,6 +39,6 @@ void Time::BeginFrame(float unscaledDt) {
   ++s.frameCount;
 }
 
-void Time::Reset() { S() = TimeState{}; }
+void Time::Reset() { Clock() = TimeState{}; }
 
 }  // namespace engine

@@ -25,7 +25,7 @@ std::string Base64Encode(ByteView bytes);
 inline std::string Base64Encode(std::string_view text) { return Base64Encode(AsBytes(text)); }
 // Strict standard Base64: length a multiple of 4, only the alphabet, padding only at the end.
 // Anything else (whitespace included) is not Base64 and gives none.
-std::optional<Bytes> Base64Decode(std::string_view text);
+[[nodiscard]] std::optional<Bytes> Base64Decode(std::string_view text);
 
 // AES-128 in CBC mode with PKCS#7 padding. Key and vector must be 16 bytes each; a wrong
 // size, a cipher text that is not whole blocks, or bad padding gives none.

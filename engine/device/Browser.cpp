@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
 extern char** environ;
@@ -15,15 +16,13 @@ namespace engine {
 
 namespace {
 
-std::mutex& BrowserMutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<Browser>& CurrentBrowser() {
-  static std::shared_ptr<Browser> browser = std::make_shared<DesktopBrowser>();
-  return browser;
-}
+// The browser in use: the desktop one until another is installed.
+struct BrowserState {
+  std::mutex mutex;
+  std::shared_ptr<Browser> browser = std::make_shared<DesktopBrowser>();
+};
+std::mutex& BrowserMutex() { return EngineState::Part<BrowserState>().mutex; }
+std::shared_ptr<Browser>& CurrentBrowser() { return EngineState::Part<BrowserState>().browser; }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
   std::size_t i = 0;

@@ -11,12 +11,12 @@ class Browser {
  public:
   virtual ~Browser() = default;
   // True when the page was handed on (on the desktop: the opener program started).
-  virtual bool Open(const std::string& url) = 0;
+  [[nodiscard]] virtual bool Open(const std::string& url) = 0;
 
   static Browser& Current();
   // nullptr restores the desktop browser.
   static void SetCurrent(std::shared_ptr<Browser> browser);
-  static bool OpenURL(const std::string& url) { return Current().Open(url); }
+  [[nodiscard]] static bool OpenURL(const std::string& url) { return Current().Open(url); }
 
   // An http or https address without white space or control characters.
   static bool IsWebAddress(const std::string& url);
@@ -27,7 +27,7 @@ class DesktopBrowser : public Browser {
   explicit DesktopBrowser(std::string program = "xdg-open") : program_(std::move(program)) {}
   // Refuses other addresses with a warning; the opener runs on its own and is reaped
   // when it ends.
-  bool Open(const std::string& url) override;
+  [[nodiscard]] bool Open(const std::string& url) override;
 
  private:
   std::string program_;

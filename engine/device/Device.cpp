@@ -151,13 +151,16 @@ std::string DesktopDeviceFacts::Model() const {
 }
 
 std::string DesktopDeviceFacts::UniqueIdentifier() const {
-  static const std::string id = [] {
+  std::call_once(idOnce_, [this] {
     const std::string machine = MachineId();
-    if (machine.empty()) return StoredRandomId();
+    if (machine.empty()) {
+      id_ = StoredRandomId();
+      return;
+    }
     auto mac = crypto::HmacSha256(crypto::AsBytes(machine), crypto::AsBytes(kIdPurpose));
-    return crypto::ToHex(crypto::ByteView(mac).first(16));
-  }();
-  return id;
+    id_ = crypto::ToHex(crypto::ByteView(mac).first(16));
+  });
+  return id_;
 }
 
 std::string DesktopDeviceFacts::Locale() const {

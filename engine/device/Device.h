@@ -61,6 +61,8 @@ class DesktopDeviceFacts : public DeviceFacts {
 
  private:
   std::shared_ptr<ReachabilityCache> reachability_;
+  mutable std::once_flag idOnce_;  // the identifier is worked out on first use
+  mutable std::string id_;
 };
 
 // Process-wide access to the current facts (the desktop ones unless replaced).

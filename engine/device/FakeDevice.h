@@ -28,7 +28,7 @@ class FakeBrowser : public Browser {
  public:
   std::vector<std::string> opened;
   bool result = true;
-  bool Open(const std::string& url) override {
+  [[nodiscard]] bool Open(const std::string& url) override {
     opened.push_back(url);
     return result;
   }
@@ -43,6 +43,8 @@ class ScopedFake {
   ~ScopedFake() { Install(nullptr); }
   ScopedFake(const ScopedFake&) = delete;
   ScopedFake& operator=(const ScopedFake&) = delete;
+  // Installs the same fake again (after a reset of the engine state dropped it).
+  void Reinstall() const { Install(fake_); }
   Fake& operator*() const { return *fake_; }
   Fake* operator->() const { return fake_.get(); }
 

@@ -43,18 +43,14 @@ class Slot {
   std::atomic<Interface*> fast_{nullptr};
 };
 
-Slot<FirebaseClient, DesktopFirebaseClient>& FirebaseSlot() {
-  static Slot<FirebaseClient, DesktopFirebaseClient> slot;
-  return slot;
-}
-Slot<AdjustClient, DesktopAdjustClient>& AdjustSlot() {
-  static Slot<AdjustClient, DesktopAdjustClient> slot;
-  return slot;
-}
-Slot<FacebookClient, DesktopFacebookClient>& FacebookSlot() {
-  static Slot<FacebookClient, DesktopFacebookClient> slot;
-  return slot;
-}
+struct PartnerSlots {
+  Slot<FirebaseClient, DesktopFirebaseClient> firebase;
+  Slot<AdjustClient, DesktopAdjustClient> adjust;
+  Slot<FacebookClient, DesktopFacebookClient> facebook;
+};
+Slot<FirebaseClient, DesktopFirebaseClient>& FirebaseSlot() { return EngineState::Part<PartnerSlots>().firebase; }
+Slot<AdjustClient, DesktopAdjustClient>& AdjustSlot() { return EngineState::Part<PartnerSlots>().adjust; }
+Slot<FacebookClient, DesktopFacebookClient>& FacebookSlot() { return EngineState::Part<PartnerSlots>().facebook; }
 
 // The collector of one partner, watched for outages: a collector that cannot be reached is
 // said once until it answers again.

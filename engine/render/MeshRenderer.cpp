@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Resources.h"
@@ -23,11 +24,9 @@ struct EnabledList {
   std::vector<T*> ptrs;
   std::vector<Ref<T>> refs;
   std::size_t gaps = 0;
+  std::size_t sweepAt = 64;  // the size at which an add sweeps first
 
-  static EnabledList& Get() {
-    static EnabledList list;
-    return list;
-  }
+  static EnabledList& Get() { return EngineState::Part<EnabledList>(); }
   void Sweep() {
     std::size_t to = 0;
     for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -45,10 +44,9 @@ struct EnabledList {
 template <class T>
 void Add(T* c) {
   auto& list = EnabledList<T>::Get();
-  static std::size_t sweepAt = 64;
-  if (list.refs.size() >= sweepAt) {
+  if (list.refs.size() >= list.sweepAt) {
     list.Sweep();
-    sweepAt = std::max<std::size_t>(64, 2 * list.refs.size());
+    list.sweepAt = std::max<std::size_t>(64, 2 * list.refs.size());
   }
   list.ptrs.push_back(c);
   list.refs.emplace_back(c);
@@ -130,20 +128,15 @@ Light* Light::Main() {
 
 glm::vec3 Light::Direction() const { return GetNode().Forward(); }
 
-void RenderSettings::Reset() {
-  fog = true;
-  fogColor = {0.41f, 0.49f, 1.f, 1.f};
-  fogStart = 15.f;
-  fogEnd = 45.f;
-  ambientLight = {0.45f, 0.45f, 0.5f, 1.f};
-}
+RenderSettings& RenderSettings::Current() { return EngineState::Part<RenderSettings>(); }
 
 void Environment::OnEnable() {
-  RenderSettings::fog = fog;
-  RenderSettings::fogColor = fogColor;
-  RenderSettings::fogStart = fogStart;
-  RenderSettings::fogEnd = fogEnd;
-  RenderSettings::ambientLight = ambientLight;
+  RenderSettings& settings = RenderSettings::Current();
+  settings.fog = fog;
+  settings.fogColor = fogColor;
+  settings.fogStart = fogStart;
+  settings.fogEnd = fogEnd;
+  settings.ambientLight = ambientLight;
 }
 
 void RegisterMeshTypes() {

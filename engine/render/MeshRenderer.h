@@ -28,7 +28,7 @@ enum class MeshKind { Cube = 0, Capsule = 1, Cylinder = 2, Sphere = 3, Quad = 4,
 // "cube", "capsule", "cylinder", "sphere", "quad", "plane"; "" for any other value.
 const char* MeshKindName(MeshKind kind);
 // Reads those names in any letter case; false for any other name.
-bool MeshKindFromName(std::string_view name, MeshKind& out);
+[[nodiscard]] bool MeshKindFromName(std::string_view name, MeshKind& out);
 
 class Renderer : public Component {
  public:
@@ -84,13 +84,13 @@ class Light : public Component {
 // Scene-wide drawing settings the game switches: linear fog by distance from the camera, and
 // the ambient light added to the directional one.
 struct RenderSettings {
-  static inline bool fog = true;
-  static inline glm::vec4 fogColor{0.41f, 0.49f, 1.f, 1.f};
-  static inline float fogStart = 15.f;
-  static inline float fogEnd = 45.f;
-  static inline glm::vec4 ambientLight{0.45f, 0.45f, 0.5f, 1.f};
-  // Back to the values above.
-  static void Reset();
+  bool fog = true;
+  glm::vec4 fogColor{0.41f, 0.49f, 1.f, 1.f};
+  float fogStart = 15.f;
+  float fogEnd = 45.f;
+  glm::vec4 ambientLight{0.45f, 0.45f, 0.5f, 1.f};
+  // The settings in force (a part of the engine state: the values above after a reset).
+  static RenderSettings& Current();
 };
 
 // Authors the scene-wide settings in a scene or prefab: applies its fields when enabled.

@@ -37,7 +37,7 @@ Ease CalmEase(Ease ease);
 
 // "OutBack" and back; unknown names give none.
 std::string_view EaseName(Ease ease);
-std::optional<Ease> EaseFromName(std::string_view name);
+[[nodiscard]] std::optional<Ease> EaseFromName(std::string_view name);
 
 // Authored ease fields read a name ("OutQuad") or the curve's number.
 class RefResolver;

@@ -22,12 +22,12 @@ struct State {
   bool ended = false;
 };
 
-State& S() { return EngineState::Part<State>(); }
+State& Tweening() { return EngineState::Part<State>(); }
 
 // Marks a tween finished; the next compaction takes it off the list.
 void End(detail::TweenData& t) {
   t.done = true;
-  S().ended = true;
+  Tweening().ended = true;
 }
 
 void Begin(detail::TweenData& t) {
@@ -93,7 +93,7 @@ void Advance(detail::TweenData& t, float scaledDt) {
 }  // namespace
 
 void TweenSystem::Tick(float scaledDt) {
-  State& s = S();
+  State& s = Tweening();
   {
     TickingGuard ticking(s.ticking);
     // Tweens added by callbacks during this pass wait for the next one.
@@ -121,9 +121,9 @@ void TweenSystem::Tick(float scaledDt) {
   if (s.ended) Compact(s);
 }
 
-void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { S().tweens.push_back(std::move(tween)); }
+void TweenSystem::Add(std::shared_ptr<detail::TweenData> tween) { Tweening().tweens.push_back(std::move(tween)); }
 
-const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { return S().tweens; }
+const std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::Running() { return Tweening().tweens; }
 
 void TweenSystem::Finish(detail::TweenData& t, bool complete) {
   if (t.done) return;
@@ -138,7 +138,7 @@ void TweenSystem::Finish(detail::TweenData& t, bool complete) {
 }
 
 void TweenSystem::Clear() {
-  State& s = S();
+  State& s = Tweening();
   for (auto& t : s.tweens) {
     End(*t);
     t->onComplete = nullptr;
@@ -147,13 +147,13 @@ void TweenSystem::Clear() {
 }
 
 std::shared_ptr<detail::TweenData> TweenSystem::Acquire() {
-  State& s = S();
+  State& s = Tweening();
   if (s.spare.empty()) return std::make_shared<detail::TweenData>();
   std::shared_ptr<detail::TweenData> t = std::move(s.spare.back());
   s.spare.pop_back();
   return t;
 }
 
-std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return S().killStack; }
+std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return Tweening().killStack; }
 
 }  // namespace engine

@@ -24,10 +24,10 @@ struct EventState {
   Ref<InputField> focused;
   std::vector<TypedEntry> typed;
 };
-EventState& S() { return EngineState::Part<EventState>(); }
-std::vector<Ref<EventSystem>>& Systems() { return S().systems; }
-Ref<InputField>& FocusedRef() { return S().focused; }
-std::vector<TypedEntry>& Typed() { return S().typed; }
+EventState& Events() { return EngineState::Part<EventState>(); }
+std::vector<Ref<EventSystem>>& Systems() { return Events().systems; }
+Ref<InputField>& FocusedRef() { return Events().focused; }
+std::vector<TypedEntry>& Typed() { return Events().typed; }
 }  // namespace
 
 EventSystem* EventSystem::Current() {

@@ -1,5 +1,6 @@
 #include "engine/ui/Raycaster.h"
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -78,7 +79,10 @@ Graphic* RaycastTree(Node& root, const UiFrame& rootFrame, glm::vec2 screenPoint
 
 Graphic* Raycast(glm::vec2 screenPoint) {
   // Kept from call to call: the event system raycasts at every press and release.
-  thread_local std::vector<Canvas*> canvases;
+  struct RaycastScratch {
+    std::vector<Canvas*> canvases;
+  };
+  std::vector<Canvas*>& canvases = EngineState::Part<RaycastScratch>().canvases;
   Canvas::RootsInDrawOrder(canvases);
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
     if (Graphic* hit = RaycastTree((*it)->GetNode(), (*it)->RootFrame(), screenPoint)) return hit;

@@ -8,14 +8,14 @@ struct ScreenSize {
   int width = 1080;
   int height = 1920;
 };
-ScreenSize& S() { return EngineState::Part<ScreenSize>(); }
+ScreenSize& Dimensions() { return EngineState::Part<ScreenSize>(); }
 }  // namespace
 
-int Screen::Width() { return S().width; }
-int Screen::Height() { return S().height; }
+int Screen::Width() { return Dimensions().width; }
+int Screen::Height() { return Dimensions().height; }
 void Screen::SetSize(int width, int height) {
-  S().width = width < 1 ? 1 : width;
-  S().height = height < 1 ? 1 : height;
+  Dimensions().width = width < 1 ? 1 : width;
+  Dimensions().height = height < 1 ? 1 : height;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/ui/CanvasGroup.h"
@@ -12,10 +13,10 @@
 namespace engine::ui {
 
 namespace {
-Tweener::CreationHook& Hook() {
-  static Tweener::CreationHook hook;
-  return hook;
-}
+struct CreationHookPart {
+  Tweener::CreationHook hook;
+};
+Tweener::CreationHook& Hook() { return EngineState::Part<CreationHookPart>().hook; }
 }  // namespace
 
 void Tweener::SetCreationHook(CreationHook hook) { Hook() = std::move(hook); }

@@ -49,7 +49,8 @@ class Tweener : public Component {
   void Advance(float dt);
 
   // Called at the creation (Awake) of every tweener, after its authored settings are read;
-  // lets the screens attach their helpers (opening and loop players). One hook; none by default.
+  // lets the screens attach their helpers (opening and loop players). One hook; none by default
+  // and after an engine state reset.
   using CreationHook = std::function<void(Tweener&)>;
   static void SetCreationHook(CreationHook hook);
 

@@ -10,7 +10,8 @@ namespace Orvex::Config {
 
 class UiCfg {
  public:
-  // (Re)builds the table; called once at boot before any panel opens.
+  // (Re)builds the table; called once at boot before any panel opens. A registry filled at
+  // start-up: a reset of the engine state keeps it.
   static void Load();
   // The panel's entry; none (logged "can't get UIInfo : " + name) for a panel without one.
   static std::optional<Manager::UI::UIInfo> GetUIInfo(Manager::UI::UiPanel uiPanel);

@@ -8,7 +8,8 @@ namespace Orvex::Extends {
 
 class ExtendInput {
  public:
-  static inline bool Enabled = true;
+  // The switch: a part of the engine state (on after a reset).
+  static bool& Enabled();
 
   // Enabled, a touch exists and the first touch began this frame.
   static bool isPressBegin();

@@ -1,5 +1,10 @@
 #pragma once
-// One lazily created instance per manager class, kept for the rest of the process.
+// One lazily created instance per manager class, held as a part of the engine state: it lives
+// until the state is reset, and the next use after that makes a fresh one.
+#include <memory>
+
+#include "engine/core/EngineState.h"
+
 namespace Orvex::Extends {
 
 template <class T>
@@ -8,20 +13,18 @@ class Singleton {
   Singleton(const Singleton&) = delete;
   Singleton& operator=(const Singleton&) = delete;
 
-  // The single T, created with T's default constructor on the first call. Main thread only:
-  // the first call must not race with another.
-  static T& Ins() {
-    if (_ince == nullptr) _ince = new T();
-    return *_ince;
-  }
+  // The single T, created with T's default constructor on the first call (after a reset).
+  // Main thread only: the first call must not race with another.
+  static T& Ins() { return *engine::EngineState::Part<Holder>().instance; }
 
  protected:
   Singleton() = default;
   ~Singleton() = default;
 
  private:
-  // Never destroyed or replaced once set.
-  static inline T* _ince = nullptr;
+  struct Holder {
+    std::unique_ptr<T> instance = std::make_unique<T>();
+  };
 };
 
 }  // namespace Orvex::Extends

@@ -1,10 +1,9 @@
 #include "framework/Manager/EventManager.h"
 
+#include "engine/core/EngineState.h"
+
 namespace Orvex::Manager {
 
-EventManager& EventManager::Ince() {
-  if (_ince == nullptr) _ince = new EventManager();
-  return *_ince;
-}
+EventManager& EventManager::Ince() { return engine::EngineState::Part<EventManager>(); }
 
 }  // namespace Orvex::Manager

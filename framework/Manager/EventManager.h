@@ -1,5 +1,5 @@
 #pragma once
-// The framework's event hub, keyed by EventDef. Created on first use, never destroyed.
+// The framework's event hub, keyed by EventDef: a part of the engine state, made on first use.
 #include "framework/Const/EventDef.h"
 #include "framework/Extends/EventDispatcher.h"
 
@@ -8,9 +8,6 @@ namespace Orvex::Manager {
 class EventManager : public Extends::EventDispatcher<Const::EventDef> {
  public:
   static EventManager& Ince();
-
- private:
-  static inline EventManager* _ince = nullptr;
 };
 
 }  // namespace Orvex::Manager

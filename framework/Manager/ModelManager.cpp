@@ -1,16 +1,12 @@
 #include "framework/Manager/ModelManager.h"
 
+#include "engine/core/EngineState.h"
+
 namespace Orvex::Manager {
 
-Model::PlayerModel& ModelManager::PlayerM() {
-  static auto* model = new Model::PlayerModel();
-  return *model;
-}
+Model::PlayerModel& ModelManager::PlayerM() { return engine::EngineState::Part<Model::PlayerModel>(); }
 
-Model::LevelModel& ModelManager::LevelM() {
-  static auto* model = new Model::LevelModel();
-  return *model;
-}
+Model::LevelModel& ModelManager::LevelM() { return engine::EngineState::Part<Model::LevelModel>(); }
 
 void ModelManager::Init() {
   PlayerM().Init();

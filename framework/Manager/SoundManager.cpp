@@ -11,7 +11,7 @@ constexpr const char* kSoundOnKey = "SoundOn";
 }
 
 void SoundManager::Awake() {
-  _ince = this;
+  InstanceSlot() = this;
   _canPlay = engine::Prefs::GetInt(kSoundOnKey, 1) > 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 namespace Orvex::Manager {
@@ -15,7 +16,7 @@ class SoundManager : public engine::Component {
   const char* TypeName() const override { return "SoundManager"; }
 
   // The most recently created player; nullptr when it is gone or none was made.
-  static SoundManager* Ince() { return _ince.Get(); }
+  static SoundManager* Ince() { return InstanceSlot().Get(); }
 
   bool CanPlay() const { return _canPlay; }
   // Stores the switch, stops the background source if it plays, writes "SoundOn" (1 or 0)
@@ -41,7 +42,8 @@ class SoundManager : public engine::Component {
   float BackgroundVolume = 0.5f;
 
  private:
-  static inline engine::Ref<SoundManager> _ince;
+  // The instance served (a part of the engine state).
+  static engine::Ref<SoundManager>& InstanceSlot() { return engine::EngineState::Value<SoundManager, engine::Ref<SoundManager>>(); }
   bool _canPlay = true;
   std::string _lastAudioBackgroundResName;  // last background asked for; informational
 };

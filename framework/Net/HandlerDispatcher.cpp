@@ -1,16 +1,20 @@
 #include "framework/Net/HandlerDispatcher.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "engine/core/EngineState.h"
 #include "framework/Extends/LoggerOut.h"
 #include "framework/Manager/TimeManger.h"
 
 namespace Orvex::Net {
 
 HandlerDispatcher& HandlerDispatcher::Ince() {
-  static auto* ince = new HandlerDispatcher();
-  return *ince;
+  struct Holder {
+    std::unique_ptr<HandlerDispatcher> dispatcher{new HandlerDispatcher()};
+  };
+  return *engine::EngineState::Part<Holder>().dispatcher;
 }
 
 HandlerDispatcher::HandlerDispatcher() {

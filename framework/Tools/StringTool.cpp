@@ -1,15 +1,10 @@
 #include "framework/Tools/StringTool.h"
 
+#include "engine/core/EngineState.h"
+
 namespace Orvex::Tools {
 
-std::string& StringTool::StrBuilder() {
-  static std::string builder = [] {
-    std::string s;
-    s.reserve(100);
-    return s;
-  }();
-  return builder;
-}
+std::string& StringTool::StrBuilder() { return engine::EngineState::Value<StringTool, std::string>(); }
 
 std::string StringTool::Combine(std::string_view strA, std::string_view strB) {
   std::string& sb = StrBuilder();

@@ -4,17 +4,17 @@
 
 void BaseMsgBox::OnEnter() {
   BasePanel::OnEnter();
-  Orvex::Extends::ExtendInput::Enabled = false;
+  Orvex::Extends::ExtendInput::Enabled() = false;
   _shown = true;
 }
 
 void BaseMsgBox::OnExit() {
   BasePanel::OnEnter();
-  Orvex::Extends::ExtendInput::Enabled = true;
+  Orvex::Extends::ExtendInput::Enabled() = true;
   _shown = false;
 }
 
 void BaseMsgBox::OnDestroy() {
-  if (_shown) Orvex::Extends::ExtendInput::Enabled = true;
+  if (_shown) Orvex::Extends::ExtendInput::Enabled() = true;
   _shown = false;
 }

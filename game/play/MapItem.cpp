@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
@@ -10,6 +11,14 @@
 #include "game/MapConfig.h"
 #include "game/play/NpcItem.h"
 #include "game/play/SkinLabel.h"
+
+namespace {
+struct ThemeSwitch {
+  bool checkColor = false;
+};
+}  // namespace
+
+bool& MapItem::IsCheckColor() { return engine::EngineState::Part<ThemeSwitch>().checkColor; }
 
 namespace {
 
@@ -26,7 +35,7 @@ std::shared_ptr<engine::Material> LoadMaterial(const std::string& name) {
 }  // namespace
 
 void MapItem::Init(int mapIndex, MapItem* preMapItem) {
-  const bool rede = MapConfig::GameTypeCur == GameType::RedeRuri;
+  const bool rede = MapConfig::Current().GameTypeCur == GameType::RedeRuri;
   engine::Node* refCube = preMapItem ? preMapItem->GetEndCube() : nullptr;
   int refId = preMapItem ? preMapItem->GetEndNpcID() : -1;
 
@@ -149,7 +158,7 @@ void MapItem::Hit(engine::Node* target, const glm::vec3& dir, float delay) {
 }
 
 void MapItem::CheckColor() {
-  if (!IsCheckColor) return;
+  if (!IsCheckColor()) return;
   const auto* theme = DataMgr::Instance().curMatItem;
   for (MatColorInfo& info : matInfos) {
     engine::render::Renderer* r = info.target.Get();

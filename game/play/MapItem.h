@@ -24,8 +24,9 @@ class MapItem : public engine::Component {
   std::vector<engine::Ref<engine::Node>> cubeList;  // the root's direct children, in order
   std::vector<int> npcIDList;                       // skin id per cube, -1 without an enemy
   std::vector<MatColorInfo> matInfos;               // renderers under the cubes as built
-  // Colour themes are applied; copied from the player controller when it is created.
-  static inline bool IsCheckColor = false;
+  // Colour themes are applied; copied from the player controller when it is created (a part
+  // of the engine state: false after a reset).
+  static bool& IsCheckColor();
   engine::Ref<SkinLabel> skinLabel;
   int totalCount = 0;
   int curIndex = 0;  // the cube the player acts on next; the player stands on curIndex - 1

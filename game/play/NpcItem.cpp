@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Rotation.h"
@@ -70,18 +71,24 @@ engine::Routine NpcItem::LoopAtk() {
     PlayerCtrl* p = player();
     if (p != nullptr && p->CanPlayGame() && p->isCanByhurt && !p->playing) {
       if (engine::Animator* a = anim()) a->SetInteger("Atk", engine::Random::Range(1, 7));
-      p->ByAtk(damage, false, MapConfig::IsMiss, false);
+      p->ByAtk(damage, false, MapConfig::Current().IsMiss, false);
       atked = true;
     }
   }
 }
+
+namespace {
+struct KnockAwayList {
+  std::vector<engine::ui::Tweener*> tweeners;
+};
+}  // namespace
 
 engine::Routine NpcItem::ByHit(float delay, glm::vec3 dir) {
   co_await engine::WaitForSeconds{delay};
   StopRoutine(kLoopName);
   SetForward(GetNode(), dir);
   // Gathered first, then played; the list's storage is kept from one knock-away to the next.
-  static std::vector<engine::ui::Tweener*> spare;
+  std::vector<engine::ui::Tweener*>& spare = engine::EngineState::Part<KnockAwayList>().tweeners;
   std::vector<engine::ui::Tweener*> tweeners = std::move(spare);  // a nested call starts empty
   tweeners.clear();
   CollectTweeners(GetNode(), tweeners);

@@ -1,13 +1,24 @@
 #include "game/play/PlayerAnimState.h"
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 
+namespace {
+struct AnimCallbacks {
+  PlayerAnimState::Callback enter;
+  PlayerAnimState::Callback exit;
+};
+}  // namespace
+
+PlayerAnimState::Callback& PlayerAnimState::OnAnimEnter() { return engine::EngineState::Part<AnimCallbacks>().enter; }
+PlayerAnimState::Callback& PlayerAnimState::OnAnimExit() { return engine::EngineState::Part<AnimCallbacks>().exit; }
+
 void PlayerAnimState::OnStateEnter(engine::Animator&, const engine::AnimatorStateInfo& state) {
-  if (OnAnimEnter) OnAnimEnter(state);
+  if (const Callback& enter = OnAnimEnter()) enter(state);
 }
 
 void PlayerAnimState::OnStateExit(engine::Animator&, const engine::AnimatorStateInfo& state) {
-  if (OnAnimExit) OnAnimExit(state);
+  if (const Callback& exit = OnAnimExit()) exit(state);
 }
 
 void MachineBehaviour::OnStateExit(engine::Animator&, const engine::AnimatorStateInfo&) {

@@ -9,9 +9,10 @@
 class PlayerAnimState : public engine::StateBehaviour {
  public:
   using Callback = std::function<void(const engine::AnimatorStateInfo&)>;
-  // Shared by every machine carrying the hook; none until a controller registers.
-  static inline Callback OnAnimEnter;
-  static inline Callback OnAnimExit;
+  // Shared by every machine carrying the hook; none until a controller registers (a part of
+  // the engine state: none again after a reset).
+  static Callback& OnAnimEnter();
+  static Callback& OnAnimExit();
 
   using engine::StateBehaviour::OnStateEnter;
   using engine::StateBehaviour::OnStateExit;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ads/MiGameSDKManager.h"
-#include "audio/SoundMgr.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -26,18 +24,15 @@
 #include "engine/ui/Slider.h"
 #include "game/DataMgr.h"
 #include "game/MapConfig.h"
+#include "game/Outlets.h"
 #include "game/play/Effects.h"
 #include "game/play/MapItem.h"
 #include "game/play/PlayerAnimState.h"
 #include "game/ragdoll/RagdollPlayer.h"
-#include "haptics/VibMgr.h"
-#include "screens/GameVIew.h"
-#include "screens/Revive_View.h"
-#include "screens/UIMgr.h"
 
 namespace {
 
-bool IsRede() { return MapConfig::GameTypeCur == GameType::RedeRuri; }
+bool IsRede() { return MapConfig::Current().GameTypeCur == GameType::RedeRuri; }
 
 // A float as the shortest text that reads back the same ("60", "1.5").
 std::string FloatText(float v) {
@@ -61,7 +56,7 @@ bool PlayerCtrl::IsAtEnd() const {
   return sumOfMap < curMapIndex || (seg != nullptr && seg->GetCurCube() == nullptr && sumOfMap < curMapIndex + 1);
 }
 
-GameVIew* PlayerCtrl::View() const { return gameView.Get(); }
+IGameView* PlayerCtrl::View() const { return gameView.Get(); }
 
 MapItem* PlayerCtrl::CurMap() const {
   auto it = mapDic.find(curMapIndex);
@@ -80,11 +75,11 @@ int PlayerCtrl::StepCount(const std::string& mapID) {
 
 void PlayerCtrl::Awake() {
   DataMgr::Instance().player = this;
-  MapItem::IsCheckColor = IsCheckColor;
+  MapItem::IsCheckColor() = IsCheckColor;
 }
 
 void PlayerCtrl::Update() {
-  GameVIew* view = View();
+  IGameView* view = View();
   if (!CanPlayGame()) {
     // The arrow keys also make the presses that come as clicks: a level's first press and a
     // guide's button (the screen decides whether one is waiting).
@@ -105,9 +100,9 @@ void PlayerCtrl::Update() {
   } else if (engine::Input::KeyDownThisFrame(engine::Key::Right)) {
     if (view) view->RightBtnClick();
   }
-  if (MapConfig::IsMiss) {
+  if (MapConfig::Current().IsMiss) {
     passTime += engine::Time::DeltaTime();
-    if (GameVIew* v = View()) v->CheckTime(totalTime - passTime);
+    if (IGameView* v = View()) v->CheckTime(totalTime - passTime);
     if (passTime >= totalTime) ByAtk(hp, false, false, false);
   }
 }
@@ -125,10 +120,10 @@ void PlayerCtrl::Init(bool demo) {
     if (engine::Node* n = effect.Get()) n->SetActive(false);
 
   engine::Ref<PlayerCtrl> self(this);
-  PlayerAnimState::OnAnimExit = [self](const engine::AnimatorStateInfo& s) {
+  PlayerAnimState::OnAnimExit() = [self](const engine::AnimatorStateInfo& s) {
     if (PlayerCtrl* p = self.Get()) p->OnAnimExit(s);
   };
-  PlayerAnimState::OnAnimEnter = [self](const engine::AnimatorStateInfo& s) {
+  PlayerAnimState::OnAnimEnter() = [self](const engine::AnimatorStateInfo& s) {
     if (PlayerCtrl* p = self.Get()) p->OnAnimEnter(s);
   };
 
@@ -153,10 +148,10 @@ void PlayerCtrl::Init(bool demo) {
       }
     }
     passTime = 0.f;
-    if (GameVIew* v = View()) v->CheckTime(totalTime - 1.f);
+    if (IGameView* v = View()) v->CheckTime(totalTime - 1.f);
   }
 
-  const int initCount = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->InitMapCount : 1;
+  const int initCount = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->InitMapCount : 1;
   for (int i = 0; i < initCount; ++i) AddMapItem();
 
   MapItem* first = FindMap(1);
@@ -219,8 +214,8 @@ void PlayerCtrl::CheckJump() { Press(InputType::Jump); }
 void PlayerCtrl::Press(InputType button) {
   if (!CanPlayGame()) return;
   if (inputType != button) {
-    ByAtk(missAtkDamage, false, false, MapConfig::IsMiss);
-    if (!playing) MiGameSDKManager::Instance().LogEvent("game_miss", "level", isInf ? -1 : level());
+    ByAtk(missAtkDamage, false, false, MapConfig::Current().IsMiss);
+    if (!playing && outlets::ads) outlets::ads->LogEvent("game_miss", "level", isInf ? -1 : level());
     return;
   }
   if (isHandlePlayer) return;
@@ -253,7 +248,7 @@ engine::Routine PlayerCtrl::Atk(float movet, float delayt) {
     if (sumOfMap < curMapIndex) {
       engine::log::Info("end");
       isHandlePlayer = false;
-      if (GameVIew* v = View()) v->ShowWin();
+      if (IGameView* v = View()) v->ShowWin();
       co_return;
     }
     if (IsRede()) {
@@ -310,7 +305,7 @@ void PlayerCtrl::OnStepComplete() {
   ShowNextMapLabel();
 
   ++curCubeNum;
-  GameVIew* view = View();
+  IGameView* view = View();
   if (view) view->SetProcess(curCubeNum, totalCubeNum - 1);
   if (hp <= 0.f) {
     // Health ran out while the step moved: the step ends as a fall and credits nothing; the
@@ -331,7 +326,7 @@ void PlayerCtrl::OnStepComplete() {
   if (!hasCube && sumOfMap < curMapIndex + 1) {
     engine::log::Info("end");
     isHandlePlayer = false;
-    if (GameVIew* v = View()) v->ShowWin();
+    if (IGameView* v = View()) v->ShowWin();
     return;
   }
 
@@ -348,7 +343,7 @@ void PlayerCtrl::OnStepComplete() {
     }
     EndRun();
     SetAnimBool("Idle", true);
-    if (GameVIew* v = View()) {
+    if (IGameView* v = View()) {
       engine::Ref<PlayerCtrl> self(this);
       v->WaitContinue([self] {
         if (PlayerCtrl* p = self.Get()) {
@@ -364,7 +359,7 @@ void PlayerCtrl::OnStepComplete() {
   }
 
   inputType = CalCurInputType();
-  if (GameVIew* v = View()) v->ShowNewUserStep(static_cast<int>(inputType) + 1);
+  if (IGameView* v = View()) v->ShowNewUserStep(static_cast<int>(inputType) + 1);
   if (playing) {
     isHandlePlayer = false;
     if (hasCube) engine::log::Info("check atk");
@@ -377,7 +372,7 @@ void PlayerCtrl::OnStepComplete() {
 void PlayerCtrl::EndRun() {
   runCount = 0;
   DataMgr::Instance().ResetTool_run();
-  if (GameVIew* v = View()) v->RefreshTools();
+  if (IGameView* v = View()) v->RefreshTools();
   isRun = false;
   isHandlePlayer = false;
   engine::Time::SetTimeScale(1.f);
@@ -387,7 +382,7 @@ void PlayerCtrl::EndRun() {
 void PlayerCtrl::EndStepAsFall() {
   if (isRun) {
     EndRun();
-    if (GameVIew* v = View()) v->WaitContinue(nullptr);  // the play buttons back for the revive
+    if (IGameView* v = View()) v->WaitContinue(nullptr);  // the play buttons back for the revive
     if (engine::Node* e = eff_run.Get()) engine::Destroy(*e, 0.01f);
   }
   isHandlePlayer = false;
@@ -417,7 +412,7 @@ void PlayerCtrl::ByAtk(float damage, bool autoHit, bool byEnemyAtk, bool miss) {
       data.ResetTool_shield();
       if (engine::Node* shield = eff_shield.Get()) engine::Destroy(*shield);
       eff_shield.Reset();
-      if (GameVIew* v = View()) {
+      if (IGameView* v = View()) {
         v->MissTool(1);
         v->RefreshTools();
       }
@@ -428,16 +423,16 @@ void PlayerCtrl::ByAtk(float damage, bool autoHit, bool byEnemyAtk, bool miss) {
       hurt->SetActive(false);
       hurt->SetActive(true);
     }
-    if (GameVIew* v = View()) v->ShowByHurt();
+    if (IGameView* v = View()) v->ShowByHurt();
   }
   if (miss) {
-    if (GameVIew* v = View()) v->InputMiss();
+    if (IGameView* v = View()) v->InputMiss();
     return;
   }
   hp = std::max(hp - damage, 0.f);
   CheckHP();
   if (!autoHit) {
-    if (GameVIew* v = View()) v->ByHurt();
+    if (IGameView* v = View()) v->ByHurt();
     if (byEnemyAtk && hp > 0.f) {
       SetAnimTrigger("ByHit");
       SetAnimBool("Idle", true);
@@ -449,7 +444,7 @@ void PlayerCtrl::ByAtk(float damage, bool autoHit, bool byEnemyAtk, bool miss) {
       ToDied();
     } else {
       reviveCount = 1;
-      if (UIMgr* screens = UIMgr::Instance()) screens->Open<Revive_View>();
+      if (outlets::screens) outlets::screens->OpenRevive_View();
     }
     PlaySound("So_fail2", 1.f);
   }
@@ -462,7 +457,7 @@ bool PlayerCtrl::CheckRun() {
   isRun = true;
   if (!isHandlePlayer) StartStep(moveTime, 0.f);
   isCanByhurt = false;
-  if (GameVIew* v = View()) {
+  if (IGameView* v = View()) {
     v->MissTool(2);
     v->RefreshTools();
   }
@@ -493,12 +488,12 @@ void PlayerCtrl::ReviveGame() {
   isRevi = true;
   isCanByhurt = false;
   totalTime += 5.f;
-  if (GameVIew* v = View()) v->ReviveGame(nullptr);
+  if (IGameView* v = View()) v->ReviveGame(nullptr);
   else isCanByhurt = true;
 }
 
 void PlayerCtrl::ToDied() {
-  if (GameVIew* v = View()) v->ShowFail();
+  if (IGameView* v = View()) v->ShowFail();
   SetAnimBool("Idle", false);
   SetAnimTrigger("Die");
   PushOver();
@@ -530,7 +525,7 @@ void PlayerCtrl::OnWin() {
 
 void PlayerCtrl::CheckHP() {
   if (engine::ui::Slider* s = sliderHP.Get()) s->GetNode().SetActive(false);
-  if (GameVIew* v = View()) v->SetBloodProcess(maxHp > 0.f ? hp / maxHp : 0.f);
+  if (IGameView* v = View()) v->SetBloodProcess(maxHp > 0.f ? hp / maxHp : 0.f);
 }
 
 void PlayerCtrl::ShowNextMapLabel() {
@@ -550,7 +545,7 @@ void PlayerCtrl::AddMapItem() {
   MapItem* item = CloneItem(id);
   if (item == nullptr) return;
   item->Init(sumOfMap, GetMapItem(sumOfMap));
-  const float gap = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->MapDisInteral : 0.f;
+  const float gap = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->MapDisInteral : 0.f;
   item->GetNode().SetPosition(glm::vec3(0.f, 0.f, curDis + gap * static_cast<float>(sumOfMap)));
   curDis += item->GetEndPoint().z - item->GetStartPoint().z;
   ++sumOfMap;
@@ -558,7 +553,7 @@ void PlayerCtrl::AddMapItem() {
 }
 
 MapItem* PlayerCtrl::CloneItem(const std::string& mapID) {
-  const std::string folder = MapConfig::GameTypeDataCur ? MapConfig::GameTypeDataCur->MapFoldName : std::string();
+  const std::string folder = MapConfig::Current().GameTypeDataCur ? MapConfig::Current().GameTypeDataCur->MapFoldName : std::string();
   auto prefab = engine::Resources::Load<engine::Prefab>(folder + "/MapItem" + mapID);
   if (!prefab) prefab = engine::Resources::Load<engine::Prefab>(folder + "/MapItem1");
   if (!prefab) {
@@ -610,10 +605,10 @@ void PlayerCtrl::CheckColor() {
     cam->backgroundColor = DataMgr::ConvertHexToRGB(theme ? theme->camera() : std::string("697CFF"));
   for (auto& [key, seg] : mapDic)
     if (MapItem* m = seg.Get()) m->CheckColor();
-  engine::render::RenderSettings::fog = theme == nullptr;
+  engine::render::RenderSettings::Current().fog = theme == nullptr;
   ccolor = data.curMatMap ? data.curMatMap->reward() : 1;
   if (isInf) {
-    if (GameVIew* v = View()) v->ShowInfReward(ccolor);
+    if (IGameView* v = View()) v->ShowInfReward(ccolor);
   }
 }
 
@@ -665,8 +660,10 @@ void PlayerCtrl::ShowEffectCopy(engine::Node& effect) {
   if (engine::Node* copy = CloneGameObj(effect)) engine::Destroy(*copy, 0.5f);
 }
 
-void PlayerCtrl::Vibrate() { VibMgr::vibrate(); }
+void PlayerCtrl::Vibrate() {
+  if (outlets::vibration) outlets::vibration->vibrate();
+}
 
 void PlayerCtrl::PlaySound(const std::string& name, float volume) {
-  if (SoundMgr* s = SoundMgr::Instance()) s->PlaySound_Path(name, volume);
+  if (outlets::sound) outlets::sound->PlaySound_Path(name, volume);
 }

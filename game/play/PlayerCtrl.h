@@ -19,6 +19,7 @@
 #include "engine/core/Routine.h"
 #include "engine/tween/Ease.h"
 #include "game/MatColorInfo.h"
+#include "game/play/IGameView.h"
 
 namespace engine {
 class Animator;
@@ -29,7 +30,6 @@ namespace ui {
 class Slider;
 }
 }  // namespace engine
-class GameVIew;
 class MapItem;
 
 class PlayerCtrl : public engine::Component {
@@ -51,7 +51,7 @@ class PlayerCtrl : public engine::Component {
   float maxHp = 10.f;
   float missAtkDamage = 10.f;
   bool IsCheckColor = false;
-  engine::Ref<GameVIew> gameView;  // set by the main screen when it enters a run
+  engine::Ref<IGameView> gameView;  // set by the main screen when it enters a run
   engine::Ref<engine::ui::Slider> sliderHP;
   engine::Ref<engine::Node> hpSign;
   bool isStartGame = false;
@@ -173,6 +173,6 @@ class PlayerCtrl : public engine::Component {
   void ShowEffectCopy(engine::Node& effect);
   void Vibrate();
   void PlaySound(const std::string& name, float volume);
-  GameVIew* View() const;
+  IGameView* View() const;
   MapItem* CurMap() const;
 };

@@ -1,12 +1,13 @@
 #include "game/ragdoll/PlayerCfg.h"
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Ref.h"
 
 namespace {
-engine::Ref<PlayerCfg>& Current() {
-  static engine::Ref<PlayerCfg> current;
-  return current;
-}
+struct CurrentPlayerCfg {
+  engine::Ref<PlayerCfg> cfg;
+};
+engine::Ref<PlayerCfg>& Current() { return engine::EngineState::Part<CurrentPlayerCfg>().cfg; }
 }  // namespace
 
 PlayerCfg* PlayerCfg::Ince() { return Current().Get(); }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
@@ -33,10 +34,10 @@ Setting Read() {
   return s;
 }
 
-std::optional<Setting>& Current() {
-  static std::optional<Setting> current;
-  return current;
-}
+struct CurrentSetting {
+  std::optional<Setting> setting;
+};
+std::optional<Setting>& Current() { return engine::EngineState::Part<CurrentSetting>().setting; }
 Setting& Get() {
   if (!Current()) Current() = Read();
   return *Current();

@@ -2,16 +2,14 @@
 
 #include <charconv>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "sdk/core/QarnSDK.h"
 
 namespace com::qarn::sdk {
 namespace {
 
-FacebookHelper*& InstanceSlot() {
-  static FacebookHelper* instance = nullptr;
-  return instance;
-}
+FacebookHelper*& InstanceSlot() { return engine::EngineState::Value<FacebookHelper, FacebookHelper*>(); }
 
 const engine::PartnerParams& TextParams(const TraceParamsPtr& params) {
   static const engine::PartnerParams none;

@@ -19,7 +19,7 @@ bool Verbose() { return QarnSDK::IsVerboseLog(); }
 
 // The plain text stored under `key`, or none when nothing is stored. Text that does not
 // decrypt reads as empty; text that is not Base64 is also logged as `errorLine` + the reason.
-std::optional<std::string> ReadSecret(const char* key, const std::string& errorLine) {
+[[nodiscard]] std::optional<std::string> ReadSecret(const char* key, const std::string& errorLine) {
   const std::string stored = engine::Prefs::GetString(key);
   if (stored.empty()) return std::nullopt;
   std::string error;

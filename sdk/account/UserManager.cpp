@@ -45,11 +45,6 @@ int ErrorCodeOf(const std::string& uid) {
 
 }  // namespace
 
-UserManager& QarnSDK::User() {
-  static UserManager user;
-  return user;
-}
-
 UserManager::UserManager() : _self(std::make_shared<UserManager*>(this)) {}
 UserManager::~UserManager() = default;
 

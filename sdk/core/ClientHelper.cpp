@@ -9,6 +9,7 @@
 #include <ctime>
 #include <optional>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/device/Device.h"
 #include "engine/device/JavaBridge.h"
@@ -21,15 +22,13 @@ namespace com::qarn::sdk {
 
 namespace {
 
-std::string& CachedDeviceId() {
-  static std::string id;
-  return id;
-}
-
-std::function<double()>& ClockOverride() {
-  static std::function<double()> clock;
-  return clock;
-}
+// The process's device id once exchanged, and the clock in use (empty: the system's).
+struct HelperState {
+  std::string deviceId;
+  std::function<double()> clock;
+};
+std::string& CachedDeviceId() { return engine::EngineState::Part<HelperState>().deviceId; }
+std::function<double()>& ClockOverride() { return engine::EngineState::Part<HelperState>().clock; }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -44,7 +43,7 @@ std::string JavaText(const char* method) {
 }
 
 // A 32-bit integer with optional surrounding white space and sign.
-std::optional<int> ParseInt32(std::string_view text) {
+[[nodiscard]] std::optional<int> ParseInt32(std::string_view text) {
   text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;
@@ -205,8 +204,6 @@ const std::vector<RegionInfo>* ClientHelper::GetRegionInfos() {
   return regions ? &*regions : nullptr;
 }
 
-void ClientHelper::SetClockForTests(std::function<double()> clock) { ClockOverride() = std::move(clock); }
-
-void ClientHelper::ResetDeviceIdForTests() { CachedDeviceId().clear(); }
+void ClientHelper::SetClock(std::function<double()> clock) { ClockOverride() = std::move(clock); }
 
 }  // namespace com::qarn::sdk

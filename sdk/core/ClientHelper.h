@@ -38,10 +38,9 @@ class ClientHelper {
   // The configuration's region list; nullptr without a host or a list.
   static const std::vector<RegionInfo>* GetRegionInfos();
 
-  // Tests: replace the local clock (an empty function restores it) and forget the
-  // cached device id.
-  static void SetClockForTests(std::function<double()> clock);
-  static void ResetDeviceIdForTests();
+  // Replaces the local clock GetSeconds reads (an empty function, or a reset of the engine
+  // state, restores the system's).
+  static void SetClock(std::function<double()> clock);
 };
 
 }  // namespace com::qarn::sdk

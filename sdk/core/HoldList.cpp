@@ -4,6 +4,7 @@
 #include "analytics/AdjustHelper.h"
 #include "analytics/FirebaseHelper.h"
 #include "analytics/QarnTraceHelper.h"
+#include "engine/core/EngineState.h"
 #include "sdk/account/FacebookHelper.h"
 #include "sdk/core/HoldOnInitAttribute.h"
 
@@ -15,10 +16,10 @@ HoldOnInitClass Marked(const char* name) {
   return {name, [](QarnSDK& host) -> std::shared_ptr<HoldOnInitAttribute> { return std::make_shared<T>(host); }};
 }
 
-std::function<std::vector<HoldOnInitClass>()>& Override() {
-  static std::function<std::vector<HoldOnInitClass>()> classes;
-  return classes;
-}
+struct MarkedClasses {
+  std::function<std::vector<HoldOnInitClass>()> replacement;
+};
+std::function<std::vector<HoldOnInitClass>()>& Override() { return engine::EngineState::Part<MarkedClasses>().replacement; }
 
 }  // namespace
 
@@ -28,7 +29,7 @@ std::vector<HoldOnInitClass> HoldOnInitClasses() {
           Marked<AdjustHelper>("AdjustHelper"), Marked<QarnTraceHelper>("QarnTraceHelper")};
 }
 
-void SetHoldOnInitClassesForTests(std::function<std::vector<HoldOnInitClass>()> classes) {
+void SetHoldOnInitClasses(std::function<std::vector<HoldOnInitClass>()> classes) {
   Override() = std::move(classes);
 }
 

@@ -38,7 +38,8 @@ struct HoldOnInitClass {
 
 // Every marked class, in the order the host creates them.
 std::vector<HoldOnInitClass> HoldOnInitClasses();
-// Tests: replace the registry's answer (an empty function restores it).
-void SetHoldOnInitClassesForTests(std::function<std::vector<HoldOnInitClass>()> classes);
+// Replaces the registry's answer (an empty function, or a reset of the engine state, restores
+// the marked classes above), e.g. to run the host with other services.
+void SetHoldOnInitClasses(std::function<std::vector<HoldOnInitClass>()> classes);
 
 }  // namespace com::qarn::sdk

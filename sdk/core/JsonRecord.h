@@ -183,7 +183,7 @@ void WriteValue(Json& j, const T& value) {
 // Reads `text` into `out` (which keeps its initial values for missing members). On failure
 // returns false with `error` set to a short message; `out` is then unspecified.
 template <JsonRecordType T>
-bool FromJsonInto(std::string_view text, T& out, std::string* error = nullptr) {
+[[nodiscard]] bool FromJsonInto(std::string_view text, T& out, std::string* error = nullptr) {
   try {
     const Json j = Json::parse(text.begin(), text.end());
     json_detail::ReadRecord(j, out, "");
@@ -196,7 +196,7 @@ bool FromJsonInto(std::string_view text, T& out, std::string* error = nullptr) {
 
 // A new record read from `text`, or none with `error` set.
 template <JsonRecordType T>
-std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
+[[nodiscard]] std::optional<T> FromJson(std::string_view text, std::string* error = nullptr) {
   T record{};
   if (!FromJsonInto(text, record, error)) return std::nullopt;
   return record;

@@ -32,7 +32,7 @@ struct GoogleLoginEvent {
 // The Google sign-in answer in `params` ("Google Login", "True"/"False" in any letter
 // case, uid, token[, e-mail]); none when the first parameter is another event, the flag is
 // neither, or parameters are missing (`why` then says which).
-std::optional<GoogleLoginEvent> ReadGoogleLogin(const std::vector<std::string>& params, std::string* why = nullptr);
+[[nodiscard]] std::optional<GoogleLoginEvent> ReadGoogleLogin(const std::vector<std::string>& params, std::string* why = nullptr);
 
 // Whether parameter `index` of the event in `params` is a credential that is never logged.
 bool IsSecretEventParam(const std::vector<std::string>& params, std::size_t index);

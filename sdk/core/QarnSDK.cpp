@@ -5,6 +5,7 @@
 
 #include "analytics/QarnTraceHelper.h"
 #include "analytics/TraceManager.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
@@ -24,12 +25,11 @@ namespace {
 
 constexpr std::size_t kParamLineMax = 900;
 
-engine::Ref<QarnSDK>& InstanceRef() {
-  static engine::Ref<QarnSDK> instance;
-  return instance;
-}
-
+// The class-wide state: a part of the engine state.
 struct ClassState {
+  engine::Ref<QarnSDK> instance;
+  HandlerList<bool> onInited;
+  UserManager user;
   bool inited = false;
   bool initSucc = false;
   // The configuration start-up fills in (client information, location, regions); a later
@@ -38,14 +38,14 @@ struct ClassState {
   std::optional<std::vector<std::shared_ptr<HoldOnInitAttribute>>> holdList;
 };
 
-ClassState& State() {
-  static ClassState state;
-  return state;
-}
+ClassState& State() { return engine::EngineState::Part<ClassState>(); }
+engine::Ref<QarnSDK>& InstanceRef() { return State().instance; }
 
 }  // namespace
 
-HandlerList<bool> QarnSDK::OnInited;
+HandlerList<bool>& QarnSDK::OnInited() { return State().onInited; }
+
+UserManager& QarnSDK::User() { return State().user; }
 
 QarnSDK* QarnSDK::Instance() { return InstanceRef().Get(); }
 
@@ -82,12 +82,6 @@ bool QarnSDK::IsInitSucc() { return State().initSucc; }
 
 const std::vector<std::shared_ptr<HoldOnInitAttribute>>* QarnSDK::GetHoldList() {
   return State().holdList ? &*State().holdList : nullptr;
-}
-
-void QarnSDK::ResetForTests() {
-  TraceManager::ResetForTests();
-  State() = ClassState{};
-  OnInited.Clear();
 }
 
 void QarnSDK::Awake() {
@@ -275,7 +269,7 @@ void QarnSDK::CallbackOnInit(bool ok) {
                       ", cfg = " + GetConfig().ToString());
   }
   User().OnInited(GetInterfaceInstance<ILoginInterface>().value_or(std::vector<std::shared_ptr<ILoginInterface>>{}));
-  OnInited.Raise(ok);
+  OnInited().Raise(ok);
 }
 
 // ---- the Java side's messages ------------------------------------------------------------

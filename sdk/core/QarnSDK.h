@@ -82,7 +82,7 @@ class QarnSDK : public engine::Component {
   static bool IsInited();
   static bool IsInitSucc();
   // Raised once when start-up finishes (always with true).
-  static HandlerList<bool> OnInited;
+  static HandlerList<bool>& OnInited();
   // The host's verbose-log setting; false without a host.
   static bool IsVerboseLog();
   // The device reports some network reachability.
@@ -105,10 +105,6 @@ class QarnSDK : public engine::Component {
   // Diagnostics.
   int ReloadSecond() const { return _reload_second; }
   const std::vector<std::string>& Params() const { return _events.Params(); }
-
-  // Tests: forgets the class-wide start-up state (flags, callbacks, adapters, configuration,
-  // trace manager).
-  static void ResetForTests();
 
   void Awake() override;
   void OnDestroy() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <random>
 
 #include "engine/core/Log.h"
@@ -172,8 +173,13 @@ std::string WebServer::GetParams(const std::optional<WebParams>& params) { retur
 int WebServer::GetRandomInt() {
   // A generator of its own: how many requests go out before a frame depends on the network, so
   // drawing from the game's stream would make the game's random numbers depend on it too.
-  thread_local std::mt19937 generator{std::random_device{}()};
-  const double value = std::floor(std::uniform_real_distribution<double>(0.0, 1.0)(generator) * 2147483648.0);
+  struct Generator {
+    std::mutex mutex;
+    std::mt19937 engine{std::random_device{}()};
+  };
+  Generator& g = engine::EngineState::Part<Generator>();
+  std::lock_guard lock(g.mutex);
+  const double value = std::floor(std::uniform_real_distribution<double>(0.0, 1.0)(g.engine) * 2147483648.0);
   return static_cast<int>(std::clamp(value, 0.0, 2147483647.0));
 }
 

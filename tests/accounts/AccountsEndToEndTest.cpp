@@ -34,6 +34,7 @@
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/accounts/TlsClient.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -194,12 +195,8 @@ class AccountsEndToEnd : public testing::Test {
   }
 
   void StepUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "waited in vain";
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(sftest::StepUntil(sdk.app, done, std::chrono::seconds(30), 0.016f, std::chrono::milliseconds(2)))
+        << "waited in vain";
   }
   // Runs `op` and steps until the manager is idle again; the last event.
   std::string Do(const std::function<bool()>& op) {

@@ -1,7 +1,9 @@
 #include "tests/analytics/AnalyticsFixture.h"
 
+#include "engine/core/EngineState.h"
 #include "sdk/account/Encrypter.h"
 #include "sdk/core/Define.h"
+#include "tests/support/StepUntil.h"
 
 namespace sftest {
 namespace {
@@ -60,18 +62,7 @@ std::string QueryValue(const std::string& target, const std::string& name) {
 }
 
 SdkWorld::SdkWorld() {
-  using com::qarn::sdk::ClientHelper;
-  com::qarn::sdk::QarnSDK::ResetForTests();
-  engine::JavaBridge::Reset();
-  auto java = std::make_shared<engine::JavaMethodTable>();
-  java->Define("GetUID", [](const engine::JavaArgs&) -> std::optional<std::string> {
-    return com::qarn::sdk::Encrypter::AesStr("device-1");
-  });
-  java->Answer("getLanguage", "en-US");
-  java->Answer("getRegionCode", "us");
-  engine::JavaBridge::RegisterClass(com::qarn::sdk::Define::CLIENT_HELPER_CLASS_NAME, java);
-  ClientHelper::ResetDeviceIdForTests();
-  ClientHelper::SetClockForTests([] { return 1700000000.5; });
+  InstallDevice();
   device->model = "Pixel Test";
   firebase->answerAtOnce = engine::FirebaseDependencyStatus::Available;
   config = std::make_shared<com::qarn::sdk::QarnConfig>();
@@ -82,13 +73,30 @@ SdkWorld::SdkWorld() {
   MakeHost();
 }
 
-SdkWorld::~SdkWorld() {
+SdkWorld::~SdkWorld() { app.reset(); }
+
+void SdkWorld::InstallDevice() {
+  using com::qarn::sdk::ClientHelper;
+  auto java = std::make_shared<engine::JavaMethodTable>();
+  java->Define("GetUID", [](const engine::JavaArgs&) -> std::optional<std::string> {
+    return com::qarn::sdk::Encrypter::AesStr("device-1");
+  });
+  java->Answer("getLanguage", "en-US");
+  java->Answer("getRegionCode", "us");
+  engine::JavaBridge::RegisterClass(com::qarn::sdk::Define::CLIENT_HELPER_CLASS_NAME, java);
+  ClientHelper::SetClock([] { return 1700000000.5; });
+  device.Reinstall();
+  firebase.Reinstall();
+  adjust.Reinstall();
+  facebook.Reinstall();
+}
+
+void SdkWorld::Relaunch() {
   app.reset();
-  com::qarn::sdk::QarnSDK::ResetForTests();
-  com::qarn::sdk::SetHoldOnInitClassesForTests({});
-  com::qarn::sdk::ClientHelper::SetClockForTests({});
-  com::qarn::sdk::ClientHelper::ResetDeviceIdForTests();
-  engine::JavaBridge::Reset();
+  engine::EngineState::Reset();
+  prefs.Reopen();
+  InstallDevice();
+  MakeHost();
 }
 
 void SdkWorld::MakeHost() {
@@ -99,13 +107,7 @@ void SdkWorld::MakeHost() {
 }
 
 bool SdkWorld::StepUntil(const std::function<bool()>& done, float dt) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    Step(dt);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
+  return sftest::StepUntil(*app, done, std::chrono::seconds(20), dt, std::chrono::microseconds(200));
 }
 
 bool SdkWorld::Start() {

@@ -83,6 +83,12 @@ struct SdkWorld {
   // A fresh frame loop and host with `config` (as after a restart of the game; the
   // preference store stays).
   void MakeHost();
+  // The next start of the program on the same preference store: the process's state is reset
+  // (the SDK's class-wide state and the trace manager with it), the device's answers and the
+  // fakes come back, then MakeHost.
+  void Relaunch();
+  // The device's bridge class, the SDK's clock and the fakes installed.
+  void InstallDevice();
   // Initialize, then frames until start-up has finished (false when it does not within
   // a generous real-time limit).
   bool Start();

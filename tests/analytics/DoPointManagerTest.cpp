@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "analytics/TraceBase.h"
 #include "engine/store/Prefs.h"
 

@@ -24,7 +24,7 @@ class Startup : public testing::Test {
   sftest::SdkWorld world;
   int inited = 0;
   void SetUp() override {
-    QarnSDK::OnInited.Add([this](bool ok) {
+    QarnSDK::OnInited().Add([this](bool ok) {
       EXPECT_TRUE(ok);
       ++inited;
     });
@@ -199,7 +199,7 @@ class QuitOnly : public HoldOnInitAttribute, public IAppliationQuitInterface {
 
 TEST_F(Startup, PauseAndQuitReachTheAdaptersInHoldListOrderAndABrokenClassIsSkipped) {
   Notes().clear();
-  SetHoldOnInitClassesForTests([] {
+  SetHoldOnInitClasses([] {
     return std::vector<HoldOnInitClass>{
         {"First", [](QarnSDK&) -> std::shared_ptr<HoldOnInitAttribute> { return std::make_shared<NotedAdapter>("a"); }},
         {"Broken", [](QarnSDK&) -> std::shared_ptr<HoldOnInitAttribute> { throw std::runtime_error("boom"); }},

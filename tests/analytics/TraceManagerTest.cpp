@@ -51,7 +51,7 @@ class TraceRouting : public testing::Test {
  protected:
   void SetUp() override {
     Calls().clear();
-    SetHoldOnInitClassesForTests([] { return std::vector{Backend("alpha"), Backend("beta"), Backend("gamma")}; });
+    SetHoldOnInitClasses([] { return std::vector{Backend("alpha"), Backend("beta"), Backend("gamma")}; });
     // No network: start-up goes through without a location at the end of the first frame.
     world.device->reachability = engine::NetworkReachability::None;
   }

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
 #include "analytics/QarnTraceHelper.h"
 #include "engine/core/Time.h"
 #include "engine/net/HttpClient.h"
@@ -146,9 +146,7 @@ class Uploader : public testing::Test {
   }
   // The next start of the program on the same preference store, booted.
   void Restart() {
-    world.prefs.Reopen();
-    QarnSDK::ResetForTests();
-    world.MakeHost();
+    world.Relaunch();
     Boot();
   }
   QarnTraceHelper& Qarn() { return *world.Tracer().QarnTracer(); }
@@ -336,8 +334,7 @@ TEST_F(Uploader, ReportsUnansweredAtQuitArriveOnceInOrderAfterTheNextStart) {
 
   // A third start sends nothing again.
   world.Quit();
-  QarnSDK::ResetForTests();
-  world.MakeHost();
+  world.Relaunch();
   Boot();
   for (int i = 0; i < 10; ++i) world.Step();
   EXPECT_EQ(server.Targets().size(), 4u);

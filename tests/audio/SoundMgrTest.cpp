@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Selectable.h"
 #include "game/DataMgr.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -28,9 +29,7 @@ using engine::audio::AudioSource;
 class SoundMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     RegisterGameAudioTypes();
-    AudioDevice::ClearHistory();
     DataMgr::Instance().userData.sound = true;
   }
   void TearDown() override { DataMgr::Instance().userData.sound = true; }
@@ -113,11 +112,7 @@ TEST_F(SoundMgrTest, TheFirstPlayerAndPreloaderSurviveReloadsAndLaterOnesGo) {
   (void)second;
   (void)secondLoader;
   // The preload runs once, to the end of its list (the file is read on the loader's thread).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (loader.index < 1 && std::chrono::steady_clock::now() < deadline) {
-    app.Step(1.f / 60.f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  sftest::StepUntil(app, [&] { return loader.index >= 1; }, std::chrono::seconds(10), 1.f / 60.f);
   EXPECT_EQ(loader.index, 1);
   EXPECT_EQ(scene.Find("Loader2"), nullptr);
   EXPECT_TRUE(engine::Resources::IsLoaded<engine::AudioClip>("Sound/So_punch1"));

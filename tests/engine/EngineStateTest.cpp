@@ -13,9 +13,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/device/Browser.h"
 #include "engine/device/Device.h"
+#include "engine/device/FakeDevice.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/HttpClient.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/store/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
@@ -64,6 +67,9 @@ TEST(EngineState, ResetPutsEveryPartBackToItsStart) {
       {"random", [] { Random::Seed(7); }, [firstRandom] { return Random::Value() == firstRandom; }},
       {"resources", [&dir] { Resources::SetRoots({dir.Path()}); }, [&dir] { return Resources::Roots() != std::vector{dir.Path()}; }},
       {"preferences", [&dir] { Prefs::Open(dir / "p.db"); }, [prefsFile] { return Prefs::Store().File() == prefsFile; }},
+      {"render settings", [] { render::RenderSettings::Current().fog = false; }, [] { return render::RenderSettings::Current().fog; }},
+      {"browser", [] { Browser::SetCurrent(std::make_shared<FakeBrowser>()); },
+       [] { return dynamic_cast<FakeBrowser*>(&Browser::Current()) == nullptr; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);

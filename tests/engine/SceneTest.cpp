@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,35 @@ TEST_F(SceneTest, DeferredDestroyWaitsForFrameEndImmediateDoesNot) {
   EXPECT_FALSE(immediateRef);
   EXPECT_FALSE(childRef);
   EXPECT_EQ(gEvents, (std::vector<std::string>{"c.OnDisable", "c.OnDestroy"}));
+}
+
+// An interface that components implement, as the game's declare for the screens above it.
+class Greeter {
+ public:
+  virtual ~Greeter() = default;
+  virtual std::string Greet() const = 0;
+};
+class GreeterComponent : public Component, public Greeter {
+ public:
+  std::string Greet() const override { return "hello"; }
+};
+class PlainGreeter : public Greeter {
+ public:
+  std::string Greet() const override { return "plain"; }
+};
+
+TEST_F(SceneTest, ARefToAnInterfaceReadsEmptyOnceItsComponentIsDestroyed) {
+  Node& node = scene.CreateNode("greeter");
+  Ref<Greeter> greeter(&node.AddComponent<GreeterComponent>());
+  ASSERT_TRUE(greeter);
+  EXPECT_EQ(greeter->Greet(), "hello");
+  Destroy(node);
+  app.Step(0.016f);
+  EXPECT_FALSE(greeter);
+  EXPECT_EQ(greeter.Get(), nullptr);
+
+  PlainGreeter plain;  // not a scene object: nothing to watch
+  EXPECT_THROW(Ref<Greeter>{&plain}, std::bad_cast);
 }
 
 TEST_F(SceneTest, DelayedDestroyUsesScaledTime) {

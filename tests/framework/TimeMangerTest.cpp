@@ -13,8 +13,6 @@ using Orvex::Manager::TimeManger;
 
 class TimeMangerTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::Time::Reset(); }
-  void TearDown() override { engine::Time::Reset(); }
 
   // Runs `frames` frames of `dt` seconds; returns the 1-based frame numbers in which `calls` grew.
   std::vector<int> Run(int frames, float dt, const int& calls) {

@@ -26,7 +26,6 @@ class DataMgrTest : public ::testing::Test {
     data.Init();
     EventMgr::Add(EventNames::ChangeGold, onGold);
   }
-  void TearDown() override { EventMgr::deleagteDic.clear(); }
 
   sftest::TempPrefs prefs;
   DataMgr data;
@@ -133,10 +132,13 @@ TEST_F(DataMgrTest, SceneChangesChooseMenuOrRun) {
     data.isShowMainView = !c.showMenu;
     (data.*c.op)();
     EXPECT_EQ(data.isShowMainView, c.showMenu);
-    // Carry out the requested load on a scratch scene (the test assets have no "Level" scene).
+    // Carry out the requested load on a scratch scene (this program cannot build "Level": the
+    // attempt is logged by name).
+    EXPECT_TRUE(engine::SceneManager::LoadPending());
     engine::Scene scene;
     engine::log::Capture log;
-    EXPECT_TRUE(engine::SceneManager::ApplyPending(scene));
+    static_cast<void>(engine::SceneManager::ApplyPending(scene));
+    EXPECT_FALSE(engine::SceneManager::LoadPending());
     EXPECT_TRUE(log.Contains("\"Level\"")) << testing::PrintToString(log.Texts());
   }
 }
@@ -160,16 +162,16 @@ int SourceRows(const std::string& table) {
 
 class DataMgrTablesTest : public ::testing::TestWithParam<GameType> {
  protected:
-  void TearDown() override { MapConfig::GameTypeCur = GameType::RedeRuri; }
+  void TearDown() override { MapConfig::Current().GameTypeCur = GameType::RedeRuri; }
   sftest::TempPrefs prefs;
 };
 
 TEST_P(DataMgrTablesTest, TablesFollowTheGameTypeSetBeforeCreation) {
   const std::string kind = GetParam() == GameType::RedeRuri ? "kj" : "kk";
-  MapConfig::GameTypeCur = GetParam();
+  MapConfig::Current().GameTypeCur = GetParam();
   DataMgr data;
   data.Init();
-  MapConfig::GameTypeCur = GetParam() == GameType::RedeRuri ? GameType::ZuvoDoza : GameType::RedeRuri;
+  MapConfig::Current().GameTypeCur = GetParam() == GameType::RedeRuri ? GameType::ZuvoDoza : GameType::RedeRuri;
 
   EXPECT_EQ(data.totalLevelCount, SourceRows("Level_" + kind + "_Map"));
   EXPECT_EQ(data.totalInfCount, SourceRows("Level_" + kind + "_Inf"));

@@ -17,7 +17,6 @@ struct Label {
 
 class EventMgrTest : public ::testing::Test {
  protected:
-  void TearDown() override { EventMgr::deleagteDic.clear(); }
   std::vector<std::string> log;
   Label a{&log, "a"}, b{&log, "b"};
 };
@@ -36,8 +35,8 @@ TEST_F(EventMgrTest, TheEntryIsKeyedByNameAndStaysWhenEmpty) {
   const MyDelegate handler(&a, &Label::OnGold);
   EventMgr::Add(EventNames::ChangeGold, handler);
   EventMgr::Remove(EventNames::ChangeGold, handler);
-  ASSERT_EQ(EventMgr::deleagteDic.count("ChangeGold"), 1u);
-  EXPECT_TRUE(EventMgr::deleagteDic.at("ChangeGold").mHandle.Empty());
+  ASSERT_EQ(EventMgr::deleagteDic().count("ChangeGold"), 1u);
+  EXPECT_TRUE(EventMgr::deleagteDic().at("ChangeGold").mHandle.Empty());
   EventMgr::Invoke(EventNames::ChangeGold, std::any(std::int64_t{1}));
   EXPECT_TRUE(log.empty());
 }
@@ -45,7 +44,7 @@ TEST_F(EventMgrTest, TheEntryIsKeyedByNameAndStaysWhenEmpty) {
 TEST_F(EventMgrTest, UnknownOrEmptyEventsDoNothing) {
   EventMgr::Remove(EventNames::ChangeGold, MyDelegate(&a, &Label::OnGold));
   EventMgr::Invoke(EventNames::ChangeGold, std::any(std::int64_t{1}));
-  EXPECT_TRUE(EventMgr::deleagteDic.empty());
+  EXPECT_TRUE(EventMgr::deleagteDic().empty());
   EXPECT_TRUE(log.empty());
 }
 

@@ -30,8 +30,8 @@ class MapConfigTest : public ::testing::Test {
   void SetUp() override { Restore(); }
   void TearDown() override { Restore(); }
   static void Restore() {
-    MapConfig::GameTypeCur = GameType::RedeRuri;
-    MapConfig::GameTypeDataCur.reset();
+    MapConfig::Current().GameTypeCur = GameType::RedeRuri;
+    MapConfig::Current().GameTypeDataCur.reset();
   }
   GameCfg Cfg(int type) {
     GameCfg cfg;
@@ -44,21 +44,21 @@ class MapConfigTest : public ::testing::Test {
 
 TEST_F(MapConfigTest, UpdateByGameCfgPicksTheTypeAndItsData) {
   MapConfig::UpdateByGameCfg(Cfg(1));
-  EXPECT_EQ(MapConfig::GameTypeCur, GameType::ZuvoDoza);
-  EXPECT_EQ(MapConfig::GameTypeDataCur->MapFoldName, "B");
+  EXPECT_EQ(MapConfig::Current().GameTypeCur, GameType::ZuvoDoza);
+  EXPECT_EQ(MapConfig::Current().GameTypeDataCur->MapFoldName, "B");
   MapConfig::UpdateByGameCfg(Cfg(0));
-  EXPECT_EQ(MapConfig::GameTypeCur, GameType::RedeRuri);
-  EXPECT_EQ(MapConfig::GameTypeDataCur->MapFoldName, "A");
+  EXPECT_EQ(MapConfig::Current().GameTypeCur, GameType::RedeRuri);
+  EXPECT_EQ(MapConfig::Current().GameTypeDataCur->MapFoldName, "A");
 }
 
 TEST_F(MapConfigTest, AnUnknownTypeChangesTheTypeOnly) {
   MapConfig::UpdateByGameCfg(Cfg(1));
   MapConfig::UpdateByGameCfg(Cfg(5));
-  EXPECT_EQ(static_cast<int>(MapConfig::GameTypeCur), 5);
-  EXPECT_EQ(MapConfig::GameTypeDataCur->MapFoldName, "B");
+  EXPECT_EQ(static_cast<int>(MapConfig::Current().GameTypeCur), 5);
+  EXPECT_EQ(MapConfig::Current().GameTypeDataCur->MapFoldName, "B");
   Restore();
   MapConfig::UpdateByGameCfg(Cfg(-1));
-  EXPECT_FALSE(MapConfig::GameTypeDataCur.has_value());
+  EXPECT_FALSE(MapConfig::Current().GameTypeDataCur.has_value());
 }
 
 TEST(GameCfgTest, TheShippedAssetHasUsableDataForBothTypes) {

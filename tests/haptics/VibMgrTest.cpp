@@ -15,14 +15,10 @@ class VibMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DataMgr::Instance();  // before the bridge is reset: its first creation may use the device
-    engine::JavaBridge::Reset();
     engine::RegisterDesktopRuntime();
-    engine::VibrationLog::Clear();
   }
   void TearDown() override {
     DataMgr::Instance().userData.vib = true;
-    engine::JavaBridge::Reset();
-    engine::VibrationLog::Clear();
   }
   sftest::TempPrefs prefs;
 };

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks the include structure of the source tree.
 
-- Arrows point down: engine/ <- tables/, framework/ <- game/, screens/, audio/, haptics/, ads/,
-  analytics/, sdk/ <- app/, tools/. A file may include from its own layer and the layers below
-  it; the folders of one layer may include each other. An include is judged by the file it
-  names, however it is spelt ("../game/X.h" from screens/ is game/X.h).
+- Arrows point down. Every folder has a rank (RANK below: the library it is built into, and
+  that library's place); a file belongs to the longest folder of the table its path starts
+  with. A file includes from its own library and from libraries of a lower rank only: an
+  include from a library above is a fault, and so is one between two libraries of one rank
+  (peers are independent). An include cycle between libraries is named as such. An include is
+  judged by the file it names, however it is spelt ("../game/X.h" from screens/ is game/X.h).
 - Nothing includes from app/, tools/, devserver/, tests/, bench/ or fuzz/ except those folders
   themselves (tests/, bench/ and fuzz/ may include anything).
 - devserver/ is a separate program: it includes none of the game's, SDK's or engine's headers.
@@ -13,6 +15,8 @@
   programs and the build-time tools use what they need; nothing links them into the game), and
   in tests, benchmarks and fuzz targets. An engine header that other layers include may not
   name one either, directly or through the engine headers it includes: it would hand it on.
+- Every library a folder's CMakeLists.txt makes (sf_add_library) is the one RANK names for that
+  folder, and the libraries it links (DEPS) rank below it.
 - The precompiled headers (cmake/pch/) reach every target: no platform or project header there.
 - Every top folder with C++ sources is one of the above (a new folder needs a place here).
 
@@ -24,9 +28,28 @@ import re
 import sys
 import tempfile
 
-RANK = {"engine": 0, "tables": 1, "framework": 1,
-        "game": 2, "screens": 2, "audio": 2, "haptics": 2, "ads": 2, "analytics": 2, "sdk": 2,
-        "app": 3, "tools": 3}
+from check_links import cycles as strongly_connected
+
+# Folder: (library it is built into, rank). Lower ranks are below; the build's link graph follows
+# the same order (tests/layering/check_links.py checks it has no cycle).
+RANK = {
+    "engine": ("sf_engine", 0),
+    "tables": ("sf_tables", 1),
+    "framework": ("sf_framework", 1),
+    # The SDK host, its trace manager and the trace backends call each other: one library.
+    "sdk": ("sf_sdk", 2),
+    "analytics": ("sf_sdk", 2),
+    # The game's analytics points, over the SDK's tracer.
+    "analytics/points": ("sf_points", 3),
+    # The game reaches the screens, sound, vibration and ads through interfaces it declares.
+    "game": ("sf_game", 4),
+    "audio": ("sf_audio", 5),
+    "haptics": ("sf_haptics", 5),
+    "ads": ("sf_ads", 5),
+    "screens": ("sf_screens", 6),
+    "app": ("app", 7),
+    "tools": ("tools", 7),
+}
 # Folders that may include anything of the project (and platform headers).
 FREE = {"tests", "bench", "fuzz"}
 # Folders no other folder may include from.
@@ -43,11 +66,20 @@ PLATFORM = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES\d*/|EGL/|KHR/|glad/|curl/|sqli
                       r"bt[A-Z]\w*\.h|Bullet\w*/|LinearMath/|bullet/)")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*([<"])([^>"]+)[>"]')
 HAS_INCLUDE = re.compile(r'__has_include(?:_next)?\s*\(\s*([<"])([^>"]+)[>"]')
-TOP = set(RANK) | FREE | PRIVATE | HELPERS
+TOP = {folder.split("/", 1)[0] for folder in RANK} | FREE | PRIVATE | HELPERS
 
 
 def top_of(rel):
     return rel.split("/", 1)[0]
+
+
+def unit_of(rel):
+    """The folder of RANK that a project path belongs to (the longest one it starts with)."""
+    best = None
+    for folder in RANK:
+        if (rel == folder or rel.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
 
 
 def resolve(header, quoted, here_rel, root):
@@ -98,7 +130,8 @@ def scan(root):
     return files, unknown
 
 
-def judge(top, header, target):
+def judge(rel, header, target):
+    top = top_of(rel)
     if PLATFORM.match(header) and target is None:
         if top in HELPERS:
             return f"platform header in a precompiled header ({top}/): it reaches every layer"
@@ -114,9 +147,29 @@ def judge(top, header, target):
         return None
     if first in PRIVATE:
         return f"{first}/ is not a library others may include"
-    if first in RANK and top in RANK and RANK[first] > RANK[top]:
-        return f"{top}/ may not include from {first}/, a layer above it"
+    here, there = unit_of(rel), unit_of(target)
+    if here is None or there is None:
+        return None
+    (lib, rank), (their_lib, their_rank) = RANK[here], RANK[there]
+    if lib == their_lib:
+        return None
+    if their_rank > rank:
+        return f"{here}/ may not include from {there}/, a layer above it"
+    if their_rank == rank:
+        return f"{here}/ may not include from {there}/, a peer of the same rank (give one a rank above the other)"
     return None
+
+
+def cycles(files):
+    """Include cycles between libraries: each as the list of folders around it."""
+    graph = {}
+    for rel, found in files.items():
+        here = unit_of(rel)
+        for _, _, target in found:
+            there = unit_of(target) if target else None
+            if here and there and RANK[here][0] != RANK[there][0]:
+                graph.setdefault(here, set()).add(there)
+    return strongly_connected(graph)
 
 
 def handed_on(files):
@@ -145,25 +198,78 @@ def handed_on(files):
     return lambda rel: leak(rel, set())
 
 
+ADD_LIBRARY = re.compile(r"sf_add_library\(\s*(\w+)([^)]*)\)", re.S)
+
+
+def library_faults(root):
+    """Libraries made by the folders' CMakeLists.txt that RANK does not place, or that link upward."""
+    ranks = {lib: rank for lib, rank in RANK.values()}
+    out = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel = os.path.relpath(dirpath, root).replace(os.sep, "/")
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith(".") and not d.startswith("build")
+                             and (rel != "." or d not in FREE | NOT_CODE))
+        if "CMakeLists.txt" not in filenames or rel == ".":
+            continue
+        with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in ADD_LIBRARY.finditer(text):
+            name, rest = m.group(1), m.group(2).split()
+            where = f"{rel}/CMakeLists.txt"
+            if RANK.get(rel, (None,))[0] != name:
+                out.append(f"{where}: {name} is not the library tests/layering/check_layers.py ranks for {rel}/")
+                continue
+            deps = rest[rest.index("DEPS") + 1:] if "DEPS" in rest else []
+            for dep in deps:
+                if dep in ranks and dep != name and ranks[dep] >= ranks[name]:
+                    out.append(f"{where}: {name} may not link {dep}, a library of the same rank or above")
+    return out
+
+
 def faults(root):
     files, out = scan(root)
+    out += library_faults(root)
     leak = handed_on(files)
     for rel in sorted(files):
         top = top_of(rel)
         for number, header, target in files[rel]:
-            why = judge(top, header, target)
+            why = judge(rel, header, target)
             if not why and target and top_of(target) == "engine" and top not in PLATFORM_OK:
                 inner = leak(target)
                 if inner:
                     why = f"{target} hands on the platform header {inner} ({top}/)"
             if why:
                 out.append(f"{rel}:{number}: {header}: {why}")
+    for loop in cycles(files):
+        out.append("include cycle between the libraries of " + ", ".join(f"{f}/" for f in loop))
     return out
 
 
 def self_test():
-    # Each case: the files of a source tree, and whether it holds a fault.
+    # Each case: the files of a source tree, and whether it holds a fault (True, or a text one
+    # of the faults must contain).
+    cycle = "include cycle"
     cases = [
+        # an injected cycle, between layers and between peers
+        ({"game/G.cpp": '#include "screens/S.h"', "screens/S.h": '#include "game/G.h"', "game/G.h": ""}, cycle),
+        ({"audio/A.cpp": '#include "haptics/H.h"', "haptics/H.cpp": '#include "audio/A.h"',
+          "audio/A.h": "", "haptics/H.h": ""}, cycle),
+        ({"tables/T.h": '#include "framework/F.h"', "framework/F.h": '#include "engine/E.h"',
+          "engine/E.h": '#include "tables/T.h"'}, cycle),
+        # upward or sideways, one way
+        ({"game/play/P.cpp": '#include "screens/GameVIew.h"'}, "a layer above"),
+        ({"game/Game.cpp": '#include "ads/AdManager.h"'}, "a layer above"),
+        ({"game/play/P.cpp": '#include "audio/SoundMgr.h"'}, "a layer above"),
+        ({"sdk/core/Q.cpp": '#include "analytics/points/DoPointManager.h"'}, "a layer above"),
+        ({"analytics/points/D.cpp": '#include "game/DataMgr.h"'}, "a layer above"),
+        ({"audio/S.cpp": '#include "screens/UIMgr.h"'}, "a layer above"),
+        ({"tables/T.cpp": '#include "framework/F.h"'}, "same rank"),
+        ({"audio/S.cpp": '#include "ads/AdManager.h"'}, "same rank"),
+        # libraries as the build makes them
+        ({"game/CMakeLists.txt": "sf_add_library(sf_game DEPS sf_engine sf_screens)"}, "may not link sf_screens"),
+        ({"audio/CMakeLists.txt": "sf_add_library(sf_audio DEPS sf_haptics)"}, "may not link sf_haptics"),
+        ({"game/play/CMakeLists.txt": "sf_add_library(sf_play DEPS sf_engine)"}, "not the library"),
+        ({"game/CMakeLists.txt": "sf_add_library(sf_gameplay DEPS sf_engine)"}, "not the library"),
         ({"engine/core/A.h": '#include "game/DataMgr.h"'}, True),
         ({"tables/T.h": '#include "screens/GameVIew.h"'}, True),
         ({"framework/F.h": '#include "sdk/core/QarnSDK.h"'}, True),
@@ -193,7 +299,13 @@ def self_test():
         # allowed
         ({"engine/net/H.cpp": '#include <curl/curl.h>'}, False),
         ({"engine/net/H.cpp": '#include "../core/Log.h"', "engine/core/Log.h": ""}, False),
-        ({"game/play/P.cpp": '#include "screens/GameVIew.h"'}, False),
+        ({"game/play/P.cpp": '#include "game/play/IGameView.h"'}, False),
+        ({"screens/G.cpp": '#include "game/play/IGameView.h"'}, False),
+        ({"audio/A.cpp": '#include "game/Outlets.h"'}, False),
+        ({"game/Game.cpp": '#include "analytics/points/DoPointManager.h"'}, False),
+        ({"analytics/points/D.cpp": '#include "sdk/core/QarnSDK.h"'}, False),
+        ({"analytics/T.cpp": '#include "sdk/core/QarnSDK.h"', "sdk/core/Q.cpp": '#include "analytics/T.h"',
+          "sdk/core/QarnSDK.h": "", "analytics/T.h": ""}, False),
         ({"screens/W.cpp": '#include "game/DataMgr.h"'}, False),
         ({"screens/W.cpp": '#include "../game/DataMgr.h"', "game/DataMgr.h": ""}, False),
         ({"sdk/core/Q.cpp": '#include "analytics/Trace.h"'}, False),
@@ -209,6 +321,8 @@ def self_test():
         ({"cmake/pch/Test.h": '#include "Common.h"', "cmake/pch/Common.h": ""}, False),
         ({"assets/x/Y.h": '#include <SDL.h>'}, False),
         ({"game/H.cpp": '#include <vector>'}, False),
+        ({"screens/CMakeLists.txt": "sf_add_library(sf_screens DEPS sf_engine sf_game\n  sf_audio glm::glm)"}, False),
+        ({"tests/game/CMakeLists.txt": "sf_add_library(sf_helper DEPS sf_screens)"}, False),
     ]
     ok = True
     for files, bad in cases:
@@ -218,9 +332,14 @@ def self_test():
                 with open(os.path.join(root, rel), "w") as f:
                     f.write(text + "\n")
             found = faults(root)
-            if bool(found) != bad:
+            if isinstance(bad, str):
+                right = any(bad in line for line in found)
+            else:
+                right = bool(found) == bad
+            if not right:
                 ok = False
-                print(f"self-test: {files}: expected {'a fault' if bad else 'none'}, got {found}")
+                want = f"a fault with {bad!r}" if isinstance(bad, str) else ("a fault" if bad else "none")
+                print(f"self-test: {files}: expected {want}, got {found}")
     print("self-test passed" if ok else "self-test FAILED")
     return 0 if ok else 1
 

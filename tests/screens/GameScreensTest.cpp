@@ -86,12 +86,12 @@ TEST_F(GameScreensTest, ThePercentageRidesAtTheFillsEndAndStaysWholeOnTheScreen)
 
 TEST_F(GameScreensTest, TheCountdownShowsOnlyWhereItCounts) {
   for (bool miss : {false, true}) {
-    MapConfig::IsMiss = miss;
+    MapConfig::Current().IsMiss = miss;
     GameVIew& view = OpenGame();
     EXPECT_EQ(view.tx_time->GetNode().Parent()->ActiveSelf(), miss) << "miss mode " << miss;
     view.Close();
   }
-  MapConfig::IsMiss = false;
+  MapConfig::Current().IsMiss = false;
 }
 
 TEST_F(GameScreensTest, HealthPipsCountdownAndMultiplier) {

@@ -15,7 +15,6 @@ namespace {
 class HudViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     Node& cam = scene.CreateNode("Main Camera");
     cam.SetTag("MainCamera");
     camera = &cam.AddComponent<engine::render::Camera>();
@@ -26,7 +25,6 @@ class HudViewTest : public ::testing::Test {
     hud = &hudNode.AddComponent<HudView>();
     hud->TransPlayer = player;
   }
-  void TearDown() override { engine::Screen::SetSize(1080, 1920); }
 
   engine::App app;
   engine::Scene& scene = app.GetScene();

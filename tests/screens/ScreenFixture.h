@@ -22,10 +22,7 @@
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Tweens::KillAll();
     RegisterScreenTypes();
-    ResetProgress();
     engine::Node& canvas = scene.CreateNode("Canvas");
     canvas.AddComponent<engine::ui::RectTransform>();
     canvas.AddComponent<engine::ui::Canvas>();
@@ -40,18 +37,7 @@ class ScreenFixture : public ::testing::Test {
     mgr = &scene.CreateNode("UIMgr").AddComponent<UIMgr>();
     mgr->root = &root;
   }
-  void TearDown() override {
-    engine::Tweens::KillAll();
-    engine::Time::Reset();
-  }
 
-  // The progress record as a first launch has it (the store is a fresh temporary one).
-  static void ResetProgress() {
-    DataMgr& data = DataMgr::Instance();
-    data.userData.Init();
-    data.InitGame();
-    data.gameResult = GameResult::Idle;
-  }
   void Frames(int n, float dt = 1.f / 60.f) { app.Run(n, dt); }
   void Seconds(float s) { Frames(static_cast<int>(s * 60.f + 0.5f) + 1); }
 

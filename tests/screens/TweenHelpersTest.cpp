@@ -16,10 +16,8 @@ using Trigger = engine::ui::TweentriggerType;
 class TweenHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     RegisterScreenTypes();
   }
-  void TearDown() override { engine::Time::Reset(); }
 
   // A tweener that counts the times it is played from its start.
   struct Counted {

@@ -59,7 +59,6 @@ class UnlistedView : public VIewBase {
 class UIMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     Journal().clear();
     RegisterScreenTypes();
     engine::ComponentRegistry::Instance().Register<ProbeView>("ProbeView");
@@ -82,10 +81,6 @@ class UIMgrTest : public ::testing::Test {
     mgr->LabelFps = &label.AddComponent<engine::ui::Label>();
     mgr->preDic["ProbeView"] = "Probe_View";
     mgr->preDic["BareView"] = "Bare_View";
-  }
-  void TearDown() override {
-    engine::Resources::SetRoots(savedRoots);
-    engine::Time::Reset();
   }
   void Write(const std::string& relative, const std::string& content) const { scratch.Write(relative, content); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <vector>
 #include <functional>
@@ -17,7 +18,10 @@
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
+#include "app/desktop/Meshes.h"
+#include "app/desktop/Pose.h"
 #include "app/desktop/TextMetrics.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
@@ -68,6 +72,7 @@ class ScreenTour {
     std::function<void()> frame;                            // one frame
     std::function<void(const engine::Node&)> click;         // a press and release on a node
     std::function<void(bool)> quick = [](bool) {};          // frames may skip drawing
+    std::function<std::vector<UiElement>()> elements;       // what the UI shows now
   };
   explicit ScreenTour(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -78,6 +83,8 @@ class ScreenTour {
   // the menu.
   ::testing::AssertionResult Boot(int level, std::int64_t gold = 0, bool guides = false) {
     host_.reset();
+    covered_.clear();
+    coveredSeen_.clear();
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetString("Gold", std::to_string(gold));  // gold is kept as text
     engine::Prefs::SetInt("NewUser_Fight", guides ? 0 : 1);
@@ -148,13 +155,19 @@ class ScreenTour {
     options.reaction = 0.05f;
     options.screenLines = false;
     stepfight::AutoplayBot bot(*host_, options);
-    return Until(
+    // Held by Ref: a level won before the combo reloads the scene, and the wait then fails.
+    engine::Ref<GameVIew> view(host_->Game());
+    covered_.clear();
+    coveredSeen_.clear();
+    ::testing::AssertionResult r = Until(
         [&] {
+          if (view) WatchFigure();
           bot.Act();
-          GameVIew* view = host_->Game();  // gone when the level ends first
-          return view && view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo;
+          return !view || (view->tx_score && std::atoi(view->tx_score->Text().c_str()) >= combo);
         },
         60.f, "the combo");
+    if (r && !view) return ::testing::AssertionFailure() << "the level ended before the combo";
+    return r;
   }
   // Plays the level to its settlement.
   ::testing::AssertionResult PlayToSettlement() {
@@ -226,6 +239,7 @@ class ScreenTour {
         {{"menu", [](ScreenTour& t) { return t.Boot(1); }, true, true, true},
          {"settings", [](ScreenTour& t) { return t.OpenSettings(); }}},
         {{"run", runAt(0), true, true},
+         // Level 1 is five cubes long: a combo of three leaves the run going.
          {"run-combo", [](ScreenTour& t) { return t.PlayToCombo(6); }, true, true},
          {"run-theme",
           [](ScreenTour& t) {
@@ -244,10 +258,10 @@ class ScreenTour {
           }}},
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
-            MapConfig::IsMiss = true;  // read when the game screen opens
+            MapConfig::Current().IsMiss = true;  // read when the game screen opens
             auto r = t.Boot(2);
             if (r) r = t.EnterRun();
-            MapConfig::IsMiss = false;
+            MapConfig::Current().IsMiss = false;
             if (!r) return r;
             if (auto c = t.PlayToCombo(3); !c) return c;
             t.Host().Game()->CheckTime(9.2f);
@@ -333,7 +347,8 @@ class ScreenTour {
     Frames(2);
   }
 
-  // Where the figure is drawn: the screen rectangle of its body's parts.
+  // Where the figure is drawn: the screen rectangle of its body's parts, the renderer's meshes
+  // in the pose it gives them (a jump lifts the figure).
   engine::ui::Rect FigureOnScreen() {
     engine::ui::Rect r{{1e9f, 1e9f}, {-1e9f, -1e9f}};
     PlayerCtrl* p = host_->Player();
@@ -344,19 +359,45 @@ class ScreenTour {
       if (!n.ActiveInHierarchy() || !n.IsChildOf(p->GetNode())) continue;
       const std::string& name = n.Name();
       if (name.rfind("Torso", 0) && name.rfind("Head", 0) && name.rfind("Arm", 0) && name.rfind("Leg", 0)) continue;
-      for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec3 local{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
-        const glm::vec3 s = cam->WorldToScreenPoint(glm::vec3(n.WorldMatrix() * glm::vec4(local, 1.f)));
+      const glm::mat4 drawn = stepfight::desktop::DrawnMatrix(n);
+      for (const stepfight::desktop::MeshVertex& v : MeshOf(m->mesh).vertices) {
+        const glm::vec3 s = cam->WorldToScreenPoint(glm::vec3(drawn * glm::vec4(v.position, 1.f)));
         r.min = glm::min(r.min, glm::vec2(s));
         r.max = glm::max(r.max, glm::vec2(s));
       }
     }
     return r;
   }
+  // While the bot plays (PlayToCombo), every frame is checked for UI over the figure, since a
+  // step lifts it for a moment only; one line per element and state, as ElementsOver words it.
+  // Needs Hooks::elements.
+  const std::vector<std::string>& FigureCoveredWhilePlaying() const { return covered_; }
 
  private:
+  static const stepfight::desktop::MeshData& MeshOf(engine::render::MeshKind kind) {
+    static std::map<engine::render::MeshKind, stepfight::desktop::MeshData> meshes;
+    auto it = meshes.find(kind);
+    if (it == meshes.end()) it = meshes.emplace(kind, stepfight::desktop::BuildMesh(kind)).first;
+    return it->second;
+  }
+  void WatchFigure() {
+    PlayerCtrl* p = host_->Player();
+    if (!hooks_.elements || p == nullptr) return;
+    const engine::ui::Rect figure = FigureOnScreen();
+    if (figure.Width() <= 5.f) return;
+    const auto* animator = p->GetNode().GetComponentInChildren<engine::Animator>();
+    const std::string state = animator ? animator->CurrentStateName() : "?";
+    for (const std::string& over : ElementsOver(hooks_.elements(), figure)) {
+      const std::string element = over.substr(0, over.find(" ["));  // without its place
+      if (coveredSeen_.insert(element + "/" + state).second)
+        covered_.push_back(over + " lies on the figure " + Describe(figure) + " (" + state + ")");
+    }
+  }
+
   Hooks hooks_;
   std::unique_ptr<stepfight::GameHost> host_;
+  std::vector<std::string> covered_;
+  std::set<std::string> coveredSeen_;
 };
 
 }  // namespace sftest

@@ -64,7 +64,6 @@ class Content : public ::testing::TestWithParam<int> {
     int type = GetParam();
     LocalModels::SetGameTypeProvider([type] { return type; });
   }
-  void TearDown() override { LocalModels::SetGameTypeProvider(nullptr); }
   std::string TypeName() const { return GetParam() == 0 ? "RedeRuri" : "ZuvoDoza"; }
 };
 

@@ -47,15 +47,7 @@ inline Bytes Str(const std::string& s) {
 
 class TableFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = engine::Resources::Roots();
-    engine::Resources::SetRoots({dir_.Path()});
-    LocalModels::SetGameTypeProvider(nullptr);
-  }
-  void TearDown() override {
-    engine::Resources::SetRoots(saved_);
-    LocalModels::SetGameTypeProvider(nullptr);
-  }
+  void SetUp() override { engine::Resources::SetRoots({dir_.Path()}); }
 
   std::filesystem::path FileOf(const std::string& name) const {
     return dir_.Path() / "Pack" / "ExcelData" / (name + ".bytes");
@@ -71,7 +63,6 @@ class TableFiles : public ::testing::Test {
   sftest::TempDir dir_;
 
  private:
-  std::vector<std::filesystem::path> saved_;
 };
 
 }  // namespace tabletest

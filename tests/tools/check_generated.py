@@ -14,6 +14,7 @@ TOOLS = [
     # (tool, where its output goes under the scratch folder, the committed folder it mirrors)
     ("tools/layoutgen/make_layouts.py", "", "assets"),
     ("tools/artgen/make_art.py", "Art", "assets/Art"),
+    ("tools/content/make_themes.py", "", "assets/Themes/colour-safe"),
 ]
 
 

@@ -491,7 +491,7 @@ def menu():
             node("Coin", rect(-95, 0, 76, 76), [image("icon_gold")]),
             node("Value", rect(30, 0, 190, 100), [label("0", 56, GOLD)])]),
         button("BtnSetting", rect(80, -80, 120, 120, anchor=(0, 1), pivot=(0, 1)), "button_grey", icon="icon_settings"),
-        node("Strip", rect(0, -250, 900, 180), [image("bar_bg", P.with_alpha(P.PAPER, 0.85))],
+        node("Strip", rect(0, -310, 900, 180), [image("bar_bg", P.with_alpha(P.PAPER, 0.85))],
              [strip_cell(i) for i in range(5)]),
         button("BtnStart", rect(0, -520, 560, 190), "button_green", "PLAY", caption_size=80,
                extra_components=pulse(1.2)),
@@ -585,7 +585,7 @@ def level_scene():
         node("Main Camera", None, [
             {"type": "Camera", "fieldOfView": 55, "backgroundColor": [0.55, 0.75, 0.95, 1]},
             {"type": "CameraCtrl", "target": ref("Player"), "x": 2.6, "y": 4.2, "z": -5.2, "smoothtime": 0.25},
-        ], position=[2.6, 4.2, -5.2], rotation=[33, -24, 0], tag="MainCamera"),
+        ], position=[2.6, 4.2, -5.2], rotation=[30, -24, 0], tag="MainCamera"),
         {"prefab": "Player/Player", "name": "Player"},
         {"prefab": "Prefabs/UI/UIRoot", "name": "UIRoot"},
         node("EventSystem", None, [{"type": "EventSystem"}]),

@@ -30,7 +30,7 @@ bool TableWriter::WriteString(std::string_view text) {
 namespace {
 
 template <typename N>
-bool ParseNumber(std::string_view text, N& out) {
+[[nodiscard]] bool ParseNumber(std::string_view text, N& out) {
   if (text.empty()) return false;
   const char* begin = text.data();
   if (*begin == '+') {

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path) {
+[[nodiscard]] std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

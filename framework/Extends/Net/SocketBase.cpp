@@ -3,15 +3,18 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/EngineState.h"
 #include "framework/Extends/LoggerOut.h"
 
 namespace Orvex::Extends::Net {
 
 namespace {
 // A small number per thread, in the order threads first log.
+struct ThreadNumbers {
+  std::atomic<int> next{1};
+};
 int ThreadNumber() {
-  static std::atomic<int> next{1};
-  thread_local const int number = next++;
+  thread_local const int number = engine::EngineState::Part<ThreadNumbers>().next++;
   return number;
 }
 }  // namespace

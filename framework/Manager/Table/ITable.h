@@ -15,7 +15,7 @@ class ITable {
 
   // The text resource "Table/" + `path` through the resource loader (not kept cached), split
   // at every "##" ("a##b####c" gives a, b, "", c); none (and an error line) when missing.
-  std::optional<std::vector<std::string>> LoadTxt(std::string_view path);
+  [[nodiscard]] std::optional<std::vector<std::string>> LoadTxt(std::string_view path);
 
   // Splits `text` at every occurrence of `separator`.
   static std::vector<std::string> Split(std::string_view text, std::string_view separator);

@@ -21,6 +21,7 @@
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
 #include "screens/Prop_View.h"
+#include "screens/Settings_View.h"
 #include "screens/Settlement_View.h"
 #include "tables/Bean/Beans.h"
 #include "tests/support/TempDir.h"
@@ -40,10 +41,6 @@ glm::vec3 Chroma(const glm::vec4& c) { return Chroma(ToRgb(c)); }
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
-    engine::audio::AudioDevice::ClearHistory();
     stepfight::desktop::WindowOptions o;
     o.dummyAudio = true;
     std::string error;
@@ -55,10 +52,6 @@ class GameWindowTest : public ::testing::Test {
   void TearDown() override {
     host.reset();
     window.reset();
-    engine::Tweens::KillAll();
-    engine::Time::SetTimeScale(1.f);
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
   // A start of the program at `level` with the guides already seen.
   void Start(int level, bool sound = true) {
@@ -355,6 +348,51 @@ TEST_F(GameWindowTest, AGameControllerGoesBackEntersARunWithItsDefaultButtonThen
   }
   EXPECT_GE(jumps, 2);
   EXPECT_GE(fights, 2);
+}
+
+// P is the game's pause: nothing on the menu; in a run the pause page opens and holds the run
+// (no strike lands, no press plays) until P, or a controller's Start, resumes it.
+TEST_F(GameWindowTest, ThePauseKeyOpensThePausePageWhichHoldsTheRunUntilItResumes) {
+  auto press = [&](SDL_Keycode key) {
+    PushKeyPress(key);
+    Frames(2);
+  };
+  Start(2);
+  press(SDLK_p);
+  Until([] { return false; }, 0.5f);
+  EXPECT_EQ(host->Settings(), nullptr) << "the menu has no pause";
+  EnterRun();
+  PlayerCtrl& player = *host->Player();
+  // The first press starts the run; then the figure waits on the next cube, where the enemy
+  // ahead strikes when the player waits.
+  press(player.CalCurInputType() == PlayerCtrl::InputType::Jump ? SDLK_LEFT : SDLK_RIGHT);
+  ASSERT_TRUE(Until([&] { return player.CanPlayGame() && !player.isHandlePlayer; }));
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f)) << "P opened the pause page";
+  Settings_View& page = *host->Settings();
+  ASSERT_TRUE(page.pause && page.pause->ActiveInHierarchy());
+  EXPECT_FALSE(window->Paused()) << "the window does not freeze; the game shows its page";
+  const float hp = player.hp;
+  const int cube = player.curCubeNum;
+  Until([] { return false; }, 4.f);
+  press(SDLK_RIGHT);
+  press(SDLK_LEFT);
+  EXPECT_EQ(player.hp, hp) << "no strike lands while the page shows";
+  EXPECT_EQ(player.curCubeNum, cube) << "no press plays under it";
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Plugged()) << pad.Error();
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+  Frame1();
+  pad.Set(SDL_CONTROLLER_BUTTON_START, false);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "Start resumed";
+  EXPECT_TRUE(player.CanPlayGame()) << "the run goes on";
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() != nullptr; }, 2.f));
+  Until([] { return false; }, 0.5f);
+  press(SDLK_p);
+  ASSERT_TRUE(Until([&] { return host->Settings() == nullptr; }, 2.f)) << "P resumed";
+  EXPECT_TRUE(player.CanPlayGame());
 }
 
 TEST_F(GameWindowTest, TheColourSafeThemeSetColoursTheRunFromItsOwnMaterials) {

@@ -86,14 +86,12 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   run(90);
   ASSERT_NE(host->Game(), nullptr) << "the click entered the run";
   // P pauses: the loop stops stepping the game; P again resumes it.
-  PushKey(SDLK_p, true);
-  PushKey(SDLK_p, false);
+  PushKeyPress(SDLK_p);
   run(5);
   const int pausedAt = stepped;
   run(5);
   EXPECT_EQ(stepped, pausedAt) << "no steps while paused";
-  PushKey(SDLK_p, true);
-  PushKey(SDLK_p, false);
+  PushKeyPress(SDLK_p);
   run(5);
   // A landscape window: the clicks land on the buttons where they are now drawn.
   window->SetWindowSize(960, 540);
@@ -167,8 +165,7 @@ TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheSta
   };
   run(360);
   EXPECT_FALSE(std::filesystem::exists(file)) << "kept in memory until asked";
-  PushKey(SDLK_F9, true);
-  PushKey(SDLK_F9, false);
+  PushKeyPress(SDLK_F9);
   run(2);
   auto early = stepfight::replay::ReadReplay(file);
   ASSERT_EQ(early.status, stepfight::replay::ReadStatus::Ok) << early.error;

@@ -48,7 +48,7 @@ TEST_F(SceneRenderTest, MaterialColourLitByAmbientAndTheDirectionalLight) {
   light.color = {1, 1, 1, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RenderSettings::ambientLight = c.ambient;
+    RenderSettings::Current().ambientLight = c.ambient;
     light.SetEnabled(c.light);
     sun.SetLocalEulerAngles({0, c.lightYaw, 0});
     Frame1();
@@ -70,15 +70,15 @@ TEST_F(SceneRenderTest, LinearFogBlendsTowardsTheFogColourWithDistance) {
       {"beyond the fog's end", true, 20.f, fogColour},
       {"half way", true, 5.5f, glm::mix(fogColour, red, 0.5f)},  // front face 15 away: (20 - 15) / 10
   };
-  RenderSettings::ambientLight = {1, 1, 1, 1};
-  RenderSettings::fogColor = fogColour;
-  RenderSettings::fogStart = 10.f;
-  RenderSettings::fogEnd = 20.f;
+  RenderSettings::Current().ambientLight = {1, 1, 1, 1};
+  RenderSettings::Current().fogColor = fogColour;
+  RenderSettings::Current().fogStart = 10.f;
+  RenderSettings::Current().fogEnd = 20.f;
   AddCamera({0, 0, 0, 1});
   auto& cube = AddMesh("Cube", MeshKind::Cube, {0, 0, 0}, red);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RenderSettings::fog = c.fog;
+    RenderSettings::Current().fog = c.fog;
     cube.GetNode().SetLocalPosition({0, 0, c.z});
     Frame1();
     EXPECT_TRUE(Near(Grab().At(Centre()), ToRgb(c.expected), 4)) << Grab().At(Centre());
@@ -86,7 +86,7 @@ TEST_F(SceneRenderTest, LinearFogBlendsTowardsTheFogColourWithDistance) {
 }
 
 TEST_F(SceneRenderTest, NearerSurfacesHideFartherOnesWhateverTheOrder) {
-  RenderSettings::ambientLight = {1, 1, 1, 1};
+  RenderSettings::Current().ambientLight = {1, 1, 1, 1};
   AddCamera({0, 0, 0, 1});
   AddMesh("Near", MeshKind::Cube, {0, 0, 0}, {0, 0, 1, 1});
   AddMesh("Far", MeshKind::Sphere, {0, 0, 3}, {1, 1, 0, 1}).GetNode().SetLocalScale(glm::vec3(3.f));
@@ -95,7 +95,7 @@ TEST_F(SceneRenderTest, NearerSurfacesHideFartherOnesWhateverTheOrder) {
 }
 
 TEST_F(SceneRenderTest, RenderersOfOneMeshKindShareOneDrawCall) {
-  RenderSettings::ambientLight = {1, 1, 1, 1};
+  RenderSettings::Current().ambientLight = {1, 1, 1, 1};
   AddCamera({0, 0, 0, 1}, {0, 6, -12});
   Scene().Find("Main Camera")->SetLocalEulerAngles({25, 0, 0});
   for (int i = 0; i < 40; ++i) {
@@ -116,7 +116,7 @@ TEST_F(SceneRenderTest, RenderersOfOneMeshKindShareOneDrawCall) {
 }
 
 TEST_F(SceneRenderTest, AThemeSwapRecoloursTheNextFrame) {
-  RenderSettings::ambientLight = {1, 1, 1, 1};
+  RenderSettings::Current().ambientLight = {1, 1, 1, 1};
   auto& cam = AddCamera({0.1f, 0.2f, 0.3f, 1.f});
   auto& cube = AddMesh("Cube", MeshKind::Cube, {0, 0, 0}, {1, 0, 0, 1});
   Frame1();
@@ -132,7 +132,7 @@ TEST_F(SceneRenderTest, AThemeSwapRecoloursTheNextFrame) {
 }
 
 TEST_F(SceneRenderTest, AVibrationPulseShakesTheViewForAWhile) {
-  RenderSettings::ambientLight = {1, 1, 1, 1};
+  RenderSettings::Current().ambientLight = {1, 1, 1, 1};
   AddCamera({0, 0, 0, 1});
   AddMesh("Cube", MeshKind::Cube, {0, 0, 0}, {1, 1, 1, 1});
   Frame1();

@@ -159,6 +159,7 @@ class ScreenshotTest : public ::testing::Test {
     ASSERT_GT(figure.Width(), 5.f);
     for (const std::string& over : sftest::ElementsOver(Elements(), figure))
       ADD_FAILURE() << over << " lies on the figure " << sftest::Describe(figure);
+    for (const std::string& over : tour.FigureCoveredWhilePlaying()) ADD_FAILURE() << over << " while playing";
   }
 
   sftest::TempPrefs prefs;
@@ -168,7 +169,7 @@ class ScreenshotTest : public ::testing::Test {
       [this](stepfight::GameHost& host) { stepfight::desktop::AttachWindow(host.App(), *window); },
       [this] { Frame1(); },
       [this](const engine::Node& n) { ClickAt(*window, stepfight::GameHost::ScreenCentre(n), [this] { Frame1(); }); },
-      [this](bool quick) { window->SetDrawing(!quick); }}};
+      [this](bool quick) { window->SetDrawing(!quick); }, [this] { return Elements(); }}};
 };
 
 TEST_F(ScreenshotTest, EveryScreenIsKeptLegibleAndInItsPlaces) {

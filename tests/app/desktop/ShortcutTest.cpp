@@ -1,20 +1,10 @@
-// Esc, Space and Enter on a screen: which button they press, as a player at a keyboard expects.
+// Esc, Space, Enter and P on a screen: which button they press, as a player at a keyboard expects.
 #include "WindowFixture.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Selectable.h"
 
 namespace desktoptest {
 namespace {
-
-void PushKey(SDL_Keycode key) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-  }
-}
 
 class ShortcutTest : public WindowTest {
  protected:
@@ -24,6 +14,7 @@ class ShortcutTest : public WindowTest {
     bool interactable = true;
     bool onPopup = false;  // under a full-screen popup drawn over the others
     bool isDefault = false;  // the screen's default button
+    bool hidden = false;     // kept hidden by its screen
   };
   void Build(const std::vector<ButtonSpec>& specs) {
     engine::Node& canvas = AddCanvas();
@@ -43,6 +34,7 @@ class ShortcutTest : public WindowTest {
       b.isDefault = s.isDefault;
       std::string name = s.name;
       b.onClick.AddListener([this, name] { pressed.push_back(name); });
+      if (s.hidden) n.SetActive(false);
     }
     if (popup) popup->SetAsLastSibling();
   }
@@ -76,6 +68,16 @@ TEST_F(ShortcutTest, EscapeAndEnterPressTheScreensBackAndDefaultButtons) {
        SDLK_RETURN, {}},
       {"a disabled default is skipped", {{"BtnNext", {0, 0}, false, false, true}}, SDLK_RETURN, {}},
       {"a disabled button is skipped", {{"BtnClose", {0, 0}, false}, {"BtnBack", {0, 300}}}, SDLK_ESCAPE, {"BtnBack"}},
+      // P: the game's own pause, and its resume on the pause page; nothing elsewhere.
+      {"P pauses", {{"BtnFight", {300, -700}}, {"BtnPause", {-300, 800}}}, SDLK_p, {"BtnPause"}},
+      {"P on the pause page resumes",
+       {{"BtnPause", {-300, 800}}, {"BtnClose", {400, 600}, true, true}, {"BtnResume", {0, 0}, true, true}}, SDLK_p,
+       {"BtnResume"}},
+      {"a pause button kept hidden still pauses", {{"BtnFight", {300, -700}}, {"BtnPause", {-300, 800}, true, false, false, true}},
+       SDLK_p, {"BtnPause"}},
+      {"a hidden pause button under a popup does not",
+       {{"BtnPause", {-300, 800}, true, false, false, true}, {"BtnClose", {0, 300}, true, true}}, SDLK_p, {}},
+      {"no pause here", {{"BtnClose", {400, 800}}, {"BtnNext", {0, 0}, true, false, true}}, SDLK_p, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,7 +94,7 @@ TEST_F(ShortcutTest, EscapeAndEnterPressTheScreensBackAndDefaultButtons) {
       SDL_PushEvent(&e);
       Frame1();
     }
-    PushKey(c.key);
+    PushKeyPress(c.key);
     Frames(2);
     EXPECT_EQ(pressed, c.expected);
   }

@@ -20,7 +20,6 @@ class UiRenderTest : public WindowTest {
     canvas = &AddCanvas();
   }
   void TearDown() override {
-    engine::Resources::SetRoots({});
     WindowTest::TearDown();
   }
   // Canvas units (from the centre of the 1080×1920 reference) to screen pixels of the window.

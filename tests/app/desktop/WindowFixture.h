@@ -104,6 +104,11 @@ inline void PushKey(SDL_Keycode key, bool down) {
   SDL_PushEvent(&e);
 }
 
+// A key pressed and let go, as SDL delivers it (both in the next frame's events).
+inline void PushKeyPress(SDL_Keycode key) {
+  for (bool down : {true, false}) PushKey(key, down);
+}
+
 // A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard
 // controller (buttons in SDL_GameControllerButton order), and its buttons are set by hand.
 class VirtualPad {
@@ -145,12 +150,9 @@ class VirtualPad {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
     engine::render::RegisterRenderTypes();
     engine::ui::RegisterUiTypes();
-    engine::render::RenderSettings::Reset();
-    engine::render::RenderSettings::fog = false;
+    engine::render::RenderSettings::Current().fog = false;
     stepfight::desktop::WindowOptions options = Options();
     std::string error;
     window = stepfight::desktop::DesktopWindow::Open(options, &error);
@@ -161,9 +163,6 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     app.reset();
     window.reset();
-    engine::render::RenderSettings::Reset();
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
   virtual stepfight::desktop::WindowOptions Options() const {
     stepfight::desktop::WindowOptions o;

@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "engine/ui/Selectable.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiLayoutCheck.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -210,16 +211,23 @@ TEST_F(WindowInputTest, AGameControllerPluggedInWhileRunningJumpsFightsAndPauses
   PushKey(SDLK_LEFT, false);
   Frame1();
   EXPECT_TRUE(engine::Input::KeyHeld(engine::Key::Left));
-  // Start pauses and resumes; unplugging lets go of what the pad held.
-  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
-  Frame1();
-  EXPECT_TRUE(window->Paused());
-  pad.Set(SDL_CONTROLLER_BUTTON_START, false);
-  Frame1();
-  pad.Set(SDL_CONTROLLER_BUTTON_START, true);
-  Frame1();
+  // Start presses the screen's pause button (the game's pause page) and leaves the application
+  // running; unplugging lets go of what the pad held.
+  engine::Node& canvas = AddCanvas();
+  Scene().CreateNode("EventSystem").AddComponent<engine::ui::EventSystem>();
+  engine::Node& pause = AddRect(canvas, "BtnPause", {-300, 800}, {120, 120});
+  pause.AddComponent<engine::ui::Image>();
+  int pauses = 0;
+  pause.AddComponent<engine::ui::Button>().onClick.AddListener([&] { ++pauses; });
+  for (int press = 1; press <= 2; ++press) {
+    pad.Set(SDL_CONTROLLER_BUTTON_START, true);
+    Frame1();
+    pad.Set(SDL_CONTROLLER_BUTTON_START, false);
+    Frame1();
+    EXPECT_EQ(pauses, press);
+  }
   EXPECT_FALSE(window->Paused());
-  EXPECT_EQ(probe.seen, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(probe.seen.empty()) << "the game pauses itself; the application runs on";
   pad.Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
   Frame1();
   ASSERT_TRUE(engine::Input::KeyHeld(engine::Key::Right));
@@ -245,6 +253,39 @@ TEST_F(WindowInputTest, FocusLossPausesTheGameAndClosingQuits) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_FALSE(window->PumpEvents(app.get()));
+}
+
+// While the window has no focus its frame says so: the game dimmed under a white "PAUSED"
+// that reads at 4.5:1 or more even over a white scene.
+TEST_F(WindowInputTest, AWindowWithoutFocusShowsThatItIsPaused) {
+  AddCamera({1, 1, 1, 1});
+  const Uint32 id = SDL_GetWindowID(window->Handle());
+  Settle();
+  window->Render();
+  const Frame before = Grab();
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);
+  window->PumpEvents(app.get());
+  window->Render();
+  const Frame paused = Grab();
+  Keep("focus-lost");
+  const Rgb veil = paused.At(5, 5);
+  EXPECT_TRUE(Near(veil, {102, 102, 102}, 3)) << "the frame is dimmed: " << veil;
+  // The caption: white pixels across the middle of the frame, none elsewhere.
+  int caption = 0, stray = 0;
+  for (int y = 0; y < paused.height; ++y) {
+    for (int x = 0; x < paused.width; ++x) {
+      if (!Near(paused.At(x, y), {255, 255, 255}, 8)) continue;
+      (std::abs(y - paused.height / 2) < paused.height / 10 ? caption : stray) += 1;
+    }
+  }
+  EXPECT_GT(caption, 300) << "\"PAUSED\" is written in the middle";
+  EXPECT_EQ(stray, 0);
+  const glm::vec3 ground = glm::vec3(veil.r, veil.g, veil.b) / 255.f;
+  EXPECT_GE(sftest::ContrastRatio(glm::vec3(1.f), ground), 4.5f);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, id);
+  window->PumpEvents(app.get());
+  window->Render();
+  EXPECT_TRUE(Near(Grab().At(5, 5), before.At(5, 5), 2)) << "the veil goes with the focus back";
 }
 
 TEST_F(WindowInputTest, ScreenshotsHoldTheLastRenderedFrame) {

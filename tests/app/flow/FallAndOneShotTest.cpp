@@ -140,8 +140,8 @@ TEST_F(FallAndOneShotTest, AfterARevivedLastStepFallTheNextRightPressReachesTheE
 TEST_F(FallAndOneShotTest, ARevivedFallOnTheStepThatWouldFillTheFlashRunPlaysOn) {
   // The last level has the longest track: room for 25 steps, the run's 15 and more.
   SetProgress(1, 700);
+  SetProgress(DataMgr::Instance().totalLevelCount, 700);
   DataMgr& data = DataMgr::Instance();
-  SetProgress(data.totalLevelCount, 700);
   EnterLevel();
   Prop_View* shop = host->Shop();
   ASSERT_NE(shop, nullptr);
@@ -173,7 +173,6 @@ TEST_F(FallAndOneShotTest, ARevivedFallOnTheStepThatWouldFillTheFlashRunPlaysOn)
 }
 
 TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotButton) {
-  DataMgr& data = DataMgr::Instance();
   struct Case {
     const char* what;
     std::function<void()> reach;                 // from a fresh start to the screen
@@ -206,8 +205,8 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
        [&] { return host->Shop()->BtnStart.Get(); },
        [&] {
          EXPECT_EQ(host->Shop(), nullptr);
-         EXPECT_EQ(data.userData.tool_shield, 2) << "one tool taken";
-         EXPECT_TRUE(data.tool_shield);
+         EXPECT_EQ(DataMgr::Instance().userData.tool_shield, 2) << "one tool taken";
+         EXPECT_TRUE(DataMgr::Instance().tool_shield);
        }},
       {"shop start with a bought tool",
        [&] {
@@ -218,8 +217,8 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
        },
        [&] { return host->Shop()->BtnStart.Get(); },
        [&] {
-         EXPECT_EQ(data.userData.gold, 50) << "paid once";
-         EXPECT_EQ(data.userData.tool_shield, 0);
+         EXPECT_EQ(DataMgr::Instance().userData.gold, 50) << "paid once";
+         EXPECT_EQ(DataMgr::Instance().userData.tool_shield, 0);
        }},
       {"gold revive",
        [&] {
@@ -230,7 +229,7 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
        [&] { return host->Revive()->btnGold.Get(); },
        [&] {
          EXPECT_EQ(host->Revive(), nullptr);
-         EXPECT_EQ(data.userData.gold, 400) << "charged once";
+         EXPECT_EQ(DataMgr::Instance().userData.gold, 400) << "charged once";
          EXPECT_FLOAT_EQ(Player().hp, 5.f) << "revived once";
        }},
       {"settlement next after a win",
@@ -244,7 +243,7 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
        [&] {
          Frames(30);
          EXPECT_EQ(host->SceneLoads(), loadsBefore + 1);
-         EXPECT_EQ(data.userData.maxLevel, 3);
+         EXPECT_EQ(DataMgr::Instance().userData.maxLevel, 3);
          EXPECT_NE(host->Game(), nullptr);
        }},
       {"settlement retry after a fail",
@@ -253,7 +252,7 @@ TEST_F(FallAndOneShotTest, PressEnterAndReleaseInOneFrameActOnceOnEachOneShotBut
        [&] {
          Frames(30);
          EXPECT_EQ(host->SceneLoads(), loadsBefore + 1);
-         EXPECT_EQ(data.userData.maxLevel, 2);
+         EXPECT_EQ(DataMgr::Instance().userData.maxLevel, 2);
          EXPECT_NE(host->Game(), nullptr);
        }},
       {"settlement home: the confirm key's next came first and alone",

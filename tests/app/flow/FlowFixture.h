@@ -12,6 +12,7 @@
 #include "app/autoplay/GameHost.h"
 #include "app/desktop/Shortcuts.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/device/DesktopRuntime.h"
@@ -30,29 +31,16 @@ using stepfight::GameHost;
 
 class FlowFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
-    engine::audio::AudioDevice::ClearHistory();
-    engine::VibrationLog::Clear();
-    DataMgr::Instance();        // made once per process, perhaps on this store
-    engine::Prefs::DeleteAll();  // a first launch
-    Restart();
-  }
-  void TearDown() override {
-    engine::Tweens::KillAll();
-    engine::Time::SetTimeScale(1.f);
-  }
+  void SetUp() override { Restart(); }
 
-  // A fresh start of the program on the current store: progress reloaded, menu first.
+  // A fresh start of the program on the current store: the process's state is reset (progress
+  // and tables load again, the fake browser comes back), menu first.
   void Restart() {
     host.reset();
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
+    engine::EngineState::Reset();
+    prefs.Reopen();
+    browser.Reinstall();
+    DataMgr::Instance();  // progress and tables, before the boot as the program has them
     host = std::make_unique<GameHost>();
     host->App().OnFrameStart(stepfight::desktop::ApplyShortcuts);
     ASSERT_TRUE(host->Boot());

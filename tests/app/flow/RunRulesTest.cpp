@@ -15,10 +15,6 @@ namespace {
 
 class RunRulesTest : public flowtest::FlowFixture {
  protected:
-  void TearDown() override {
-    MapConfig::IsMiss = false;
-    FlowFixture::TearDown();
-  }
   bool JumpNext() { return Player().CalCurInputType() == PlayerCtrl::InputType::Jump; }
   void PressRight() {
     ASSERT_TRUE(Until([&] { return !Player().isHandlePlayer; }, 3.f));
@@ -105,8 +101,8 @@ TEST_F(RunRulesTest, TheFlashRunFiresAtTheCompletionOfTheStepThatFillsItsCharge)
 }
 
 TEST_F(RunRulesTest, InMissModeTheCountdownCountsAndItsEndTakesTheRestOfTheHealth) {
-  MapConfig::IsMiss = true;
   SetProgress(2, 0);
+  MapConfig::Current().IsMiss = true;
   EnterLevel();
   PlayerCtrl& p = Player();
   engine::ui::Label& countdown = *View().tx_time;

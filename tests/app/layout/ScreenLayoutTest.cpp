@@ -51,6 +51,7 @@ class ScreenLayoutTest : public ::testing::Test {
     ASSERT_GT(figure.Width(), 10.f) << "the figure is on the screen";
     for (const std::string& over : sftest::ElementsOver(Elements(), figure))
       ADD_FAILURE() << over << " lies on the figure " << sftest::Describe(figure);
+    for (const std::string& over : tour.FigureCoveredWhilePlaying()) ADD_FAILURE() << over << " while playing";
   }
 
   sftest::TempPrefs prefs;
@@ -60,7 +61,8 @@ class ScreenLayoutTest : public ::testing::Test {
                                       tour.Host().Press(n);
                                       tour.Host().Step();
                                       tour.Host().Step();
-                                    }}};
+                                    },
+                                    [](bool) {}, [this] { return Elements(); }}};
 };
 
 TEST_F(ScreenLayoutTest, EveryScreenKeepsItsPlaces) {

@@ -111,12 +111,10 @@ class AnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)kRegistered;
-    Time::Reset();
     gEvents.clear();
     gWithHandle.clear();
     animator.SetController(AnimatorController::Parse(nlohmann::json::parse(kFighter), "Fighter.json"));
   }
-  void TearDown() override { Time::Reset(); }
   // Events of the next `n` frames only.
   std::vector<std::string> Frames(int n) {
     gEvents.clear();
@@ -351,16 +349,13 @@ class MalformedControllerTest : public ::testing::TestWithParam<BadController> {
  protected:
   void SetUp() override {
     (void)kRegistered;
-    saved = Resources::Roots();
     Resources::SetRoots({dir.Path()});  // also empties the asset cache
   }
-  void TearDown() override { Resources::SetRoots(saved); }
   void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories((dir / path).parent_path());
     std::ofstream(dir / path) << text;
   }
   sftest::TempDir dir;
-  std::vector<std::filesystem::path> saved;
 };
 
 TEST_P(MalformedControllerTest, IsALoadErrorNamingFileAndField) {

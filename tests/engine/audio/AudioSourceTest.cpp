@@ -42,13 +42,10 @@ struct RecordingBackend : AudioBackend {
 class AudioSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    AudioDevice::ClearHistory();
     source = &scene.CreateNode("Speaker").AddComponent<AudioSource>();
   }
   void TearDown() override {
     AudioDevice::SetBackend(nullptr);
-    engine::Time::Reset();
   }
   void Steps(int n, float dt = 0.1f) {
     for (int i = 0; i < n; ++i) app.Step(dt);

@@ -15,13 +15,9 @@ namespace {
 class DesktopRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    JavaBridge::Reset();
-    VibrationLog::Clear();
     RegisterDesktopRuntime();
   }
   void TearDown() override {
-    JavaBridge::Reset();
-    VibrationLog::Clear();
     VibrationLog::SetListener({});
   }
   // The phone's way to the vibrator: activity, service name, service.

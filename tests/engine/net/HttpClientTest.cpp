@@ -22,6 +22,7 @@
 #include "engine/net/HttpAwait.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/ServiceWatch.h"
+#include "tests/support/StepUntil.h"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -162,18 +163,8 @@ class HttpClientTest : public ::testing::Test {
     server = nullptr;
   }
 
-  // Steps 16 ms frames until `done` holds, for at most `limit` of wall time (a bound for a
-  // hung test, generous for a loaded machine); returns the frames stepped.
-  int StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int frames = 0;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      app.Step(0.016f);
-      ++frames;
-      std::this_thread::sleep_for(1ms);
-    }
-    return frames;
-  }
+  // Steps 16 ms frames until `done` holds, for at most a minute of wall time.
+  bool StepUntil(const std::function<bool()>& done) { return sftest::StepUntil(app, done, 60000ms); }
   // Steps frames until a request sent now has completed: by then the client has handled every
   // transfer that ended before it, so a completion that was going to run again would have.
   void WaitForLaterRequest() {

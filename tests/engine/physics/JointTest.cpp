@@ -26,11 +26,6 @@ bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 class JointFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Time::Reset();
-    PhysicsWorld::Instance().Reset();
-  }
-  void TearDown() override { PhysicsWorld::Instance().Reset(); }
   void Seconds(float s) { app.Run(static_cast<int>(std::lround(s / kStep)), kStep); }
 
   // A kinematic anchor body with a driven limb below it, joined at the limb's origin.

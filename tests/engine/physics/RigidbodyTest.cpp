@@ -25,11 +25,6 @@ bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 class PhysicsFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Time::Reset();
-    PhysicsWorld::Instance().Reset();
-  }
-  void TearDown() override { PhysicsWorld::Instance().Reset(); }
 
   // A static floor whose top face is at y = 0.
   Node& Floor() {

@@ -14,12 +14,10 @@ namespace {
 class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Screen::SetSize(1080, 1920);
     node = &scene.CreateNode("Main Camera");
     node->SetTag("MainCamera");
     camera = &node->AddComponent<Camera>();
   }
-  void TearDown() override { engine::Screen::SetSize(1080, 1920); }
 
   engine::App app;
   engine::Scene& scene = app.GetScene();

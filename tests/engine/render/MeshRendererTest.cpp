@@ -18,13 +18,8 @@ class MeshRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::render::RegisterRenderTypes();
-    engine::render::RenderSettings::Reset();
     engine::Resources::SetRoots({dir.Path()});
     dir.Write("Materials/Red.json", R"({"color": [1, 0, 0]})");
-  }
-  void TearDown() override {
-    engine::Resources::SetRoots({});
-    engine::render::RenderSettings::Reset();
   }
   std::shared_ptr<engine::Prefab> Load(const std::string& components) {
     dir.Write("Prefabs/P.json", R"({"name": "P", "components": [)" + components + "]}");
@@ -106,13 +101,13 @@ TEST_F(MeshRendererTest, EnvironmentAppliesFogAndAmbientWhenEnabled) {
                         {"type": "Light", "intensity": 0.5})");
   ASSERT_TRUE(prefab) << engine::Resources::LastError();
   using engine::render::RenderSettings;
-  RenderSettings::fog = false;
+  RenderSettings::Current().fog = false;
   engine::Node* n = engine::Instantiate(prefab);
-  EXPECT_TRUE(RenderSettings::fog);
-  EXPECT_EQ(RenderSettings::fogColor, glm::vec4(0.2f, 0.3f, 0.4f, 1.f));
-  EXPECT_EQ(RenderSettings::fogStart, 5.f);
-  EXPECT_EQ(RenderSettings::fogEnd, 40.f);
-  EXPECT_EQ(RenderSettings::ambientLight, glm::vec4(0.1f, 0.1f, 0.1f, 1.f));
+  EXPECT_TRUE(RenderSettings::Current().fog);
+  EXPECT_EQ(RenderSettings::Current().fogColor, glm::vec4(0.2f, 0.3f, 0.4f, 1.f));
+  EXPECT_EQ(RenderSettings::Current().fogStart, 5.f);
+  EXPECT_EQ(RenderSettings::Current().fogEnd, 40.f);
+  EXPECT_EQ(RenderSettings::Current().ambientLight, glm::vec4(0.1f, 0.1f, 0.1f, 1.f));
   ASSERT_EQ(engine::render::Light::Main(), n->GetComponent<engine::render::Light>());
   EXPECT_EQ(engine::render::Light::Main()->intensity, 0.5f);
   n->SetActive(false);

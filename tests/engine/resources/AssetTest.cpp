@@ -11,6 +11,7 @@
 #include "engine/core/Material.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Sprite.h"
+#include "tests/support/StepUntil.h"
 
 using namespace engine;
 using namespace restest;
@@ -283,15 +284,8 @@ TEST_F(AssetTest, EveryTruncationOfAWavLoadsOrFailsCleanly) {
 
 // ---- background loads ------------------------------------------------------------------
 
-// Steps frames until `done` holds (the file is read on a real thread), at most ~5 s.
-template <class Pred>
-bool StepUntil(App& app, Pred done) {
-  for (int i = 0; i < 5000 && !done(); ++i) {
-    app.Step(0.016f);
-    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+// Frames are stepped until `done` holds (the file is read on a real thread): sftest::StepUntil.
+using sftest::StepUntil;
 
 class Loader : public Component {};
 

@@ -107,6 +107,25 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(s.GetString("name", "fb"), "fb");
                     EXPECT_EQ(s.GetInt("name", 9), 0);
                   }},
+        CacheCase{"ManySetsOfManyKeysInAndOutOfGroups",
+                  // More changes than the writer's queue keeps before folding them, while
+                  // groups open and close and keys are deleted and set again.
+                  [](PrefStore& s) {
+                    for (int i = 0; i < 12000; ++i) {
+                      if (i == 3000 || i == 9000) s.BeginGroup();
+                      if (i == 6000 || i == 11000) s.EndGroup();
+                      s.SetInt("k" + std::to_string(i % 300), i);
+                      if (i % 1000 == 7) s.DeleteKey("k7");
+                    }
+                    s.DeleteKey("k8");
+                  },
+                  [](const PrefStore& s) {
+                    for (int k = 0; k < 300; ++k) {
+                      const int last = 11700 + k;
+                      const int expected = k == 7 ? 11707 : k == 8 ? -1 : last;
+                      EXPECT_EQ(s.GetInt("k" + std::to_string(k), -1), expected) << k;
+                    }
+                  }},
         CacheCase{"TextWithZeroBytesAndEmptyText",
                   [](PrefStore& s) {
                     s.SetString("bin", std::string("a\0b", 3));
@@ -119,25 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A set that SQLite refuses is not remembered: later reads answer what the file holds.
-TEST(StoreCache, AFailedWriteIsNotSeenByLaterReads) {
+// A set that SQLite refuses (another connection took the table away) stays what this process
+// reads, as play goes on from memory; the file keeps what it had.
+TEST(StoreCache, AFailedWriteIsStillReadFromMemory) {
   sftest::TempDir dir;
   const fs::path file = dir / "prefs.db";
   PrefStore store(file);
   store.SetInt("gold", 1);
-  EXPECT_EQ(store.GetInt("gold"), 1);
+  ASSERT_TRUE(store.Flush());
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "DROP TABLE prefs", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   engine::log::Capture logs;
   store.SetInt("gold", 2);
-  EXPECT_EQ(store.GetInt("gold", -1), -1);
-  EXPECT_TRUE(logs.Contains("read of \"gold\" failed")) << ::testing::PrintToString(logs.Texts());
-  // The same set again is tried again, not taken for a value already stored.
-  logs.Clear();
-  store.SetInt("gold", 2);
-  EXPECT_TRUE(logs.Contains("write of \"gold\" failed")) << ::testing::PrintToString(logs.Texts());
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(store.GetInt("gold", -1), 2);
+  EXPECT_FALSE(store.Saved());
+  EXPECT_EQ(logs.Count(engine::log::Level::Error), 1u) << ::testing::PrintToString(logs.Texts());
 }
 
 // Opening another file answers from that file, not from what the previous store remembered.

@@ -34,14 +34,6 @@ class FakeGroup : public Component {
 
 class TweenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Time::Reset();
-    Tweens::KillAll();
-  }
-  void TearDown() override {
-    Tweens::KillAll();
-    Time::Reset();
-  }
   void Frames(int n) { app.Run(n, kDt); }
 
   App app;

@@ -26,7 +26,6 @@ class LayoutFileTest : public UiTest {
     RegisterUiTypes();
   }
   void TearDown() override {
-    Tweener::SetCreationHook(nullptr);
     UiTest::TearDown();
   }
   Node* Load(const char* text) {

@@ -13,7 +13,6 @@ namespace {
 class TweenerTest : public uitest::UiTest {
  protected:
   void TearDown() override {
-    Tweener::SetCreationHook(nullptr);
     UiTest::TearDown();
   }
   // A position tweener 0 → 100 on x over 1 s, linear, added (and so playing) now.

@@ -107,13 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
 class TableText : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = engine::Resources::Roots();
     std::filesystem::create_directories(dir / "Table");
     engine::Resources::SetRoots({dir.Path()});
-  }
-  void TearDown() override {
-    Orvex::Manager::LoaderManager::Ins().ClearUncacheObj();  // no cached text outlives the test
-    engine::Resources::SetRoots(saved);
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir / ("Table/" + name)) << text; }
 
@@ -121,7 +116,6 @@ class TableText : public ::testing::Test {
     void Load() override {}
   } table;
   sftest::TempDir dir;
-  std::vector<std::filesystem::path> saved;
 };
 
 TEST_F(TableText, SplitsAtEveryDoubleNumberSign) {

@@ -124,7 +124,6 @@ class SocketTest : public ::testing::Test {
   SocketTest() : acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)), peer(io) {}
 
   void SetUp() override {
-    engine::Time::Reset();
     HandlerDispatcher::Ince();  // first use on the main thread schedules its drain
   }
   void TearDown() override {

@@ -30,17 +30,12 @@ namespace fwui {
 class FrameworkUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Orvex::Extends::ExtendInput::Enabled = true;
     Orvex::Manager::UI::RegisterFrameworkUITypes();
     Orvex::Config::UiCfg::Load();
     savedRoots = engine::Resources::Roots();
     std::vector<std::filesystem::path> roots{scratch.Path()};
     roots.insert(roots.end(), savedRoots.begin(), savedRoots.end());
     engine::Resources::SetRoots(roots);
-  }
-  void TearDown() override {
-    engine::Resources::SetRoots(savedRoots);
-    Orvex::Extends::ExtendInput::Enabled = true;
   }
 
   // Writes a file below the scratch asset root.

@@ -158,24 +158,24 @@ TEST_F(UIManagerTest, ALayerWithTwoPanelsKeepsOnlyTheNewOne) {
 
 TEST_F(UIManagerTest, AMessageBoxTurnsTouchInputOffWhileShown) {
   BasePanel* box = Open(UiPanel::ViewSetting);
-  EXPECT_FALSE(ExtendInput::Enabled);
+  EXPECT_FALSE(ExtendInput::Enabled());
   EXPECT_NE(dynamic_cast<BaseMsgBox*>(box), nullptr);
   box->Close();
-  EXPECT_TRUE(ExtendInput::Enabled);
+  EXPECT_TRUE(ExtendInput::Enabled());
   Open(UiPanel::ViewQuit);
   Open(UiPanel::Debug);  // replaces the first box: off again after it
-  EXPECT_FALSE(ExtendInput::Enabled);
+  EXPECT_FALSE(ExtendInput::Enabled());
 }
 
 TEST_F(UIManagerTest, ABoxUnloadedWhileShownGivesTheTouchInputBack) {
   Ref<BasePanel> parked = Open(UiPanel::Debug);
   parked->Close();
   Open(UiPanel::ViewSetting);
-  ASSERT_FALSE(ExtendInput::Enabled);
+  ASSERT_FALSE(ExtendInput::Enabled());
   engine::DestroyImmediate(parked->GetNode());  // a box no longer shown changes nothing
-  EXPECT_FALSE(ExtendInput::Enabled);
+  EXPECT_FALSE(ExtendInput::Enabled());
   scene.Clear(false);  // the scene goes, the shown box with it
-  EXPECT_TRUE(ExtendInput::Enabled);
+  EXPECT_TRUE(ExtendInput::Enabled());
 }
 
 TEST_F(UIManagerTest, APanelClosedThisFrameIsNotClosedAgainByTheNextOne) {

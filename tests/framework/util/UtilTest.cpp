@@ -62,14 +62,6 @@ TEST(ConstTest, ValuesAreTheirNames) {
 
 class ExtendInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Input::Reset();
-    ExtendInput::Enabled = true;
-  }
-  void TearDown() override {
-    Input::Reset();
-    ExtendInput::Enabled = true;
-  }
   static void Frame() { Input::BeginFrame(); }
 };
 
@@ -99,7 +91,7 @@ TEST_F(ExtendInputTest, FollowsTheFirstTouchFromBeginToEnd) {
 TEST_F(ExtendInputTest, DisabledHidesPressesButNotMovement) {
   Input::FeedTouch(0, TouchPhase::Began, {10, 20});
   Frame();
-  ExtendInput::Enabled = false;
+  ExtendInput::Enabled() = false;
   EXPECT_FALSE(ExtendInput::isPressBegin());
   EXPECT_EQ(ExtendInput::GetPressPos(), glm::vec3(0.f));
   Input::FeedTouch(0, TouchPhase::Moved, {15, 20});

@@ -85,7 +85,7 @@ TEST(ContentAssets, EverySegmentTheTablesCanDrawHasAnAsset) {
   for (GameType type : {GameType::RedeRuri, GameType::ZuvoDoza}) {
     playtest::PlayWorld w(type);
     DataMgr& data = DataMgr::Instance();
-    const std::string folder = MapConfig::GameTypeDataCur->MapFoldName;
+    const std::string folder = MapConfig::Current().GameTypeDataCur->MapFoldName;
     std::set<std::string> ids;
     for (const auto& g : data.localDataMgr->GetLevel_MapItemModelInstance().GetAllElements()) {
       std::stringstream ss(g->maps());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdTypes.h"
 #include "ads/MiGameSDKManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Prefab.h"
@@ -182,6 +183,7 @@ TEST(PlayEdgeCases, AWrongPressReportsTheMissWithTheLevel) {
   const Case cases[] = {{"a level", false, false, {3}}, {"infinite mode", true, false, {-1}}, {"demo", false, true, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    RegisterAdTypes();  // the ad facade as the game's ad outlet
     std::vector<int> seen;
     MiGameSDKManager::Instance().onLogEvent = [&](const std::string& name, const std::string& tag, int val) {
       if (name == "game_miss" && tag == "level") seen.push_back(val);

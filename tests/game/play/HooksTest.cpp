@@ -49,23 +49,18 @@ TEST(CameraCtrl, EachAxisSettlesOnTheTargetPlusOffset) {
 TEST(AnimHooks, PlayerStateChangesReachTheRegisteredCallbacksOnly) {
   RegisterPlayTypes();
   PlayerAnimState hook;
-  engine::Time::Reset();
   engine::App app;
   auto& animator = app.GetScene().CreateNode("Fig").AddComponent<engine::Animator>();
   engine::AnimatorStateInfo idle;
   idle.name = "Idle";
-  PlayerAnimState::OnAnimEnter = nullptr;
-  PlayerAnimState::OnAnimExit = nullptr;
   hook.OnStateEnter(animator, idle);  // nothing registered: nothing happens
   hook.OnStateExit(animator, idle);
   std::vector<std::string> seen;
-  PlayerAnimState::OnAnimEnter = [&](const engine::AnimatorStateInfo& s) { seen.push_back("enter " + s.name); };
-  PlayerAnimState::OnAnimExit = [&](const engine::AnimatorStateInfo& s) { seen.push_back("exit " + s.name); };
+  PlayerAnimState::OnAnimEnter() = [&](const engine::AnimatorStateInfo& s) { seen.push_back("enter " + s.name); };
+  PlayerAnimState::OnAnimExit() = [&](const engine::AnimatorStateInfo& s) { seen.push_back("exit " + s.name); };
   hook.OnStateEnter(animator, idle);
   hook.OnStateExit(animator, idle);
   EXPECT_EQ(seen, (std::vector<std::string>{"enter Idle", "exit Idle"}));
-  PlayerAnimState::OnAnimEnter = nullptr;
-  PlayerAnimState::OnAnimExit = nullptr;
 }
 
 TEST(AnimHooks, MachineBehaviourLogsBothExitForms) {

@@ -17,10 +17,6 @@
 namespace playtest {
 
 PlayWorld::PlayWorld(GameType type, std::uint64_t seed) {
-  engine::Time::Reset();
-  engine::Input::Reset();
-  engine::Tweens::KillAll();
-  engine::render::RenderSettings::Reset();
   engine::Random::Seed(seed);
   RegisterPlayTypes();
   auto cfg = GameCfg::Load();
@@ -28,7 +24,7 @@ PlayWorld::PlayWorld(GameType type, std::uint64_t seed) {
   GameCfg chosen = cfg ? *cfg : GameCfg{};
   chosen.gameType = type;
   MapConfig::UpdateByGameCfg(chosen);
-  MapConfig::IsMiss = false;
+  MapConfig::Current().IsMiss = false;
   DataMgr& data = DataMgr::Instance();
   data.Init();  // this type's tables, the temporary store's progress
   data.isInf = false;
@@ -41,10 +37,6 @@ PlayWorld::PlayWorld(GameType type, std::uint64_t seed) {
 }
 
 PlayWorld::~PlayWorld() {
-  engine::Tweens::KillAll();
-  engine::Time::SetTimeScale(1.f);
-  PlayerAnimState::OnAnimEnter = nullptr;
-  PlayerAnimState::OnAnimExit = nullptr;
 }
 
 PlayerCtrl& PlayWorld::StartOn(const std::vector<std::string>& segmentIds, bool demo) {

@@ -50,7 +50,7 @@ class TableOverride {
     std::vector<std::filesystem::path> roots{dir_.Path()};
     roots.insert(roots.end(), saved_.begin(), saved_.end());
     engine::Resources::SetRoots(roots);
-    MapConfig::GameTypeCur = type;
+    MapConfig::Current().GameTypeCur = type;
     DataMgr::Instance().Init();
   }
   ~TableOverride() {
@@ -194,7 +194,7 @@ TEST(DataMgrTrack, ThemeIsDrawnOncePerBandAppliedToTheSceneAndUndoneByReset) {
   EXPECT_EQ(p.matInfos.front().target->GetMaterial(),
             engine::Resources::Load<engine::Material>("Materials/" + theme->role()));
   EXPECT_EQ(cam.backgroundColor, DataMgr::ConvertHexToRGB(theme->camera()));
-  EXPECT_FALSE(engine::render::RenderSettings::fog);
+  EXPECT_FALSE(engine::render::RenderSettings::Current().fog);
   EXPECT_EQ(p.ccolor, band->reward());
 
   // Within the band nothing is drawn again.
@@ -209,7 +209,7 @@ TEST(DataMgrTrack, ThemeIsDrawnOncePerBandAppliedToTheSceneAndUndoneByReset) {
   EXPECT_EQ(cube->GetMaterial(), authoredCube);
   EXPECT_EQ(p.matInfos.front().target->GetMaterial(), authoredRole);
   EXPECT_EQ(cam.backgroundColor, DataMgr::ConvertHexToRGB("697CFF"));
-  EXPECT_TRUE(engine::render::RenderSettings::fog);
+  EXPECT_TRUE(engine::render::RenderSettings::Current().fog);
   EXPECT_EQ(p.ccolor, 1);
 
   data.curMatItem = &sentinel;

@@ -25,12 +25,9 @@ inline bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfin
 class RagdollFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::physics::PhysicsWorld::Instance().Reset();
     RegisterRagdollTypes();
     engine::render::RegisterRenderTypes();
   }
-  void TearDown() override { engine::physics::PhysicsWorld::Instance().Reset(); }
 
   engine::Node& Floor() {
     engine::Node& n = scene.CreateNode("Floor");

@@ -15,14 +15,8 @@ namespace {
 class DesktopCompanionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::JavaBridge::Reset();
-    ClientHelper::ResetDeviceIdForTests();
     engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                       Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
-  }
-  void TearDown() override {
-    engine::JavaBridge::Reset();
-    ClientHelper::ResetDeviceIdForTests();
   }
   engine::ScopedFakeDevice device;
 };

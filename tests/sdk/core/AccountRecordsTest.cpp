@@ -148,9 +148,8 @@ class VerifyCountdown : public testing::Test {
  protected:
   double now = 1000.0;
   void SetUp() override {
-    ClientHelper::SetClockForTests([this] { return now; });
+    ClientHelper::SetClock([this] { return now; });
   }
-  void TearDown() override { ClientHelper::SetClockForTests({}); }
 };
 
 TEST_F(VerifyCountdown, TruncatesTowardZeroAndGoesNegative) {

@@ -153,14 +153,7 @@ class JavaSide : public testing::Test {
  protected:
   std::shared_ptr<engine::JavaMethodTable> java = std::make_shared<engine::JavaMethodTable>();
   void SetUp() override {
-    engine::JavaBridge::Reset();
     engine::JavaBridge::RegisterClass(com::qarn::sdk::Define::CLIENT_HELPER_CLASS_NAME, java);
-    ClientHelper::ResetDeviceIdForTests();
-  }
-  void TearDown() override {
-    engine::JavaBridge::Reset();
-    ClientHelper::ResetDeviceIdForTests();
-    ClientHelper::SetClockForTests({});
   }
 };
 
@@ -193,7 +186,7 @@ TEST_F(JavaSide, RegionCodeWithoutJavaClassIsCN) {
 TEST_F(JavaSide, DeviceIdIsExchangedOnce) {
   engine::ScopedFakeDevice device;
   device->uniqueIdentifier = "dev-42";
-  ClientHelper::SetClockForTests([] { return 1700000000.1234; });
+  ClientHelper::SetClock([] { return 1700000000.1234; });
   std::string passed;
   java->Define("GetUID", [&](const engine::JavaArgs& args) -> std::optional<std::string> {
     passed = std::get<std::string>(args.at(0));

@@ -31,6 +31,7 @@
 #include "sdk/core/JsonRecord.h"
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -153,7 +154,7 @@ class UserManagerTest : public testing::Test {
 
   void SetUp() override {
     engine::Random::Seed(11);
-    ClientHelper::SetClockForTests([this] { return now; });
+    ClientHelper::SetClock([this] { return now; });
     sdk.config->WebUrl = server.Base();
     sdk.config->AppId = "app-7";
     sdk.config->Timeout = 5;
@@ -162,10 +163,6 @@ class UserManagerTest : public testing::Test {
     google->Define("Login", [](const engine::JavaArgs&) { return std::nullopt; });
     engine::JavaBridge::RegisterClass(Define::GOOGLE_LOGIN_CLASS_NAME, google);
     Listen();
-  }
-  void TearDown() override {
-    ClientHelper::SetClockForTests({});
-    engine::JavaBridge::Reset();
   }
 
   void Start(bool withFacebook = true) {
@@ -202,23 +199,11 @@ class UserManagerTest : public testing::Test {
 
   // Steps frames until the manager is idle again.
   void Settle() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (user.IsBusying()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the manager stayed busy";
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(sftest::StepUntil(sdk.app, [this] { return !user.IsBusying(); })) << "the manager stayed busy";
     for (int i = 0; i < 3; ++i) sdk.app.Step(0.016f);
   }
 
-  void StepUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "waited in vain";
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  void StepUntil(const std::function<bool()>& done) { ASSERT_TRUE(sftest::StepUntil(sdk.app, done)) << "waited in vain"; }
 
   void StoreLogin(int type, const std::string& social = "") {
     auto login = std::make_shared<LoginInfo>();

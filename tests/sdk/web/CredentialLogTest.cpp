@@ -14,6 +14,7 @@
 #include "sdk/account/LoginInfo.h"
 #include "sdk/web/WebServer.h"
 #include "tests/sdk/core/SdkTestHost.h"
+#include "tests/support/StepUntil.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ TEST(CredentialLogs, NoLineCarriesACredentialValue) {
                     [&](std::shared_ptr<ResultInfo>) { ++done; });
     WebServer::CallEx(WebAPI::Delete, HttpVerb::DELETE, WebParams{{"token", "TOKEN-login-77"}},
                       [&](bool, int, const std::string&) { ++done; });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (done < 7 && std::chrono::steady_clock::now() < limit) {
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    sftest::StepUntil(sdk.app, [&] { return done >= 7; });
     EXPECT_EQ(done, 7);
   }
   server.stop();

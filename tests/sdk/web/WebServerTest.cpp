@@ -25,6 +25,7 @@
 #include "sdk/web/ErrorType.h"
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/StepUntil.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ class WebCall : public testing::Test {
   }
 
   // Steps frames until `done` holds (or a generous real-time limit passes).
-  bool StepUntil(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      sdk.app.Step(0.016f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  bool StepUntil(const std::function<bool()>& done) { return sftest::StepUntil(sdk.app, done); }
 
   // Runs one call with a result callback and returns what it delivered (after a few
   // more frames, so a second delivery would show).

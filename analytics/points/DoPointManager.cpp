@@ -1,7 +1,11 @@
-#include "analytics/DoPointManager.h"
+#include "analytics/points/DoPointManager.h"
+
+#include <memory>
+#include <string>
 
 #include "analytics/ITraceManager.h"
 #include "engine/core/Asset.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/store/Prefs.h"
 #include "framework/Manager/LoaderManager.h"
@@ -18,15 +22,17 @@ constexpr int kLastTrackedLevel = 10;
 }  // namespace
 
 DoPointManager& DoPointManager::Ince() {
-  static DoPointManager* instance = new DoPointManager();
-  return *instance;
+  struct Holder {
+    std::unique_ptr<DoPointManager> manager{new DoPointManager()};
+  };
+  return *engine::EngineState::Part<Holder>().manager;
 }
 
 void DoPointManager::Init() {
   std::shared_ptr<engine::TextAsset> asset = LoaderManager::Ins().Load<engine::TextAsset>(TRACE_CONFIG, false);
   const std::string_view text = asset ? std::string_view(asset->Text()) : std::string_view();
   // Logged at every scene load: the line's buffer is kept rather than made anew each time.
-  static std::string line;
+  std::string& line = engine::EngineState::Value<DoPointManager, std::string>();
   line.assign("cfg = ").append(text);
   engine::log::Info(line);
   QarnSDK::Tracer().SetConfig(text);
