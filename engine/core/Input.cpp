@@ -42,7 +42,7 @@ struct State {
 State& Inputs() { return EngineState::Part<State>(); }
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {"Left",  "Right", "Up",    "Down",
-                                                               "Space", "Enter", "Escape"};
+                                                               "Space", "Enter", "Escape", "Pause"};
 
 void ApplyPointer(State& s, const InputEvent& e) {
   s.pointerPosition = e.position;
@@ -156,7 +156,7 @@ std::string ParseEvent(const std::vector<std::string_view>& w, InputEvent& e) {
     else if (action == "up") e.kind = InputEvent::Kind::KeyUp;
     else return "key action must be down or up";
     auto key = w.size() == 4 ? KeyFromName(w[3]) : std::nullopt;
-    if (!key) return "expected: key " + std::string(action) + " Left|Right|Up|Down|Space|Enter|Escape";
+    if (!key) return "expected: key " + std::string(action) + " Left|Right|Up|Down|Space|Enter|Escape|Pause";
     e.key = *key;
     return "";
   }
@@ -318,10 +318,10 @@ void Input::BeginFrame() {
 
 void Input::Reset() { Inputs() = State{}; }
 
-void Input::SetTap(Tap tap) { S().tap = std::move(tap); }
+void Input::SetTap(Tap tap) { Inputs().tap = std::move(tap); }
 
 std::vector<InputEvent> Input::Untaken() {
-  const State& s = S();
+  const State& s = Inputs();
   std::vector<InputEvent> out;
   std::size_t start = std::min(s.heldBack, s.queue.size());
   out.assign(s.queue.begin() + static_cast<std::ptrdiff_t>(start), s.queue.end());

@@ -24,8 +24,9 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Left, Right, Up, Down, Space, Enter, Escape };
-inline constexpr int kKeyCount = 7;
+// Pause is the device's own pause key (the game's pause page), as a desktop binds it.
+enum class Key { Left, Right, Up, Down, Space, Enter, Escape, Pause };
+inline constexpr int kKeyCount = 8;
 
 // One fed event. Positions are screen pixels. Pause, Resume and Quit are the app's own
 // notices (App::Pause, App::Quit feed them): the snapshot ignores them, a tap sees them.
@@ -50,7 +51,7 @@ class InputScript {
 
   // Text form, one event per line ('#' starts a comment):
   //   <frame> pointer down|move|up <x> <y>
-  //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape
+  //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape|Pause
   //   <frame> touch began|moved|ended|canceled <fingerId> <x> <y>
   // On a bad line returns none and sets `error` to "<name>:<line>: <what is wrong>".
   [[nodiscard]] static std::optional<InputScript> Parse(std::string_view text, std::string_view name, std::string* error);

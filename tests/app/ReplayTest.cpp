@@ -102,9 +102,12 @@ TEST_F(ReplayTest, AHeadlessAutoplayPlaysBackToTheSameLinesAndDigests) {
   EXPECT_EQ(last["result"], "match");
   EXPECT_EQ(last["frame"], static_cast<int>(read.replay.frames.size()));
   EXPECT_EQ(last["digest"].get<std::string>().size(), 16u);
-  // The playback used a store of its own: the session's store still holds what the session left.
-  const ProgramRun again = Replay(File());
+  // The playback uses a store of its own: none is made at the player's default place.
+  const auto home = *dir_ / "home";
+  const ProgramRun again = RunProgram({"--assets", kRoots, "replay", File().string()}, *dir_,
+                                      {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"SF_PREFS", ""}});
   EXPECT_EQ(again.out, play.out) << "a replay repeats exactly";
+  EXPECT_FALSE(std::filesystem::exists(home)) << "the player's store is not touched";
 
   // --until stops at that frame.
   const ProgramRun until = Replay(File(), {"--until", "100"});

@@ -49,10 +49,13 @@ class ReplayWindowTest : public ::testing::Test {
   }
   nlohmann::ordered_json Settings() const { return {{"size", {{"width", o.width}, {"height", o.height}}}}; }
   // The program's replay of `file`, on this process's asset roots.
-  static sftest::ProgramRun Replay(const std::filesystem::path& file, const sftest::TempDir& dir) {
+  static sftest::ProgramRun Replay(const std::filesystem::path& file, const sftest::TempDir& dir,
+                                   const std::vector<std::string>& extra = {}) {
     std::string roots;
     for (const auto& r : engine::Resources::Roots()) roots += (roots.empty() ? "" : ":") + r.string();
-    return sftest::RunProgram({"--assets", roots, "replay", file.string()}, dir);
+    std::vector<std::string> args{"--assets", roots, "replay", file.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return sftest::RunProgram(args, dir);
   }
   stepfight::desktop::WindowOptions o;
   std::unique_ptr<stepfight::desktop::DesktopWindow> window;
@@ -85,13 +88,19 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   ClickAt(*window, stepfight::GameHost::ScreenCentre(host->Menu()->btnStart->GetNode()), frame);
   run(90);
   ASSERT_NE(host->Game(), nullptr) << "the click entered the run";
-  // P pauses: the loop stops stepping the game; P again resumes it.
+  // P opens the game's pause page and closes it again; losing the focus pauses the app, and
+  // the loop stops stepping the game until the focus is back.
   PushKeyPress(SDLK_p);
+  run(30);
+  PushKeyPress(SDLK_p);
+  run(30);
+  const Uint32 id = SDL_GetWindowID(window->Handle());
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);
   run(5);
   const int pausedAt = stepped;
   run(5);
   EXPECT_EQ(stepped, pausedAt) << "no steps while paused";
-  PushKeyPress(SDLK_p);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, id);
   run(5);
   // A landscape window: the clicks land on the buttons where they are now drawn.
   window->SetWindowSize(960, 540);
@@ -115,7 +124,7 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   ASSERT_EQ(read.status, stepfight::replay::ReadStatus::Ok) << read.error;
   EXPECT_EQ(read.replay.header["mode"], "window");
   ASSERT_EQ(static_cast<int>(read.replay.frames.size()), stepped);
-  int pauses = 0, resumes = 0, downs = 0, keys = 0, sizes = 0;
+  int pauses = 0, resumes = 0, downs = 0, keys = 0, pauseKeys = 0, sizes = 0;
   bool unevenSteps = false;
   for (const auto& f : read.replay.frames) {
     unevenSteps |= f.dt != read.replay.frames[0].dt;
@@ -125,12 +134,14 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
       resumes += e.kind == engine::InputEvent::Kind::Resume;
       downs += e.kind == engine::InputEvent::Kind::PointerDown;
       keys += e.kind == engine::InputEvent::Kind::KeyDown;
+      pauseKeys += e.kind == engine::InputEvent::Kind::KeyDown && e.key == engine::Key::Pause;
     }
   }
-  EXPECT_EQ(pauses, 1);
-  EXPECT_EQ(resumes, 1);
+  EXPECT_GE(pauses, 1) << "the focus loss";
+  EXPECT_EQ(resumes, pauses);
   EXPECT_GE(downs, 2);
-  EXPECT_GE(keys, 6);
+  EXPECT_GE(keys, 8);
+  EXPECT_EQ(pauseKeys, 2) << "P as the engine's pause key";
   EXPECT_TRUE(unevenSteps);
   EXPECT_EQ(sizes, 2) << "the screen's size at the start and after the resize";
 
@@ -184,6 +195,12 @@ TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheSta
   const sftest::ProgramRun play = Replay(file, dir);
   ASSERT_EQ(play.code, 0) << play.out << play.err;
   EXPECT_NE(play.out.find("\"result\":\"match\""), std::string::npos) << play.out;
+  // A frame of it as a picture, drawn in a window of its own.
+  const auto shot = dir / "frame-200.png";
+  const sftest::ProgramRun picture = Replay(file, dir, {"--until", "200", "--screenshot", shot.string()});
+  EXPECT_EQ(picture.code, 0) << picture.err;
+  EXPECT_NE(picture.out.find("\"frame\":200"), std::string::npos) << picture.out;
+  EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0u, 1000u);
 }
 
 }  // namespace

@@ -104,6 +104,15 @@ inline void PushKey(SDL_Keycode key, bool down) {
   SDL_PushEvent(&e);
 }
 
+// A window event (focus, size) as SDL delivers it.
+inline void PushWindowEvent(Uint8 what, Uint32 windowId) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  e.window.windowID = windowId;
+  SDL_PushEvent(&e);
+}
+
 // A key pressed and let go, as SDL delivers it (both in the next frame's events).
 inline void PushKeyPress(SDL_Keycode key) {
   for (bool down : {true, false}) PushKey(key, down);

@@ -29,14 +29,6 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
-void PushWindowEvent(Uint8 what, Uint32 windowId) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  e.window.windowID = windowId;
-  SDL_PushEvent(&e);
-}
-
 class Pauses : public engine::Component {
  public:
   void OnApplicationPause(bool paused) override { seen.push_back(paused); }
