@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
   std::string size;
   cli.add_flag("--headless", headless, "run without a window even when a display is there");
   cli.add_flag("--fullscreen", window.window.fullscreen, "open the window fullscreen (F11 switches)");
-  cli.add_option("--size", size, "window size WxH in screen points (default 540x960)")
-      ->check([](const std::string& v) { return stepfight::desktop::ParseSize(v) ? "" : "expected WxH, e.g. 540x960"; });
+  const std::string sides = "each side 1 to " + std::to_string(stepfight::desktop::kMaxWindowSide);
+  cli.add_option("--size", size, "window size WxH in screen points, default 540x960 (" + sides + ")")
+      ->check([sides](const std::string& v) {
+        return stepfight::desktop::ParseSize(v) ? std::string() : "expected WxH, e.g. 540x960 (accepted: " + sides + ")";
+      });
   cli.add_option("--screenshot", window.screenshot, "save the window's last frame to this PNG (use with --frames)");
   bool watchBot = false;
   cli.add_flag("--autoplay", watchBot, "in the window, the headless bot plays (see --reaction)");

@@ -157,6 +157,11 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
       }
     }
   }
+  // Not over in time: the summary holds the run as far as it went.
+  summary.levelAfter = data.userData.maxLevel;
+  summary.goldAfter = data.userData.gold;
+  summary.bestCombo = shown.game != nullptr ? shown.game->maxScore : 0;
+  summary.seconds = engine::Time::TimeSinceStart() - start;
   return false;
 }
 
@@ -264,8 +269,6 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
         RunSummary summary;
         const bool over = PlayOneRun(host, bot, options, summary, o.screenLines ? &out : nullptr, front);
         if (!over) {
-          summary.levelAfter = data.userData.maxLevel;
-          summary.goldAfter = data.userData.gold;
           summary.result = "timeout";
           summary.seconds = o.maxSeconds;
         }

@@ -104,7 +104,7 @@ void RunLine(std::ostream& out, int run, const RunSummary& summary);
 
 // Plays one run from wherever the game stands to its settlement (after pressing through the
 // menu or shop), or in infinite mode to options.winSteps steps; false when it does not finish
-// within the options' time limit.
+// within the options' time limit (the summary then holds the run as far as it went).
 bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options, RunSummary& summary,
                 std::ostream* out, std::string& front);
 

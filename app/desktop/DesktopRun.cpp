@@ -27,7 +27,7 @@ std::optional<glm::ivec2> ParseSize(const std::string& text) {
   auto a = std::from_chars(begin, begin + x, w);
   auto b = std::from_chars(begin + x + 1, end, h);
   if (a.ec != std::errc() || a.ptr != begin + x || b.ec != std::errc() || b.ptr != end || x == 0) return std::nullopt;
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) return std::nullopt;
+  if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) return std::nullopt;
   return glm::ivec2(w, h);
 }
 

@@ -49,7 +49,10 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<st
 // Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate.
 void AttachWindow(engine::App& app, DesktopWindow& window);
 
-// "540x960" → (540, 960); none for anything else (sizes 1 to 16384).
+// The largest window side --size takes.
+inline constexpr int kMaxWindowSide = 16384;
+
+// "540x960" → (540, 960); none for anything else (sides 1 to kMaxWindowSide).
 [[nodiscard]] std::optional<glm::ivec2> ParseSize(const std::string& text);
 
 }  // namespace stepfight::desktop

@@ -110,7 +110,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
   engine::log::Info(std::string("window: ") + (driver ? driver : "?") + ", " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
                     std::to_string(w->DrawableSize().x) + "x" + std::to_string(w->DrawableSize().y) + ", MSAA " +
-                    std::to_string(w->samples_));
+                    std::to_string(w->wantSamples_) + " (from the second frame)");
   return w;
 }
 
@@ -124,8 +124,9 @@ DesktopWindow::~DesktopWindow() {
     scene_.reset();
     GLuint fbos[2] = {msFbo_, fbo_};
     glDeleteFramebuffers(2, fbos);
-    GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
-    glDeleteRenderbuffers(4, rbs);
+    GLuint rbs[3] = {msColor_, msDepth_, depth_};
+    glDeleteRenderbuffers(3, rbs);
+    glDeleteTextures(1, &color_);
     SDL_GL_DeleteContext(context_);
   }
   for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
@@ -166,22 +167,31 @@ void DesktopWindow::ResizeTargets() {
   const glm::ivec2 size = DrawableSize();
   area_ = FitGameArea(size);
   engine::Screen::SetSize(area_.size.x, area_.size.y);
-  if (size == targetSize_ && fbo_) return;
+  // The first frame is drawn without multisampling: the software rasteriser's resolve costs
+  // it a third of its time (its shaders are built on first use); the next frames have it.
+  const bool multisampled = wantSamples_ > 1 && shown_;
+  if (size == targetSize_ && fbo_ && (msFbo_ != 0) == multisampled) return;
   targetSize_ = size;
   GLuint fbos[2] = {msFbo_, fbo_};
   glDeleteFramebuffers(2, fbos);
-  GLuint rbs[4] = {msColor_, msDepth_, color_, depth_};
-  glDeleteRenderbuffers(4, rbs);
+  GLuint rbs[3] = {msColor_, msDepth_, depth_};
+  glDeleteRenderbuffers(3, rbs);
+  glDeleteTextures(1, &color_);
   msFbo_ = msColor_ = msDepth_ = 0;
   // The resolved frame.
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  color_ = MakeRenderbuffer(GL_RGBA8, 0, size);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  // A texture: Present draws it to the window.
+  glGenTextures(1, &color_);
+  glBindTexture(GL_TEXTURE_2D, color_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
   depth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, 0, size);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   samples_ = 0;
-  if (wantSamples_ > 1) {
+  if (multisampled) {
     glGenFramebuffers(1, &msFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
     msColor_ = MakeRenderbuffer(GL_RGBA8, wantSamples_, size);
@@ -234,7 +244,7 @@ void DesktopWindow::Render() {
   // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
-  uiCalls_ = ui_->Draw(area_.size.x, area_.size.y, area_.origin);
+  uiCalls_ = drawingUi_ ? ui_->Draw(area_.size.x, area_.size.y, area_.origin) : 0;
   if (focusLost_) uiCalls_ += ui_->DrawVeil(area_.size.x, area_.size.y, area_.origin, "PAUSED");
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
@@ -248,12 +258,13 @@ void DesktopWindow::Render() {
 
 void DesktopWindow::Present() {
   DriverAllocations quiet;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const glm::ivec2 out = DrawableSize();
-  glBlitFramebuffer(0, 0, targetSize_.x, targetSize_.y, 0, 0, out.x, out.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // Drawn with the UI's own program: the software rasteriser builds shaders for a first blit,
+  // which cost the first frame a sixth of its time.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ui_->DrawFrame(color_, DrawableSize());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(window_);
+  shown_ = true;
 }
 
 std::vector<std::uint8_t> DesktopWindow::ReadPixels(int* width, int* height) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context, the scene and UI
-// renderers drawing into a multisampled frame, the SDL audio back end, and SDL's mouse, touch
+// renderers drawing into a multisampled frame (from the second frame on), the SDL audio back end, and SDL's mouse, touch
 // and keyboard events fed to the engine's input. The game is drawn in its area of the frame
 // (GameArea: the portrait game between bars in a window of another shape); the engine's screen
 // is that area, and pointer positions are its pixels (bottom-left origin), the same the UI
@@ -63,6 +63,8 @@ class DesktopWindow {
   void Present();
   // Off: Render does nothing and the last frame stays (fast-forwarding a long wait).
   void SetDrawing(bool on) { drawing_ = on; }
+  // Off: Render draws the scene alone (the render benchmark's baseline).
+  void SetDrawingUi(bool on) { drawingUi_ = on; }
 
   // The last rendered frame, bars included: RGBA, rows top to bottom.
   std::vector<std::uint8_t> ReadPixels(int* width, int* height) const;
@@ -126,6 +128,7 @@ class DesktopWindow {
   // Multisampled target and its resolved copy (what Present and ReadPixels use).
   GLuint msFbo_ = 0, msColor_ = 0, msDepth_ = 0, fbo_ = 0, color_ = 0, depth_ = 0;
   int samples_ = 0, wantSamples_ = 0;
+  bool shown_ = false;  // a frame was presented (multisampling starts after the first)
   glm::ivec2 targetSize_{0};
   GameArea area_;
   int sceneCalls_ = 0, uiCalls_ = 0;
@@ -136,6 +139,7 @@ class DesktopWindow {
   // Per engine key, the inputs holding it down.
   std::map<int, std::set<std::int64_t>> held_;
   bool drawing_ = true;
+  bool drawingUi_ = true;
   bool quit_ = false;
   std::string screenshotFolder_ = ".";
   int screenshots_ = 0;

@@ -316,6 +316,17 @@ int UiRenderer::DrawVeil(int width, int height, glm::ivec2 origin, std::string_v
   return calls;
 }
 
+void UiRenderer::DrawFrame(GLuint texture, glm::ivec2 size) {
+  Begin(size.x, size.y, glm::ivec2(0));
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  // The frame's v runs up: its bottom row goes to the bottom edge.
+  AddQuad(texture, {0.f, 0.f}, glm::vec2(size), {0.f, 1.f}, {1.f, 0.f}, glm::vec4(1.f), glm::vec4(0, 0, 0, kNoCut), 0.f);
+  Flush();
+  glBindVertexArray(0);
+  glEnable(GL_BLEND);
+}
+
 int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
   ++frame_;
   Begin(width, height, origin);

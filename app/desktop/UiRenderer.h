@@ -39,6 +39,9 @@ class UiRenderer {
   // A dim cover over the whole area with `caption` large in its middle (white on black at 60 %:
   // at least 5.7:1 over any pixel), as the window shows while it is paused; the draw calls.
   int DrawVeil(int width, int height, glm::ivec2 origin, std::string_view caption);
+  // Copies `texture` (a frame, rows bottom to top) over the bound framebuffer's `size` pixels,
+  // without blending.
+  void DrawFrame(GLuint texture, glm::ivec2 size);
   TextAtlas& Text() { return *atlas_; }
 
   struct Vertex {

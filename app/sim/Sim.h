@@ -73,6 +73,8 @@ class RunSession {
   bool Pressed() const { return pressed_; }
   const RunResult& Result() const { return result_; }
   PlayerCtrl* Controller() const { return player_; }
+  // The program the run plays in (benchmarks step its scene without the player).
+  engine::App& Program() const { return *app_; }
 
  private:
   class Player;

@@ -1,15 +1,16 @@
 // Cost of TraceManager::LogEvent on the game thread with the four backends (the report
 // uploader queueing for a loopback log server, Firebase, Adjust and Facebook), against a
-// plain std::vector push of the same record measured in the same run. The console log is
-// off (lines still go through the log); the uploader's queue is drained between batches
+// plain std::vector push of the same record measured in the same run. The console log is on
+// while the events are logged, as shipped, its standard error sent to a file (console 1) or to
+// a pipe read slowly (console 2, 1 MB/s) so that the lines cost what they cost without filling
+// the terminal (the set-up before is quiet); the uploader's queue is drained between batches
 // with the clock stopped, so no request waits are measured.
-//   BM_LogEvent/counting    partner clients as cheap as the desktop ones: they count events
-//   BM_LogEvent/recording   the tests' recording fakes, which copy every event
-//   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call)
-// BM_LogEvent/console: the same with the console log on, its standard error sent to a file
-// (1) or to a pipe read slowly (2, 1 MB/s), beside a plain write(2) of one log line to the same
-// target ("sync_line_ns": what each line cost when the game thread wrote it itself).
-// "dropped_lines" counts the lines the log's queue let go while the console lagged.
+//   BM_LogEvent/recording:0 partner clients as cheap as the desktop ones: they count events
+//   BM_LogEvent/recording:1 the tests' recording fakes, which copy every event
+//   counters logevent_ns, push_ns and logevent_vs_push (and partner_events per call), and
+//   "sync_line_ns", a plain write(2) of one log line to the same target (what each line cost
+//   when the game thread wrote it itself); "dropped_lines" counts the lines the log's queue
+//   let go while the console lagged.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -174,7 +175,10 @@ void BM_LogEvent(benchmark::State& state) {
   double logNs = 0, pushNs = 0;
   long long logCalls = 0;
   const int console = static_cast<int>(state.range(1));
-  if (console != 0) state.SetLabel(console == 1 ? "console log to a file" : "console log to a slow pipe");
+  if (console != 0) {
+    state.SetLabel(std::string(recording ? "recording" : "counting") + " partner clients, console log to " +
+                   (console == 1 ? "a file" : "a slow pipe"));
+  }
   std::optional<ConsoleTarget> target;
   target.emplace(console);
   engine::log::SetConsoleEnabled(console != 0);
@@ -224,9 +228,8 @@ void BM_LogEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_LogEvent)
     ->ArgNames({"recording", "console"})
-    ->Args({0, 0})
-    ->Args({1, 0})
     ->Args({0, 1})
+    ->Args({1, 1})
     ->Args({0, 2})
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);

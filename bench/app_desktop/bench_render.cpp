@@ -1,14 +1,16 @@
 // A late level's run frame in the window under the software rasteriser (Mesa's llvmpipe on a
-// private X server), beside the headless frame of the same scene in the same run. The bot
-// plays the run so the frame holds what a player sees: the track, the figure, enemies, the HUD.
-//   BM_HeadlessRunFrame   a frame of the game without drawing (the baseline)
-//   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls per frame,
-//                         x_headless (its time over the baseline's, measured alongside)
+// private X server), beside the same frame drawn without the UI in the same run. The bot plays
+// the run so the frame holds what a player sees: the track, the figure, enemies, the HUD.
+//   BM_HeadlessRunFrame   a frame of the game without drawing: fps
+//   BM_WindowRunFrame     the same frame drawn and presented: fps, draw_calls and ui_draw_calls
+//                         per frame, x_no_ui (its time over the same frame drawn and presented
+//                         without the UI, measured before and after it)
 // Frames per second are counted on the wall clock (a window's frame waits on the rasteriser
 // and the X server, time the process's own CPU clock does not see).
 //   BM_FirstFrame         the program started afresh (`stepfight --stats`): seconds from its
 //                         start to the window's first frame shown, beside the headless game's
 //                         first frame (the baseline) in the same run, and x_headless
+// The program fails (exit status 1) when the bot does not get into the run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "bench/support/Failure.h"
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -43,12 +47,14 @@ struct World {
   std::filesystem::path prefs;
   bool draw = false;
   bool ok = false;
+  bool noDisplay = false;
 
   World() {
     engine::log::SetConsoleEnabled(false);
     server = std::make_unique<stepfight::desktop::XServer>();
     if (server->Display().empty()) {
       std::fprintf(stderr, "bench_render: %s\n", server->Error().c_str());
+      noDisplay = true;
       return;
     }
     server->Export();
@@ -69,6 +75,7 @@ struct World {
     window = stepfight::desktop::DesktopWindow::Open(o, &error);
     if (!window) {
       std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+      noDisplay = true;
       return;
     }
     host = std::make_unique<stepfight::GameHost>();
@@ -100,11 +107,14 @@ struct World {
       window->Present();
     }
   }
-  double SecondsPerFrame(bool drawn, int frames) {
+  // Wall seconds per frame of `frames` frames, drawn (with or without the UI) or not.
+  double SecondsPerFrame(bool drawn, bool ui, int frames) {
     draw = drawn;
+    window->SetDrawingUi(ui);
     const auto start = Clock::now();
     for (int i = 0; i < frames; ++i) Frame();
     draw = false;
+    window->SetDrawingUi(true);
     return std::chrono::duration<double>(Clock::now() - start).count() / frames;
   }
 };
@@ -114,44 +124,53 @@ World& TheWorld() {
   return w;
 }
 
+// The world, or none (the row skipped without a display, failed when the bot is not in the run).
+World* Ready(benchmark::State& state) {
+  World& w = TheWorld();
+  if (w.ok) return &w;
+  if (w.noDisplay) {
+    state.SkipWithError("no game window (see stderr)");
+  } else {
+    sfbench::Fail(state, "the bot did not get into the run");
+  }
+  return nullptr;
+}
+
 // Frames per second of `frames` frames over `seconds` of wall time.
 double Fps(std::int64_t frames, double seconds) { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
 
 void BM_HeadlessRunFrame(benchmark::State& state) {
-  World& w = TheWorld();
-  if (!w.ok) {
-    state.SkipWithError("no game window (see stderr)");
-    return;
-  }
-  w.draw = false;
+  World* w = Ready(state);
+  if (!w) return;
+  w->draw = false;
   const auto start = Clock::now();
-  for (auto _ : state) w.Frame();
+  for (auto _ : state) w->Frame();
   state.counters["fps"] = Fps(state.iterations(), std::chrono::duration<double>(Clock::now() - start).count());
 }
 BENCHMARK(BM_HeadlessRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowRunFrame(benchmark::State& state) {
-  World& w = TheWorld();
-  if (!w.ok) {
-    state.SkipWithError("no game window (see stderr)");
-    return;
-  }
-  const double baseline = w.SecondsPerFrame(false, 60);
-  long calls = 0;
-  w.draw = true;
+  World* w = Ready(state);
+  if (!w) return;
+  const double noUiBefore = w->SecondsPerFrame(true, false, 60);
+  long calls = 0, uiCalls = 0;
+  w->draw = true;
   const auto start = Clock::now();
   for (auto _ : state) {
-    w.Frame();
-    calls += w.window->DrawCalls();
+    w->Frame();
+    calls += w->window->DrawCalls();
+    uiCalls += w->window->UiDrawCalls();
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  w.draw = false;
-  const double drawn = w.SecondsPerFrame(true, 60);
+  w->draw = false;
+  const double noUiAfter = w->SecondsPerFrame(true, false, 60);
+  const double frames = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
   state.counters["fps"] = Fps(state.iterations(), wall);
-  state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.counters["x_headless"] = drawn / baseline;
-  state.counters["width"] = w.window->DrawableSize().x;
-  state.counters["height"] = w.window->DrawableSize().y;
+  state.counters["draw_calls"] = static_cast<double>(calls) / frames;
+  state.counters["ui_draw_calls"] = static_cast<double>(uiCalls) / frames;
+  state.counters["x_no_ui"] = (wall / frames) / ((noUiBefore + noUiAfter) / 2.0);
+  state.counters["width"] = w->window->DrawableSize().x;
+  state.counters["height"] = w->window->DrawableSize().y;
 }
 BENCHMARK(BM_WindowRunFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,7 +205,7 @@ void BM_FirstFrame(benchmark::State& state) {
     const double a = ProgramFirstFrame("--headless --runs 1");
     const double b = ProgramFirstFrame("--size 540x960 --frames 1");
     if (a <= 0.0 || b <= 0.0) {
-      state.SkipWithError("the program did not report its first frame");
+      sfbench::Fail(state, "the program did not report its first frame");
       return;
     }
     headless += a;
@@ -201,4 +220,4 @@ BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return sfbench::RunBenchmarks(argc, argv); }

@@ -1,11 +1,12 @@
 // Preference-store sets on the game thread. A set changes memory and hands the change to the
 // store's writer thread, which commits and syncs it within the group-commit window; Flush waits
 // for that. The baselines are timed in the same loop as the sets, interleaved one for one, so
-// that both see the same disk and load: a 64-byte write in place and an append, each with and
-// without fdatasync. "x_inplace" and "x_append" are a set's time over the plain writes,
-// "x_inplace_sync" and "x_append_sync" over the synced ones (for BM_PrefsFlush: a durable set
-// over a pwrite + fdatasync of a record). BM_PrefsSetVsMapWrite puts a set beside a write to an
-// in-memory map ("x_map_write"); "x_map_lookup" is a read's time over a hash-map lookup.
+// that both see the same disk and load, and each is as durable as what it is set beside: a
+// 64-byte write in place and an append, without fdatasync beside a set ("x_inplace",
+// "x_append": a set's time over the plain writes), with fdatasync beside a set and its flush
+// ("x_inplace_sync", "x_append_sync": a durable set over a durable write). BM_PrefsSetVsMapWrite
+// puts a set beside a write to an in-memory map ("x_map_write"); "x_map_lookup" is a read's time
+// over a hash-map lookup.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,11 +50,12 @@ double MapLookupSeconds() {
   return seconds;
 }
 
-// The four baseline writes on files of their own.
+// The baseline writes on files of their own: plain, or each followed by fdatasync (durable).
 class Baselines {
  public:
-  Baselines()
-      : inplace_(::open((BenchDir() / "inplace.bin").c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600)),
+  explicit Baselines(bool durable)
+      : durable_(durable),
+        inplace_(::open((BenchDir() / "inplace.bin").c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600)),
         append_(::open((BenchDir() / "append.bin").c_str(), O_CREAT | O_WRONLY | O_APPEND | O_TRUNC, 0600)),
         record_(64, 'x') {}
   ~Baselines() {
@@ -62,20 +64,18 @@ class Baselines {
   }
   // Runs one of each, adding their times.
   void Once() {
-    seconds_[0] += Time([&] { benchmark::DoNotOptimize(::pwrite(inplace_, record_.data(), record_.size(), 0)); });
-    seconds_[1] += Time([&] {
+    seconds_[0] += Time([&] {
       benchmark::DoNotOptimize(::pwrite(inplace_, record_.data(), record_.size(), 0));
-      ::fdatasync(inplace_);
+      if (durable_) ::fdatasync(inplace_);
     });
-    seconds_[2] += Time([&] { benchmark::DoNotOptimize(::write(append_, record_.data(), record_.size())); });
-    seconds_[3] += Time([&] {
+    seconds_[1] += Time([&] {
       benchmark::DoNotOptimize(::write(append_, record_.data(), record_.size()));
-      ::fdatasync(append_);
+      if (durable_) ::fdatasync(append_);
     });
   }
   void Report(benchmark::State& state, double setSeconds) const {
-    const char* names[] = {"x_inplace", "x_inplace_sync", "x_append", "x_append_sync"};
-    for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds_[i] > 0 ? setSeconds / seconds_[i] : 0;
+    const char* names[2][2] = {{"x_inplace", "x_append"}, {"x_inplace_sync", "x_append_sync"}};
+    for (int i = 0; i < 2; ++i) state.counters[names[durable_][i]] = seconds_[i] > 0 ? setSeconds / seconds_[i] : 0;
   }
   template <class F>
   static double Time(F&& f) {
@@ -85,16 +85,18 @@ class Baselines {
   }
 
  private:
+  bool durable_;
   int inplace_, append_;
   std::string record_;
-  double seconds_[4] = {};
+  double seconds_[2] = {};
 };
 
+// `durable`: each set is flushed to the disk, and set beside synced writes.
 template <class Set>
-void RunSets(benchmark::State& state, const char* name, Set&& set) {
+void RunSets(benchmark::State& state, const char* name, bool durable, Set&& set) {
   engine::log::SetConsoleEnabled(false);
   engine::PrefStore store(BenchDir() / (std::string(name) + ".db"));
-  Baselines baselines;
+  Baselines baselines(durable);
   double setSeconds = 0;
   int i = 0;
   for (auto _ : state) {
@@ -108,7 +110,7 @@ void RunSets(benchmark::State& state, const char* name, Set&& set) {
 
 void BM_PrefsFlush(benchmark::State& state) {
   // A set and the full sync the game does at pause and quit, against the synced baselines.
-  RunSets(state, "flush", [](engine::PrefStore& s, int i) {
+  RunSets(state, "flush", true, [](engine::PrefStore& s, int i) {
     s.SetInt("gold", i);
     s.Flush();
   });
@@ -116,13 +118,13 @@ void BM_PrefsFlush(benchmark::State& state) {
 BENCHMARK(BM_PrefsFlush)->UseRealTime();
 
 void BM_PrefsSetInt(benchmark::State& state) {
-  RunSets(state, "int", [](engine::PrefStore& s, int i) { s.SetInt("gold", i); });
+  RunSets(state, "int", false, [](engine::PrefStore& s, int i) { s.SetInt("gold", i); });
 }
 BENCHMARK(BM_PrefsSetInt)->UseRealTime();
 
 void BM_PrefsSetString(benchmark::State& state) {
   // The text changes every time: SQLite skips rewriting a row whose bytes are unchanged.
-  RunSets(state, "string", [](engine::PrefStore& s, int i) {
+  RunSets(state, "string", false, [](engine::PrefStore& s, int i) {
     s.SetString(i % 2 ? "PlayerModel" : "LevelModel",
                 R"({"maxLevel":12,"gold":)" + std::to_string(i) + R"(,"tool_run":3,"tool_shield":1,"skin":2})");
   });
@@ -130,7 +132,7 @@ void BM_PrefsSetString(benchmark::State& state) {
 BENCHMARK(BM_PrefsSetString)->UseRealTime();
 
 void BM_PrefsSetManyKeys(benchmark::State& state) {
-  RunSets(state, "keys", [](engine::PrefStore& s, int i) { s.SetInt("Level" + std::to_string(i % 500) + "_maxcomob", i); });
+  RunSets(state, "keys", false, [](engine::PrefStore& s, int i) { s.SetInt("Level" + std::to_string(i % 500) + "_maxcomob", i); });
 }
 BENCHMARK(BM_PrefsSetManyKeys)->UseRealTime();
 

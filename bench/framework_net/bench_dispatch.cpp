@@ -1,9 +1,11 @@
 // Throughput of the network message dispatcher: a worker thread queues a batch of messages
 // (as a socket's decoder does), then the main thread delivers the batch in one dispatch tick.
 //   BM_Dispatch/<batch>  items_per_second = messages moved from the worker to a handler on the
-//                        main thread; counter dispatch_vs_handoff = time per message over that of
-//                        a bare hand-off measured in the same run (the same worker, a mutex-guarded
-//                        deque and a direct std::function call, with no keyed dispatch or logging).
+//                        main thread; the messages alternate between two ids with a handler each
+//                        (as replies of different kinds arrive); counter dispatch_vs_handoff = time
+//                        per message over that of a bare hand-off measured in the same run (the
+//                        same worker, a mutex-guarded deque and the handler found in a hash map
+//                        by id, with no logging).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <semaphore>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -56,27 +59,31 @@ class Worker {
   std::thread thread_;
 };
 
-constexpr std::int32_t kMsgId = 1;
+constexpr std::int32_t kMsgIds[2] = {1, 2};
+// The id of the next message sent: the two ids in turn, across batches too (a batch of one
+// alternates from batch to batch). Used on the worker thread only.
+unsigned gSent = 0;
+std::int32_t NextId() { return kMsgIds[gSent++ & 1u]; }
 
 // One batch through the dispatcher: queued on the worker, delivered in one Update.
 void DispatchBatch(Worker& worker, int batch) {
   worker.Run([batch] {
-    for (int i = 0; i < batch; ++i) HandlerDispatcher::Ince().SafeAddHandler(kMsgId, std::any(i));
+    for (int i = 0; i < batch; ++i) HandlerDispatcher::Ince().SafeAddHandler(NextId(), std::any(i));
   });
   HandlerDispatcher::Ince().Update();
 }
 
-// The same batch through a bare locked queue and a direct call.
+// The same batch through a bare locked queue and a hash-map lookup of the handler by id.
 struct Handoff {
   std::mutex mutex;
   std::deque<std::pair<std::int32_t, std::any>> queue;
-  std::function<void(std::any)> handler;
+  std::unordered_map<std::int32_t, std::function<void(std::any)>> handlers;
 
   void Batch(Worker& worker, int batch) {
     worker.Run([this, batch] {
       for (int i = 0; i < batch; ++i) {
         std::lock_guard lock(mutex);
-        queue.emplace_back(kMsgId, std::any(i));
+        queue.emplace_back(NextId(), std::any(i));
       }
     });
     for (;;) {
@@ -87,7 +94,7 @@ struct Handoff {
         item = std::move(queue.front());
         queue.pop_front();
       }
-      handler(std::move(item.second));
+      handlers.at(item.first)(std::move(item.second));
     }
   }
 };
@@ -110,8 +117,10 @@ void BM_Dispatch(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
   const int batch = static_cast<int>(state.range(0));
   long long sink = 0;
-  DelegateCallBack<std::any> handler([&sink](std::any proto) { sink += std::any_cast<int>(proto); });
-  HandlerDispatcher::Ince().On<std::any>(kMsgId, handler);
+  DelegateCallBack<std::any> first([&sink](std::any proto) { sink += std::any_cast<int>(proto); });
+  DelegateCallBack<std::any> second([&sink](std::any proto) { sink -= std::any_cast<int>(proto); });
+  HandlerDispatcher::Ince().On<std::any>(kMsgIds[0], first);
+  HandlerDispatcher::Ince().On<std::any>(kMsgIds[1], second);
   Worker worker;
 
   for (auto _ : state) {
@@ -121,7 +130,8 @@ void BM_Dispatch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * batch);
 
   Handoff handoff;
-  handoff.handler = [&sink](std::any proto) { sink += std::any_cast<int>(proto); };
+  handoff.handlers[kMsgIds[0]] = [&sink](std::any proto) { sink += std::any_cast<int>(proto); };
+  handoff.handlers[kMsgIds[1]] = [&sink](std::any proto) { sink -= std::any_cast<int>(proto); };
   const double dispatch = NsPerMessage([&] { DispatchBatch(worker, batch); }, batch);
   const double bare = NsPerMessage([&] { handoff.Batch(worker, batch); }, batch);
   benchmark::DoNotOptimize(sink);
@@ -129,7 +139,8 @@ void BM_Dispatch(benchmark::State& state) {
   state.counters["handoff_ns"] = bare;
   state.counters["dispatch_vs_handoff"] = dispatch / bare;
 
-  HandlerDispatcher::Ince().Off(kMsgId, handler);
+  HandlerDispatcher::Ince().Off(kMsgIds[0], first);
+  HandlerDispatcher::Ince().Off(kMsgIds[1], second);
 }
 BENCHMARK(BM_Dispatch)->Arg(1)->Arg(64)->Arg(1024);
 

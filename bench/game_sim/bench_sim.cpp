@@ -1,7 +1,9 @@
 // Headless play speed: a perfect-bot run of the last level at a fixed 1/60 s frame, against
-// an empty scene's frame measured in the same run.
-//  - realtime_x: game seconds simulated per wall second (aim: at least 1000);
-//  - frame_us and empty_frame_us, and level_vs_empty, their ratio (aim: within 5);
+// the frame of the same level's scene with no player, measured in the same run. A run that is
+// not won fails the program (exit status 1).
+//  - realtime_x: game seconds simulated per wall second (aim: at least 10 000);
+//  - frame_us and no_player_frame_us, and level_vs_no_player, their ratio: what the player, its
+//    controller and the bot add to the frame of the level around them;
 //  - steady_allocs: heap allocations per steady frame (not the first, no press, no step
 //    completed, no segment built), counted in malloc itself (aim: 0); steady_allocating_share,
 //    the share of steady frames that allocate at all; allocs_per_frame overall.
@@ -18,9 +20,12 @@
 #include <execinfo.h>
 #include <string_view>
 
+#include "bench/support/Failure.h"
+
 #include "app/sim/Sim.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "game/play/PlayerCtrl.h"
 
 // Every heap allocation of the process is counted where it happens, in malloc itself: operator
@@ -136,9 +141,16 @@ using Clock = std::chrono::steady_clock;
 constexpr float kDt = 1.f / 60.f;
 constexpr int kLastLevel = 45;
 
-double EmptyFrameSeconds() {
-  engine::App app;
-  app.GetScene().CreateNode("Main Camera");
+// The level's scene part-way through a run (the track built ahead, enemies on it, the camera),
+// with the player's node destroyed: seconds per frame of what is left. Zero when the run ended
+// before that point.
+double NoPlayerFrameSeconds(const stepfight::sim::Options& o) {
+  stepfight::sim::RunSession run(o, 0);
+  for (int i = 0; i < 600; ++i) {
+    if (!run.Frame()) return 0.0;
+  }
+  engine::DestroyImmediate(run.Controller()->GetNode());
+  engine::App& app = run.Program();
   for (int i = 0; i < 120; ++i) app.Step(kDt);
   const int frames = 20000;
   const auto t0 = Clock::now();
@@ -154,7 +166,6 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
   o.dt = kDt;
   double wall = 0.0, game = 0.0;
   long frames = 0, allocs = 0, steadyFrames = 0, steadyAllocs = 0, allocatingFrames = 0;
-  bool won = true;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     stepfight::sim::RunSession run(o, 0);
@@ -182,19 +193,25 @@ void BM_LastLevelPerfectRun(benchmark::State& state) {
     wall += std::chrono::duration<double>(Clock::now() - t0).count();
     game += run.Result().seconds;
     frames += run.Result().frames;
-    won = won && run.Result().win;
+    if (!run.Result().win) {
+      sfbench::Fail(state, "the perfect bot did not win the level");
+      return;
+    }
   }
-  const double empty = EmptyFrameSeconds();
+  const double noPlayer = NoPlayerFrameSeconds(o);
+  if (noPlayer <= 0.0) {
+    sfbench::Fail(state, "the run ended before the player was taken out");
+    return;
+  }
   const double frame = wall / static_cast<double>(frames);
   state.counters["realtime_x"] = game / wall;
   state.counters["frame_us"] = frame * 1e6;
-  state.counters["empty_frame_us"] = empty * 1e6;
-  state.counters["level_vs_empty"] = frame / empty;
+  state.counters["no_player_frame_us"] = noPlayer * 1e6;
+  state.counters["level_vs_no_player"] = frame / noPlayer;
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
   state.counters["steady_allocs"] = steadyFrames ? static_cast<double>(steadyAllocs) / static_cast<double>(steadyFrames) : 0.0;
   state.counters["steady_allocating_share"] =
       steadyFrames ? static_cast<double>(allocatingFrames) / static_cast<double>(steadyFrames) : 0.0;
-  state.counters["won"] = won ? 1 : 0;
 }
 BENCHMARK(BM_LastLevelPerfectRun)->Arg(0)->Arg(1)->ArgName("type")->Unit(benchmark::kMillisecond);
 
@@ -207,10 +224,7 @@ int main(int argc, char** argv) {
     gTraceSites = true;
     gTraceAllFrames = std::string_view(v) == "all";
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = sfbench::RunBenchmarks(argc, argv);
   if (gTraceSites) PrintSites();
-  return 0;
+  return status;
 }

@@ -1,10 +1,12 @@
 // Cost of one physics step with the standing ragdoll figure (15 bodies, 15 joints, driven toward
-// its skeleton) against the step of an empty world, both measured in this run. Reports µs per
-// step and the ratio "x_empty".
+// its skeleton) against the step of the same world with every body put to sleep, both measured
+// in this run. Reports µs per step and the ratio "x_asleep" (what the figure's moving or resting
+// bodies cost over the same world at rest); BM_EmptyWorldStep shows the bare world's step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -24,15 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float kStep = 0.02f;
 
-double EmptyStepSeconds() {
-  engine::App app;
-  auto& world = engine::physics::PhysicsWorld::Instance();
-  constexpr int kSteps = 20000;
-  const auto start = Clock::now();
-  for (int i = 0; i < kSteps; ++i) world.Step(kStep);
-  return std::chrono::duration<double>(Clock::now() - start).count() / kSteps;
-}
-
 struct Figure {
   engine::App app;
   AnimationToPhysic* follow = nullptr;
@@ -48,7 +41,31 @@ struct Figure {
     follow = n->GetComponent<AnimationToPhysic>();
     for (int i = 0; i < 50; ++i) app.Step(kStep);  // settled
   }
+  std::vector<engine::physics::Rigidbody*> Bodies() const {
+    std::vector<engine::physics::Rigidbody*> out;
+    for (auto& j : follow->AllJoints) out.push_back(j->GetNode().GetComponent<engine::physics::Rigidbody>());
+    return out;
+  }
+  int Asleep() const {
+    int asleep = 0;
+    for (auto* body : Bodies()) asleep += body->IsSleeping() ? 1 : 0;
+    return asleep;
+  }
 };
+
+// The baseline: a step of the figure's world, settled, with every body put to sleep. Zero when
+// the figure is missing or a body woke up during the steps.
+double AsleepStepSeconds() {
+  Figure figure;
+  if (!figure.follow) return 0.0;
+  for (auto* body : figure.Bodies()) body->Sleep();
+  auto& world = engine::physics::PhysicsWorld::Instance();
+  constexpr int kSteps = 20000;
+  const auto start = Clock::now();
+  for (int i = 0; i < kSteps; ++i) world.Step(kStep);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / kSteps;
+  return figure.Asleep() == static_cast<int>(figure.Bodies().size()) ? seconds : 0.0;
+}
 
 void BM_EmptyWorldStep(benchmark::State& state) {
   engine::App app;
@@ -68,10 +85,10 @@ BENCHMARK(BM_EmptyWorldStep);
 // is always moving), then the world steps.
 void RagdollStep(benchmark::State& state, bool swinging) {
   engine::log::SetConsoleEnabled(false);
-  const double empty = EmptyStepSeconds();
+  const double asleep = AsleepStepSeconds();
   Figure figure;
-  if (!figure.follow) {
-    state.SkipWithError("no Player/PlayerRagdoll");
+  if (!figure.follow || asleep <= 0.0) {
+    state.SkipWithError(figure.follow ? "a body of the sleeping figure woke up" : "no Player/PlayerRagdoll");
     return;
   }
   auto& world = engine::physics::PhysicsWorld::Instance();
@@ -91,11 +108,9 @@ void RagdollStep(benchmark::State& state, bool swinging) {
   }
   const double per = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(steps);
   state.counters["us_per_step"] = per * 1e6;
-  state.counters["empty_us_per_step"] = empty * 1e6;
-  state.counters["x_empty"] = per / empty;
-  int asleep = 0;
-  for (auto& j : figure.follow->AllJoints) asleep += j->GetNode().GetComponent<engine::physics::Rigidbody>()->IsSleeping() ? 1 : 0;
-  state.counters["parts_asleep"] = asleep;
+  state.counters["asleep_us_per_step"] = asleep * 1e6;
+  state.counters["x_asleep"] = per / asleep;
+  state.counters["parts_asleep"] = figure.Asleep();
 }
 void BM_RagdollStepMoving(benchmark::State& state) { RagdollStep(state, true); }
 void BM_RagdollStepStill(benchmark::State& state) { RagdollStep(state, false); }

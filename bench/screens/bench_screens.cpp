@@ -1,19 +1,22 @@
 // A full scripted level played through the real screens (game screen, presses by pointer
 // through the UI raycast, settlement, the scene reload its button starts) against the same
 // level played on the bare player controller with no screens, measured in the same run. Both
-// report game seconds per wall second; "x_bare" is the screens' wall time per game second over
-// the bare level's, each the median over its levels. The bare levels of a row are played half
-// before it and half after it, once the row's program is gone.
+// report game seconds per wall second and wall milliseconds per level ("ms_per_level"); "x_bare"
+// is the screens' wall time per game second over the bare level's, "x_bare_per_level" the same
+// per level, each the median over its levels. The bare levels of a row are played half before it
+// and half after it, once the row's program is gone. A level that does not finish (no table
+// files, no player, no settlement) fails the program (exit status 1).
 //  - BM_LevelThroughScreens: levels in one session, as a player plays them: the program boots
 //    once (not timed), then each level runs from the settlement's button to the next
 //    settlement, the scene reloaded in between.
 //  - BM_BootAndLevelThroughScreens: a fresh boot (scene, SDK start-up) and its first level,
 //    each time: what the first level of a session costs.
 // The preference store is in memory, as the simulator's: disk syncs are not what is measured.
-// The SDK's services (geolocation, account server, event log) are a loopback collector in this
-// process, reached through a copy of the shipped SDK configuration asset that names it: the
-// screens level measures our code, start-up and uploads included, not name lookups of hosts
-// that cannot be reached from here.
+// The SDK's services (geolocation, account server, event log, the partners' collectors) are a
+// loopback collector in this process, reached through a copy of the shipped SDK configuration
+// asset that names it: the screens level measures our code, start-up and uploads included, not
+// connections to a local server that is not running (each HTTPS attempt loads the system's
+// certificates on the game thread, 40 ms a level) nor name lookups of hosts that cannot be reached.
 // Set BENCH_LOG to see the log lines of the levels.
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/support/Failure.h"
 #include "bench/support/LoopbackServer.h"
 
 #include "app/autoplay/Autoplay.h"
@@ -77,9 +81,16 @@ class CollectorConfigRoot {
     const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
     nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
     if (!config.is_object()) config = nlohmann::ordered_json::object();
-    config["WebUrl"] = base + "/ums";
-    config["TracerReportUrl"] = base + "/api/client_log";
-    config["LocationUrl"] = base + "/api/client";
+    // Every service address of the shipped file ("...Url": the account server, the event log,
+    // the geolocation call, the partners' collectors) keeps its path on the collector.
+    for (auto& [key, value] : config.items()) {
+      if (!key.ends_with("Url") || !value.is_string()) continue;
+      const std::string url = value.get<std::string>();
+      const std::size_t host = url.find("://");
+      if (host == std::string::npos) continue;
+      const std::size_t path = url.find('/', host + 3);
+      value = base + (path == std::string::npos ? std::string() : url.substr(path));
+    }
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
     std::vector<std::filesystem::path> roots{dir_};
@@ -118,7 +129,7 @@ void Prepare(int level) {
 }
 
 // The level on the controller alone: presses straight into CheckAtk/CheckJump after the
-// same reaction time. Returns game seconds played.
+// same reaction time. Returns game seconds played, or 0 when the level did not reach its end.
 double BareLevel(int level) {
   Prepare(level);
   engine::App app;
@@ -147,7 +158,7 @@ double BareLevel(int level) {
     }
     app.Step(kDt);
   }
-  return engine::Time::TimeSinceStart();
+  return player->IsAtEnd() ? engine::Time::TimeSinceStart() : 0.0;
 }
 
 stepfight::AutoplayOptions BotOptions() {
@@ -198,10 +209,19 @@ class Session {
   std::string front_;
 };
 
-// Wall seconds per game second of each level played, and their totals.
+// The median: a preemption on a shared machine moves a few levels, not the figure.
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// Wall seconds of each level played, per level and per game second, and their totals.
 struct Costs {
-  std::vector<double> perLevel;
+  std::vector<double> perGameSecond, perLevel;
   double wall = 0.0, game = 0.0;
+  bool unfinished = false;  // some level did not finish
   template <class Level>
   void Add(Level&& level) {
     const auto start = Clock::now();
@@ -209,24 +229,35 @@ struct Costs {
     const double spent = std::chrono::duration<double>(Clock::now() - start).count();
     wall += spent;
     game += played;
-    if (played > 0.0) perLevel.push_back(spent / played);
+    if (played <= 0.0) {
+      unfinished = true;
+      return;
+    }
+    perGameSecond.push_back(spent / played);
+    perLevel.push_back(spent);
   }
-  // The median level: a preemption on a shared machine moves a few levels, not the figure.
-  double Median() const {
-    if (perLevel.empty()) return 0.0;
-    std::vector<double> sorted = perLevel;
-    const auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), mid, sorted.end());
-    return *mid;
-  }
+  double MedianPerGameSecond() const { return Median(perGameSecond); }
+  double MedianPerLevel() const { return Median(perLevel); }
   double GameSecondsPerWallSecond() const { return wall > 0.0 ? game / wall : 0.0; }
 };
+
+// False (the row failed) when some level of `costs` did not finish.
+bool Finished(benchmark::State& state, const Costs& costs, const char* what) {
+  if (!costs.unfinished) return true;
+  sfbench::Fail(state, std::string("a ") + what + " level did not finish (are the table files built?)");
+  return false;
+}
 
 void BM_BaselineBareLevel(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Costs bare;
-  for (auto _ : state) bare.Add([level] { return BareLevel(level); });
+  for (auto _ : state) {
+    bare.Add([level] { return BareLevel(level); });
+    if (bare.unfinished) break;
+  }
+  if (!Finished(state, bare, "bare")) return;
   state.counters["game_s_per_wall_s"] = bare.GameSecondsPerWallSecond();
+  state.counters["ms_per_level"] = bare.MedianPerLevel() * 1e3;
 }
 BENCHMARK(BM_BaselineBareLevel)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchmark::kMillisecond);
 
@@ -239,15 +270,21 @@ void AddBareLevels(Costs& bare, int level) {
 }
 
 void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
+  if (!Finished(state, bare, "bare") || !Finished(state, screens, "screens")) return;
   state.counters["game_s_per_wall_s"] = screens.GameSecondsPerWallSecond();
-  if (bare.Median() > 0.0 && screens.Median() > 0.0) state.counters["x_bare"] = screens.Median() / bare.Median();
+  state.counters["ms_per_level"] = screens.MedianPerLevel() * 1e3;
+  state.counters["x_bare"] = screens.MedianPerGameSecond() / bare.MedianPerGameSecond();
+  state.counters["x_bare_per_level"] = screens.MedianPerLevel() / bare.MedianPerLevel();
 }
 
 void BM_BootAndLevelThroughScreens(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Costs bare, screens;
   AddBareLevels(bare, level);
-  for (auto _ : state) screens.Add([level] { return BootAndLevel(level); });
+  for (auto _ : state) {
+    screens.Add([level] { return BootAndLevel(level); });
+    if (screens.unfinished) break;
+  }
   AddBareLevels(bare, level);
   Report(state, bare, screens);
 }
@@ -260,7 +297,10 @@ void BM_LevelThroughScreens(benchmark::State& state) {
   {
     Session session(level);
     session.Level();  // the first level after the boot is the other benchmark's
-    for (auto _ : state) screens.Add([&session] { return session.Level(); });
+    for (auto _ : state) {
+      screens.Add([&session] { return session.Level(); });
+      if (screens.unfinished) break;
+    }
   }
   AddBareLevels(bare, level);
   Report(state, bare, screens);
@@ -269,4 +309,4 @@ BENCHMARK(BM_LevelThroughScreens)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(bench
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return sfbench::RunBenchmarks(argc, argv); }

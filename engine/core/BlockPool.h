@@ -2,9 +2,7 @@
 // Recycled memory for small objects made and dropped all the time (routine frames and states):
 // a freed block goes on a free list of its size class and serves the next request of that
 // class instead of the heap. Blocks are kept for the life of the process, so the pool holds at
-// most what was in use at once. Thread-safe: each thread keeps a few free blocks of each class
-// for itself (no lock) and trades them with the shared lists in batches, one lock a batch.
-// Larger requests go to the heap as they are.
+// most what was in use at once. Thread-safe (one lock). Larger requests go to the heap as they are.
 #include <cstddef>
 #include <new>
 

@@ -20,7 +20,7 @@ enum HookBits : std::uint8_t {
   kHookFixedUpdate = 2,
   kHookLateUpdate = 4,
   kHookAll = 7,
-  kHooksUnresolved = 0x80,  // not known yet for a component
+  kHooksUnresolved = 0x80,  // not known for a component (handed over without its type): all are called
 };
 }  // namespace detail
 

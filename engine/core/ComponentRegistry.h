@@ -321,10 +321,9 @@ class ComponentRegistry {
   ComponentTypeBuilder<T> Register(const std::string& name) {
     ComponentType& type = types_[name];
     type.name = name;
-    detail::RecordHooksOf<T>();
     type.hooks = detail::HooksOverriddenBy<T>();
     type.make = [] { return std::make_unique<T>(); };
-    type.is = [](const Component& c) { return detail::ComponentCast<T>(const_cast<Component*>(&c)) != nullptr; };
+    type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     return ComponentTypeBuilder<T>(type);
   }
   const ComponentType* Find(const std::string& name) const;

@@ -285,15 +285,17 @@ void Input::BeginFrame() {
     t.deltaPosition = glm::vec2(0.f);
   }
 
-  std::vector<InputEvent> events;
-  events.swap(s.queue);
+  // The frame's events are taken from the front of the queue, which keeps its room; touches held
+  // back for the next frame go on its end.
+  const std::size_t count = s.queue.size();
   if (s.tap) {
-    const std::span<const InputEvent> fresh(events.data() + std::min(s.heldBack, events.size()),
-                                            events.size() - std::min(s.heldBack, events.size()));
-    s.tap(fresh);
+    // Touches held back by the last frame were seen then.
+    const std::size_t held = std::min(s.heldBack, count);
+    s.tap(std::span<const InputEvent>(s.queue.data() + held, count - held));
   }
   std::vector<FingerFrame> fingers;
-  for (const auto& e : events) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const InputEvent e = s.queue[i];
     switch (e.kind) {
       case InputEvent::Kind::PointerDown:
       case InputEvent::Kind::PointerMove:
@@ -313,6 +315,7 @@ void Input::BeginFrame() {
         break;
     }
   }
+  s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
   s.heldBack = s.queue.size();
 }
 

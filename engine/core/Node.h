@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
-#include <typeinfo>
 #include <type_traits>
 #include <vector>
 
@@ -21,41 +19,6 @@ class Scene;
 namespace detail {
 class TreeBuilder;
 
-void RecordHooks(std::type_index type, std::uint8_t hooks);
-// The recorded hooks of `c`'s dynamic type; kHooksUnresolved for a type never recorded.
-std::uint8_t HooksOf(const Component& c);
-
-// dynamic_cast<T*>(c), remembering per thread the answers for the dynamic types asked about, in
-// a small table where each type has two slots (a newer type takes the first over and moves its
-// holder to the second): lookups by type ask about the same component classes over and over,
-// whether a class is a T never changes, and two slots keep a pair of classes that share one
-// from evicting each other on every call.
-template <class T>
-T* ComponentCast(Component* c) {
-  if constexpr (std::is_same_v<T, Component>) {
-    return c;
-  } else if constexpr (std::is_base_of_v<Component, T>) {
-    struct Seen {
-      const std::type_info* type;
-      bool is;
-    };
-    constexpr unsigned kSlotBits = 4;
-    thread_local Seen seen[1u << kSlotBits] = {};
-    const std::type_info* type = &typeid(*c);
-    const std::uint64_t hash = reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull;
-    Seen& first = seen[hash >> (64 - kSlotBits)];
-    if (first.type == type) return first.is ? static_cast<T*>(c) : nullptr;
-    Seen& second = seen[(hash >> (64 - 2 * kSlotBits)) & ((1u << kSlotBits) - 1)];
-    if (second.type == type) return second.is ? static_cast<T*>(c) : nullptr;
-    T* t = dynamic_cast<T*>(c);
-    if (&second != &first) second = first;
-    first = {type, t != nullptr};
-    return t;
-  } else {
-    return dynamic_cast<T*>(c);
-  }
-}
-
 // The per-frame hooks T overrides. A hook counts as overridden unless T's name for it is still
 // Component's own (an override that is not public reads as overridden too).
 template <class T>
@@ -66,16 +29,6 @@ constexpr std::uint8_t HooksOverriddenBy() {
   if constexpr (!requires { { &T::FixedUpdate } -> std::same_as<Base>; }) hooks |= kHookFixedUpdate;
   if constexpr (!requires { { &T::LateUpdate } -> std::same_as<Base>; }) hooks |= kHookLateUpdate;
   return hooks;
-}
-
-// Records T's hooks for components of class T handed over without their type.
-template <class T>
-void RecordHooksOf() {
-  static const bool once = [] {
-    RecordHooks(typeid(T), HooksOverriddenBy<T>());
-    return true;
-  }();
-  (void)once;
 }
 }  // namespace detail
 
@@ -161,19 +114,19 @@ class Node : public Object {
   // until the end of the frame (a Ref to it reads empty); use it no further.
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
-    detail::RecordHooksOf<T>();
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     Attach(std::move(owned), detail::HooksOverriddenBy<T>());
     return ref;
   }
+  // A component handed over without its type gets every per-frame hook called.
   Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_) {
-      if (auto* t = detail::ComponentCast<T>(c.get())) return t;
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
     }
     return nullptr;
   }
@@ -181,7 +134,7 @@ class Node : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_) {
-      if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     return out;
   }
@@ -224,7 +177,7 @@ class Node : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return;
     for (auto& c : components_) {
-      if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     }
     for (auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
   }

@@ -4,11 +4,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <exception>
-#include <mutex>
-#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -19,62 +16,20 @@ struct CurrentScene {
   Scene* scene = nullptr;
 };
 Scene*& CurrentSlot() { return EngineState::Part<CurrentScene>().scene; }
-
-struct HookTable {
-  std::mutex mutex;
-  std::unordered_map<std::type_index, std::uint8_t> hooks;
-};
-HookTable& Hooks() {
-  static HookTable table;
-  return table;
-}
 }  // namespace
 
-void detail::RecordHooks(std::type_index type, std::uint8_t hooks) {
-  HookTable& t = Hooks();
-  std::lock_guard lock(t.mutex);
-  t.hooks[type] = hooks;
-}
-
-std::uint8_t detail::HooksOf(const Component& c) {
-  HookTable& t = Hooks();
-  std::lock_guard lock(t.mutex);
-  auto it = t.hooks.find(typeid(c));
-  return it == t.hooks.end() ? static_cast<std::uint8_t>(kHooksUnresolved) : it->second;
-}
-
-namespace {
-// The room the component lists of the scenes of this process have needed: a new scene starts
-// with as much, so that a level played again in a new scene does not grow them mid-frame.
-// The first scene starts with room for a small level.
-struct LiveListRoom {
-  std::size_t live = 256;
-  std::size_t phase[3] = {32, 32, 32};
-  std::size_t starts = 64;
-};
-LiveListRoom& Room() { return EngineState::Part<LiveListRoom>(); }
-}  // namespace
-
+// Room for a level's usual numbers, so that its frames do not grow the lists.
 Scene::Scene() {
-  const LiveListRoom& room = Room();
-  live_.reserve(room.live);
-  for (int k = 0; k < kPhases; ++k) phase_[k].reserve(room.phase[k]);
-  startQueue_.reserve(room.starts);
-  // Room for a level's usual destroys: enemies waiting out their delay, a frame's batch.
+  live_.reserve(kLiveRoom);
+  for (auto& list : phase_) list.reserve(kLiveRoom / 4);
+  startQueue_.reserve(kLiveRoom / 4);
   delayed_.reserve(64);
-  pendingNodes_.reserve(16);
-  pendingComponents_.reserve(16);
-  sweepNodes_.reserve(16);
-  sweepComponents_.reserve(16);
-  sweepParents_.reserve(16);
-  retiredNodes_.reserve(16);
-  retiredComponents_.reserve(16);
-  releasingNodes_.reserve(16);
-  releasingComponents_.reserve(16);
-  hookComponents_.reserve(32);
-  hookChildren_.reserve(32);
-  activateComponents_.reserve(32);
-  activateChildren_.reserve(32);
+  pendingNodes_.reserve(64);
+  pendingComponents_.reserve(64);
+  retiredNodes_.reserve(64);
+  retiredComponents_.reserve(64);
+  snapshotComponents_.reserve(64);
+  snapshotChildren_.reserve(64);
 }
 
 namespace {
@@ -98,69 +53,33 @@ std::string TypeNameOf(const Component& c) {
 
 bool IsAlive(const Object& object) { return object.LifeBlock()->alive; }
 
-// A snapshot of a list pushed onto a scene-owned stack and popped when it goes out of scope,
-// as Refs or, while the scene is held (what is destroyed keeps its memory), as plain pointers.
-// Its entries are read by index: a nested snapshot may grow (reallocate) the stack. An entry
-// reads null once its object is destroyed.
-template <class Entry>
-class StackSnapshot {
+// A snapshot of a list, as Refs pushed onto a scene-owned stack and popped when it goes out of
+// scope: hooks may add, remove or destroy the objects of the list being walked. A nested
+// snapshot (a child, a destroy from a hook) pushes above its caller's part, so entries are read
+// by index; an entry reads null once its object is destroyed.
+template <class T>
+class Snapshot {
  public:
-  template <class T>
-  StackSnapshot(std::vector<Entry>& stack, const std::vector<std::unique_ptr<T>>& list)
+  Snapshot(std::vector<Ref<T>>& stack, const std::vector<std::unique_ptr<T>>& list)
       : stack_(stack), begin_(stack.size()) {
     for (auto& p : list) stack_.emplace_back(p.get());
     end_ = stack_.size();
   }
-  ~StackSnapshot() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(begin_), stack_.end()); }
-  StackSnapshot(const StackSnapshot&) = delete;
-  StackSnapshot& operator=(const StackSnapshot&) = delete;
+  ~Snapshot() { stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(begin_), stack_.end()); }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
   std::size_t size() const { return end_ - begin_; }
-  auto* operator[](std::size_t i) const { return Live(stack_[begin_ + i]); }
+  T* operator[](std::size_t i) const { return stack_[begin_ + i].Get(); }
 
  private:
-  template <class T>
-  static T* Live(const Ref<T>& ref) {
-    return ref.Get();
-  }
-  template <class T>
-  static T* Live(T* object) {
-    return IsAlive(*object) ? object : nullptr;
-  }
-  std::vector<Entry>& stack_;
+  std::vector<Ref<T>>& stack_;
   std::size_t begin_;
   std::size_t end_ = 0;
-};
-
-// A snapshot of Refs: hooks may add, remove or destroy the objects of the list being walked.
-// Short lists (the usual few components, a leaf's no children) are held without allocating.
-template <class T>
-class RefSnapshot {
- public:
-  explicit RefSnapshot(const std::vector<std::unique_ptr<T>>& list) : count_(list.size()) {
-    if (count_ > kInline) {
-      heap_.reserve(count_);
-      for (auto& p : list) heap_.emplace_back(p.get());
-    } else {
-      for (std::size_t i = 0; i < count_; ++i) inline_[i] = Ref<T>(list[i].get());
-    }
-  }
-  const Ref<T>* begin() const { return count_ > kInline ? heap_.data() : inline_.data(); }
-  const Ref<T>* end() const { return begin() + count_; }
-
- private:
-  static constexpr std::size_t kInline = 4;
-  std::size_t count_;
-  std::array<Ref<T>, kInline> inline_;
-  std::vector<Ref<T>> heap_;
 };
 
 }  // namespace
 
 Scene::~Scene() {
-  LiveListRoom& room = Room();
-  room.live = std::max(room.live, live_.capacity());
-  for (int k = 0; k < kPhases; ++k) room.phase[k] = std::max(room.phase[k], phase_[k].capacity());
-  room.starts = std::max(room.starts, startQueue_.capacity());
   Clear(false);
   holds_ = 0;
   ReleaseDestroyed();
@@ -272,12 +191,11 @@ void Scene::Disable(Component& c) {
 
 void Scene::Activate(Node& node) {
   if (!node.active_ || node.destroying_) return;
-  // Held, so that the snapshots can hold plain pointers: hooks may add, remove or destroy the
-  // objects of the lists being walked (components and children a hook adds are woken by
-  // AddComponent / Adopt themselves).
+  // Held, so that `node` stays readable should a hook destroy it (components and children a
+  // hook adds are woken by AddComponent / Adopt themselves).
   HoldGuard hold(*this);
   {
-    const StackSnapshot<Component*> components(activateComponents_, node.components_);
+    const Snapshot<Component> components(snapshotComponents_, node.components_);
     for (std::size_t i = 0; i < components.size(); ++i) {
       if (!IsAlive(node) || !node.ActiveInHierarchy()) return;
       Component* c = components[i];
@@ -286,7 +204,7 @@ void Scene::Activate(Node& node) {
       if (IsAlive(*c) && c->enabled_ && IsAlive(node) && node.ActiveInHierarchy()) Enable(*c);
     }
   }
-  const StackSnapshot<Node*> children(activateChildren_, node.children_);
+  const Snapshot<Node> children(snapshotChildren_, node.children_);
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (!IsAlive(node) || !node.ActiveInHierarchy()) return;
     if (Node* n = children[i]; n && n->parent_ == &node) Activate(*n);
@@ -295,22 +213,25 @@ void Scene::Activate(Node& node) {
 
 void Scene::Deactivate(Node& node, bool stopRoutines) {
   Ref<Node> self(&node);
-  for (const Ref<Component>& ref : RefSnapshot<Component>(node.components_)) {
-    if (Component* c = ref.Get()) {
-      Disable(*c);
-      if (stopRoutines && ref) routines_.StopAll(c);
+  {
+    const Snapshot<Component> components(snapshotComponents_, node.components_);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (Component* c = components[i]) {
+        Disable(*c);
+        if (stopRoutines && components[i]) routines_.StopAll(c);
+      }
     }
   }
   if (!self) return;
-  for (const Ref<Node>& child : RefSnapshot<Node>(node.children_)) {
-    if (Node* n = child.Get(); n && n->active_ && n->parent_ == &node) Deactivate(*n, stopRoutines);
+  const Snapshot<Node> children(snapshotChildren_, node.children_);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (Node* n = children[i]; n && n->active_ && n->parent_ == &node) Deactivate(*n, stopRoutines);
   }
 }
 
 void Scene::AddLive(Component& c) {
   if (c.updateSlot_ >= 0) return;
-  // Components added without their type look it up once; a class never recorded gets every hook.
-  if (c.hooks_ == detail::kHooksUnresolved) c.hooks_ = detail::HooksOf(c);
+  // A component added without its type gets every hook.
   const std::uint8_t hooks = c.hooks_ == detail::kHooksUnresolved ? std::uint8_t{detail::kHookAll} : c.hooks_;
   Live entry{&c, hooks, {-1, -1, -1}};
   for (int k = 0; k < kPhases; ++k) {
@@ -448,7 +369,7 @@ void Scene::Destroy(Component& component, float delay) {
 
 void Scene::DestroyHooks(Node& node) {
   node.destroying_ = true;
-  const StackSnapshot<Ref<Component>> components(hookComponents_, node.components_);
+  const Snapshot<Component> components(snapshotComponents_, node.components_);
   for (std::size_t i = 0; i < components.size(); ++i) {
     Component* c = components[i];
     if (!c) continue;
@@ -457,7 +378,7 @@ void Scene::DestroyHooks(Node& node) {
     if (components[i]) routines_.StopAll(c);
   }
   {
-    const StackSnapshot<Ref<Node>> children(hookChildren_, node.children_);
+    const Snapshot<Node> children(snapshotChildren_, node.children_);
     for (std::size_t i = 0; i < children.size(); ++i) {
       if (Node* n = children[i]; n && !n->destroying_) DestroyHooks(*n);
     }
@@ -495,19 +416,18 @@ void Scene::Retire(std::unique_ptr<Component> component) {
 
 void Scene::ReleaseDestroyed() {
   if (holds_ > 0) return;
-  if (retiredNodes_.empty() && retiredComponents_.empty()) return;
-  // Destructors may destroy more; loop until nothing is left. The lists trade buffers with the
-  // spare ones, which are taken out for the pass (a nested call just finds them empty).
-  auto nodes = std::move(releasingNodes_);
-  auto components = std::move(releasingComponents_);
-  while (!retiredNodes_.empty() || !retiredComponents_.empty()) {
-    nodes.swap(retiredNodes_);
-    components.swap(retiredComponents_);
-    components.clear();
-    nodes.clear();
+  // Destructors may destroy more, which joins the lists: they are walked by index.
+  std::size_t nodes = 0, components = 0;
+  while (nodes < retiredNodes_.size() || components < retiredComponents_.size()) {
+    for (; components < retiredComponents_.size(); ++components) {
+      const std::unique_ptr<Component> owned = std::move(retiredComponents_[components]);
+    }
+    for (; nodes < retiredNodes_.size(); ++nodes) {
+      const std::unique_ptr<Node> owned = std::move(retiredNodes_[nodes]);
+    }
   }
-  releasingNodes_ = std::move(nodes);
-  releasingComponents_ = std::move(components);
+  retiredNodes_.clear();
+  retiredComponents_.clear();
 }
 
 void Scene::Detach(Node& node, std::size_t hint) {
@@ -565,41 +485,29 @@ void Scene::RunDeferredDestroys() {
     d.node.Reset();
     d.component.Reset();  // dropped below
   }
-  // OnDestroy hooks may ask for more destroys; those run in this pass too. Held: a node retired
-  // in the sweep may be the parent of a list swept after it.
-  // The batches trade buffers with the spare ones, taken out for the pass (a nested call finds
-  // them empty), so that the lists keep their capacity from frame to frame.
+  // OnDestroy hooks may ask for more destroys; those join the lists and run in this pass too
+  // (the lists are walked by index). Held: a node retired in the sweep may be the parent of a
+  // list swept after it.
   if (!pendingNodes_.empty() || !pendingComponents_.empty()) {
     HoldGuard hold(*this);
-    auto components = std::move(sweepComponents_);
-    auto nodes = std::move(sweepNodes_);
-    auto parents = std::move(sweepParents_);
-    while (!pendingNodes_.empty() || !pendingComponents_.empty()) {
-      components.swap(pendingComponents_);
-      for (auto& c : components) {
+    std::size_t nextComponent = 0, nextNode = 0;
+    while (nextComponent < pendingComponents_.size() || nextNode < pendingNodes_.size()) {
+      for (; nextComponent < pendingComponents_.size(); ++nextComponent) {
+        const Ref<Component> c = pendingComponents_[nextComponent];  // a copy: hooks may grow the list
         if (Component* comp = c.Get()) DestroyImmediate(*comp);
       }
-      components.clear();
-      nodes.swap(pendingNodes_);
       // Hooks first for all, then each sibling list is compacted once (not one erase per node).
       // A node whose hooks have run cannot be moved or destroyed at once by later hooks (it is
-      // destroying), so it is marked for the sweep straight away. Should a later hook destroy its
-      // parent at once, the parent is held until the frame ends and its list is swept all the same.
-      parents.clear();
-      bool rootsToo = false;
-      for (auto& n : nodes) {
-        Node* node = n.Get();
+      // destroying), so it is marked for the sweep straight away. Should a later hook destroy
+      // its parent at once, the node goes with its parent.
+      const std::size_t batch = nextNode;
+      for (; nextNode < pendingNodes_.size(); ++nextNode) {
+        Node* node = pendingNodes_[nextNode].Get();
         if (!node || node->destroying_) continue;
         DestroyHooks(*node);
-        if (!n) continue;  // its own hooks destroyed it at once
+        if (!pendingNodes_[nextNode]) continue;  // its own hooks destroyed it at once
         node->doomed_ = true;  // taken out (and its Refs emptied) by the sweep of its list
-        n.Reset();             // while its liveness block is at hand
-        if (Node* parent = node->parent_) {
-          if (!parent->sweep_) parents.push_back(parent);
-          parent->sweep_ = true;
-        } else {
-          rootsToo = true;
-        }
+        if (node->parent_) node->parent_->sweep_ = true;
       }
       const auto sweep = [this](std::vector<std::unique_ptr<Node>>& list) {
         std::size_t kept = 0;
@@ -615,16 +523,23 @@ void Scene::RunDeferredDestroys() {
         }
         list.resize(kept);
       };
-      for (Node* parent : parents) {
-        parent->sweep_ = false;
-        sweep(parent->children_);
+      bool rootsToo = false;
+      for (std::size_t i = batch; i < nextNode; ++i) {
+        Node* node = pendingNodes_[i].Get();  // empty once its list has been swept
+        if (!node || !node->doomed_) continue;
+        if (Node* parent = node->parent_) {
+          if (parent->sweep_) {
+            parent->sweep_ = false;
+            sweep(parent->children_);
+          }
+        } else {
+          rootsToo = true;
+        }
       }
       if (rootsToo) sweep(roots_);
-      nodes.clear();
     }
-    sweepComponents_ = std::move(components);
-    sweepNodes_ = std::move(nodes);
-    sweepParents_ = std::move(parents);
+    pendingNodes_.clear();
+    pendingComponents_.clear();
   }
   ReleaseDestroyed();  // a no-op inside a frame, which frees at its end
   std::erase_if(delayed_, [](const Delayed& d) { return !d.node && !d.component; });

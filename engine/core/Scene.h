@@ -133,20 +133,11 @@ class Scene {
     double at;
   };
   std::vector<Delayed> delayed_;
-  // Buffers the destroy passes reuse (swapped in and out, kept with their capacity), so that
-  // a frame's destroys allocate nothing once the level has reached its usual numbers.
-  std::vector<Ref<Node>> sweepNodes_;
-  std::vector<Ref<Component>> sweepComponents_;
-  std::vector<Node*> sweepParents_;
-  std::vector<std::unique_ptr<Node>> releasingNodes_;
-  std::vector<std::unique_ptr<Component>> releasingComponents_;
-  // DestroyHooks' snapshots of a node's components and children, as stacks: a nested call
-  // (a child, or a destroy from a hook) pushes above its caller's part and pops it before returning.
-  std::vector<Ref<Component>> hookComponents_;
-  std::vector<Ref<Node>> hookChildren_;
-  // Activate's snapshots, stacked the same way (plain pointers: Activate holds the scene).
-  std::vector<Component*> activateComponents_;
-  std::vector<Node*> activateChildren_;
+  // The stacks of the snapshots hooks are called from (Activate, Deactivate, DestroyHooks).
+  std::vector<Ref<Component>> snapshotComponents_;
+  std::vector<Ref<Node>> snapshotChildren_;
+  // Room for the live components of a level played through its screens.
+  static constexpr std::size_t kLiveRoom = 1024;
 };
 
 // Shortcuts on the object's own scene, as game code calls them.

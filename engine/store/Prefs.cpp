@@ -864,6 +864,8 @@ std::filesystem::path Prefs::DefaultFile(std::string* why) {
     if (base.is_relative())
       return none("the preference store has no place: XDG_DATA_HOME \"" + base.string() + "\" is not an absolute path");
   } else if (const char* home = std::getenv("HOME"); home && *home) {
+    if (std::filesystem::path(home).is_relative())
+      return none(std::string("the preference store has no place: HOME \"") + home + "\" is not an absolute path");
     base = std::filesystem::path(home) / ".local" / "share";
   } else {
     return none("the preference store has no place: neither HOME nor XDG_DATA_HOME is set");

@@ -28,8 +28,7 @@ namespace detail {
 // Completion callbacks up to this size (a few Refs and values) are kept without allocating.
 inline constexpr std::size_t kCallbackBytes = 64;
 
-// A tween's state. The tween system keeps finished ones that no handle refers to and reuses
-// them for the next tweens.
+// A tween's state.
 struct TweenData {
   const void* target = nullptr;            // identity for Kill(target); may be null
   std::shared_ptr<detail::Life> life;      // liveness of the target (the block, not the object)

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
@@ -14,8 +15,6 @@ namespace {
 
 struct State {
   std::vector<std::shared_ptr<detail::TweenData>> tweens;
-  // Finished tweens no handle refers to, blanked, for the next ones to reuse.
-  std::vector<std::shared_ptr<detail::TweenData>> spare;
   std::vector<std::shared_ptr<detail::TweenData>> killStack;
   bool ticking = false;
   // Some tween on the list has ended since the last compaction.
@@ -44,8 +43,7 @@ void Complete(detail::TweenData& t) {
   if (callback) callback();
 }
 
-// Takes finished tweens off the list. Those only the list refers to are blanked and kept for
-// reuse; a handle still held keeps its own (it reads as finished).
+// Takes finished tweens off the list; a handle still held keeps its own (it reads as finished).
 void Compact(State& s) {
   s.ended = false;
   auto& v = s.tweens;
@@ -55,10 +53,6 @@ void Compact(State& s) {
       if (kept != i) v[kept] = std::move(v[i]);
       ++kept;
       continue;
-    }
-    if (v[i].use_count() == 1) {
-      *v[i] = detail::TweenData{};
-      s.spare.push_back(std::move(v[i]));
     }
     v[i].reset();
   }
@@ -147,11 +141,8 @@ void TweenSystem::Clear() {
 }
 
 std::shared_ptr<detail::TweenData> TweenSystem::Acquire() {
-  State& s = Tweening();
-  if (s.spare.empty()) return std::make_shared<detail::TweenData>();
-  std::shared_ptr<detail::TweenData> t = std::move(s.spare.back());
-  s.spare.pop_back();
-  return t;
+  // On pooled memory: tweens are started and ended all the time.
+  return std::allocate_shared<detail::TweenData>(PoolAllocator<detail::TweenData>{});
 }
 
 std::vector<std::shared_ptr<detail::TweenData>>& TweenSystem::KillStack() { return Tweening().killStack; }

@@ -19,7 +19,7 @@ struct TweenSystem {
   static void Finish(detail::TweenData& tween, bool complete);
   // Drops every tween (no callbacks).
   static void Clear();
-  // A blank tween: one the system kept from an earlier finished tween, or a new one.
+  // A blank tween.
   static std::shared_ptr<detail::TweenData> Acquire();
   // Scratch stack for Tweens::Kill's collections (kept with its capacity).
   static std::vector<std::shared_ptr<detail::TweenData>>& KillStack();

@@ -53,6 +53,9 @@ TEST(Program, BadFlagsAndAGameThatCannotStartSayWhyInOneLine) {
       {{"--frames", "0x10"}, 2,
        "stepfight: --frames: \"0x10\" is not a whole decimal number (accepted: 1 to 10000000)"},
       {{"--frames", "0"}, 2, "stepfight: --frames: \"0\" is out of range (accepted: 1 to 10000000)"},
+      {{"--size", "99999x960"}, 2,
+       "stepfight: --size: expected WxH, e.g. 540x960 (accepted: each side 1 to 16384)"},
+      {{"--size", "nanxinf"}, 2, "stepfight: --size: expected WxH, e.g. 540x960 (accepted: each side 1 to 16384)"},
       {{"--nope"}, 2, "stepfight: The following argument was not expected: --nope"},
       {{"--assets", (dir / "missing").string(), "--prefs", prefs}, 1,
        "stepfight: cannot start: no asset root (looked in " + (dir / "missing").string() +
@@ -239,6 +242,8 @@ TEST(Program, NoPlaceForThePreferenceStoreIsOneLine) {
       {{{"XDG_DATA_HOME", "data"}}, {"--frames", "2"}, 1,
        "stepfight: cannot start: the preference store has no place: XDG_DATA_HOME \"data\" is not an absolute path" +
            choose},
+      {{{"HOME", "home"}, {"XDG_DATA_HOME", ""}}, {"--headless", "--runs", "1"}, 1,
+       "stepfight: cannot start: the preference store has no place: HOME \"home\" is not an absolute path" + choose},
       {{{"HOME", ""}, {"XDG_DATA_HOME", ""}}, {"sim", "--runs", "1"}, 0, ""},
   };
   for (const Case& c : cases) {

@@ -107,10 +107,10 @@ TEST(BlockPoolTest, BlocksGivenBackOnAnotherThreadThatEndsServeLaterRequests) {
   for (const Held& h : again) BlockPool::Release(h.p, h.size);
 }
 
-// Many blocks of one class held at once on several threads: the threads' lists fill up and run
-// dry over and over, trading batches with the shared lists while the others do the same. No
-// block may be handed out twice (each keeps its fill) nor lost.
-TEST(BlockPoolTest, BatchesTradedBetweenThreadsHandEachBlockOutOnce) {
+// Many blocks of one class held at once on several threads: the free lists fill up and run dry
+// over and over while the others do the same. No block may be handed out twice (each keeps its
+// fill) nor lost.
+TEST(BlockPoolTest, ThreadsHoldingManyBlocksGetEachBlockOnce) {
   constexpr std::size_t kClassSizes[] = {40, 64, 500};
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);
@@ -139,8 +139,8 @@ TEST(BlockPoolTest, BatchesTradedBetweenThreadsHandEachBlockOutOnce) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures, std::vector<int>(4, 0));
 
-  // The main thread takes more of a class than its own list holds, gives them back, and takes
-  // them again: every block stays whole while held.
+  // The main thread takes many of a class, gives them back, and takes them again: every block
+  // stays whole while held.
   std::vector<Held> held;
   for (int i = 0; i < 300; ++i) Take(held, 64, static_cast<unsigned char>(i % 250 + 1));
   ExpectIntact(held);

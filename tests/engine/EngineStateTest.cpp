@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include "engine/anim/AnimatorSystem.h"
@@ -23,17 +22,12 @@
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/Screen.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
 
 namespace {
-
-struct Case {
-  const char* part;
-  std::function<void()> change;
-  std::function<bool()> atStart;
-};
 
 class FakeNetwork : public DeviceFacts {
  public:
@@ -54,7 +48,7 @@ TEST(EngineState, ResetPutsEveryPartBackToItsStart) {
   sftest::TempDir dir;
   const std::filesystem::path prefsFile = dir / "default.db";
   ::setenv("SF_PREFS", prefsFile.c_str(), 1);  // the default store, instead of the user's
-  const Case cases[] = {
+  sftest::ExpectOneResetRestores({
       {"time", [] { Time::SetTimeScale(0.f), Time::BeginFrame(1.f), Time::SetFixedDeltaTime(1.f); },
        [] { return Time::TimeScale() == 1.f && Time::FrameCount() == 0 && Time::FixedDeltaTime() == 0.02f; }},
       {"input", [] { Input::FeedKeyDown(Key::Left), Input::BeginFrame(); }, [] { return !Input::KeyHeld(Key::Left); }},
@@ -70,17 +64,7 @@ TEST(EngineState, ResetPutsEveryPartBackToItsStart) {
       {"render settings", [] { render::RenderSettings::Current().fog = false; }, [] { return render::RenderSettings::Current().fog; }},
       {"browser", [] { Browser::SetCurrent(std::make_shared<FakeBrowser>()); },
        [] { return dynamic_cast<FakeBrowser*>(&Browser::Current()) == nullptr; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.part);
-    EngineState::Reset();
-    ASSERT_TRUE(c.atStart());
-    EngineState::Reset();
-    c.change();
-    EXPECT_FALSE(c.atStart()) << "the change shows";
-    EngineState::Reset();
-    EXPECT_TRUE(c.atStart());
-  }
+  });
   Prefs::Close();
   ::unsetenv("SF_PREFS");
 }

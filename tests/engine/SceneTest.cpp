@@ -292,7 +292,6 @@ TEST_F(SceneTest, ABatchDestroyWhoseHookDestroysAnEarlierNodesParentAtOnce) {
 TEST_F(SceneTest, DelayedDestroysOverManyFramesEachGoAtTheirTime) {
   // More at once than the lists start with, asked for over several frames, in two waves: each
   // goes at its own time, and the second wave (reusing the lists) as the first did.
-  Time::Reset();
   for (int wave = 0; wave < 2; ++wave) {
     std::vector<Ref<Node>> nodes;
     std::vector<double> at;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <sstream>
 #include <string>
@@ -151,6 +152,11 @@ TEST(SimCommand, InfiniteRunsEndAsTimeoutAtTheTimeLimit) {
     auto [code, out] = RunProgram(std::string("sim --inf --steps 100000000 --max-seconds 2") + screens);
     EXPECT_EQ(code, 0) << screens << ": " << out;
     EXPECT_NE(out.find("\"result\":\"timeout\""), std::string::npos) << screens << ": " << out;
+    // The line tells the run as far as it went: the steps made count as its combo.
+    const std::string combo = *screens ? "\"bestCombo\":" : "\"best_combo\":";
+    const std::size_t at = out.find(combo);
+    ASSERT_NE(at, std::string::npos) << screens << ": " << out;
+    EXPECT_GT(std::atoi(out.c_str() + at + combo.size()), 0) << screens << ": " << out;
   }
 }
 

@@ -28,9 +28,6 @@ glm::vec3 Rgb01(const Rgb& c) { return glm::vec3(c.r, c.g, c.b) / 255.f; }
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
     DataMgr::Instance();
     engine::Prefs::DeleteAll();
     OpenWindow(540, 960);
@@ -38,10 +35,6 @@ class ScreenshotTest : public ::testing::Test {
   void TearDown() override {
     tour.Reset();
     window.reset();
-    engine::Tweens::KillAll();
-    engine::Time::SetTimeScale(1.f);
-    engine::Input::Reset();
-    engine::Screen::SetSize(1080, 1920);
   }
   void OpenWindow(int width, int height) {
     tour.Reset();

@@ -280,6 +280,29 @@ TEST_F(WindowInputTest, AWindowWithoutFocusShowsThatItIsPaused) {
   EXPECT_TRUE(Near(Grab().At(5, 5), before.At(5, 5), 2)) << "the veil goes with the focus back";
 }
 
+// What the window shows is the rendered frame, the right way up (the X server keeps the shown
+// frame in the back buffer after the swap), from the first frame (drawn
+// without multisampling) to the later ones (with it).
+TEST_F(WindowInputTest, TheWindowShowsTheRenderedFrameTheRightWayUp) {
+  engine::Node& canvas = AddCanvas();
+  AddRect(canvas, "Top", {0, 480}, {1080, 960}).AddComponent<engine::ui::Image>().color = {1, 0, 0, 1};
+  AddCamera({0, 0, 1, 1});
+  const glm::ivec2 size = window->DrawableSize();
+  auto shown = [&](int x, int y) {
+    std::uint8_t px[4] = {0, 0, 0, 0};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return Rgb{px[0], px[1], px[2]};
+  };
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    Frame1();
+    EXPECT_TRUE(Near(shown(10, size.y - 10), {255, 0, 0}, 2)) << "top: " << shown(10, size.y - 10);
+    EXPECT_TRUE(Near(shown(10, 10), {0, 0, 255}, 2)) << "bottom: " << shown(10, 10);
+  }
+  EXPECT_EQ(window->Samples(), 4) << "multisampled after the first frame";
+}
+
 TEST_F(WindowInputTest, ScreenshotsHoldTheLastRenderedFrame) {
   sftest::TempDir dir;
   AddCamera({0, 1, 0, 1});

@@ -22,16 +22,11 @@ using sftest::ScreenTour;
 class ScreenLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
     DataMgr::Instance();
     engine::Prefs::DeleteAll();
   }
   void TearDown() override {
     tour.Reset();
-    engine::Tweens::KillAll();
-    engine::Time::SetTimeScale(1.f);
   }
   static glm::vec2 ScreenSize() { return engine::Screen::Size(); }
   std::vector<sftest::UiElement> Elements() {

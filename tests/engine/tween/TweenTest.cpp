@@ -268,8 +268,8 @@ TEST_F(TweenTest, GenericPropertyWithoutTarget) {
   EXPECT_FLOAT_EQ(value, 2.f);
 }
 
-// Finished tweens are reused for later ones: a reused tween starts blank, and a tween whose
-// handle is still held is never reused (the handle keeps reading it as finished).
+// Later tweens start blank (their memory may be a finished tween's), and a tween whose handle is
+// still held stays as it was (the handle keeps reading it as finished).
 TEST_F(TweenTest, LaterTweensStartBlankAndHeldHandlesKeepTheirTween) {
   int firstCalls = 0;
   Tween held = Tweens::LocalMoveX(node, 1.f, kDt).SetDelay(kDt).SetEase(Ease::OutQuad).OnComplete([&] { ++firstCalls; });
@@ -278,7 +278,7 @@ TEST_F(TweenTest, LaterTweensStartBlankAndHeldHandlesKeepTheirTween) {
   EXPECT_EQ(firstCalls, 2);
   ASSERT_TRUE(held.IsComplete());
 
-  // Many rounds of new tweens: the free one is reused, the held one stays as it was.
+  // Many rounds of new tweens: nothing carries over, the held one stays as it was.
   for (int round = 0; round < 4; ++round) {
     Node& other = scene.CreateNode("other");
     {
@@ -290,7 +290,7 @@ TEST_F(TweenTest, LaterTweensStartBlankAndHeldHandlesKeepTheirTween) {
       t.Kill(true);
       EXPECT_FLOAT_EQ(other.LocalPosition().y, 4.f);
     }
-    Frames(1);  // the killed tween, no longer referred to, is free for the next round
+    Frames(1);  // the killed tween, no longer referred to, is released for the next round
   }
   EXPECT_EQ(firstCalls, 2);  // no old callback ran again
   EXPECT_TRUE(held.IsComplete());

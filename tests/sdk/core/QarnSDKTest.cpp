@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/device/FakeDevice.h"
+#include "sdk/core/ClientHelper.h"
+#include "sdk/core/HoldOnInitAttribute.h"
 #include "tests/sdk/core/SdkTestHost.h"
+#include "tests/support/StateReset.h"
 
 namespace {
 
@@ -37,6 +42,17 @@ TEST(SdkHost, VerboseLogAndNetworkComeFromConfigAndDevice) {
   EXPECT_TRUE(QarnSDK::HasNetwork());
   device->reachability = engine::NetworkReachability::None;
   EXPECT_FALSE(QarnSDK::HasNetwork());
+}
+
+// The SDK's class-wide values are parts of the engine state: one reset puts them back.
+TEST(SdkStateReset, OneResetPutsEverySdkValueBack) {
+  using com::qarn::sdk::ClientHelper;
+  sftest::ExpectOneResetRestores({
+      {"clock", [] { ClientHelper::SetClock([] { return 5.0; }); }, [] { return ClientHelper::GetSeconds() != 5.0; }},
+      {"marked classes", [] { com::qarn::sdk::SetHoldOnInitClasses([] { return std::vector<com::qarn::sdk::HoldOnInitClass>{}; }); },
+       [] { return !com::qarn::sdk::HoldOnInitClasses().empty(); }},
+      {"start-up callbacks", [] { QarnSDK::OnInited().Add([](bool) {}); }, [] { return QarnSDK::OnInited().empty(); }},
+  });
 }
 
 }  // namespace
