@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "app/autoplay/GameHost.h"
 #include "app/desktop/DesktopRun.h"
 #include "app/sim/SimCli.h"
+#include "app/replay/ReplayCli.h"
+#include "app/replay/Session.h"
 #include "app/RagdollDemo.h"
 #include "engine/core/Log.h"
 #include "engine/device/Companions.h"
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
   stepfight::AddCheckedOption(cli, "--reaction", autoplay.reaction, 0.f, 60.f, "headless bot reaction time in seconds");
   stepfight::sim::CliArgs simArgs;
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
+  stepfight::replay::CliArgs replayArgs;
+  CLI::App* replayCmd = stepfight::replay::AddCommand(cli, replayArgs);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -110,7 +115,7 @@ int main(int argc, char** argv) {
   engine::RegisterDesktopCompanions(Encrypter::FormatByte(Encrypter::ENCRYPT_KEY),
                                     Encrypter::FormatByte(Encrypter::ENORYPT_KEY));
   // The game and the account console keep the player's store at the default place, if no other.
-  if (prefsFile.empty() && !simCmd->parsed() && !*ragdollCmd) {
+  if (prefsFile.empty() && !simCmd->parsed() && !*ragdollCmd && !*replayCmd) {
     std::string why;
     if (engine::Prefs::DefaultFile(&why).empty()) return stepfight::CannotStart(why);
   }
@@ -120,6 +125,19 @@ int main(int argc, char** argv) {
     if (const int code = stepfight::CheckContent(); code != 0) return code;
   }
   if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
+  if (*replayCmd) return stepfight::replay::RunReplay(replayArgs.playback, std::cout);
+  // A session to record: the file must be writable before anything starts.
+  std::filesystem::path recordFile = replayArgs.record;
+  if (recordFile.empty() && replayArgs.recordLast > 0.0)
+    recordFile = stepfight::replay::KeptFileBeside(engine::Prefs::Store().File());
+  if (!recordFile.empty() && !std::ofstream(recordFile, std::ios::app))
+    return stepfight::CannotStart("cannot write the replay file " + recordFile.string());
+  std::unique_ptr<stepfight::replay::Recorder> recorder;
+  auto record = [&](const std::string& mode, nlohmann::ordered_json settings) {
+    if (recordFile.empty()) return;
+    settings["argv"] = std::vector<std::string>(argv, argv + argc);
+    recorder = stepfight::replay::StartRecording(mode, recordFile, replayArgs.recordLast, std::move(settings));
+  };
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();
@@ -144,13 +162,21 @@ int main(int argc, char** argv) {
     auto code = watchBot ? stepfight::desktop::RunInWindow(
                                window,
                                [&]() -> std::unique_ptr<stepfight::desktop::WindowGame> {
+                                 record("window", {{"autoplay", true}, {"size", {{"width", window.window.width}, {"height", window.window.height}}}});
                                  auto game = std::make_unique<Watched>(autoplay);
                                  if (game->host.Boot()) return game;
                                  engine::log::Error("autoplay: the scene \"Level\" cannot be loaded");
                                  return nullptr;
                                },
                                &whyNot)
-                         : stepfight::desktop::RunInWindow(window, stepfight::SetUpStartScene, &whyNot);
+                         : stepfight::desktop::RunInWindow(
+                               window,
+                               [&](engine::App& app) {
+                                 record("window", {{"size", {{"width", window.window.width}, {"height", window.window.height}}}});
+                                 stepfight::SetUpStartScene(app);
+                               },
+                               &whyNot);
+    recorder.reset();
     if (code) return AfterSaving(*code);
     engine::log::Info("no window (" + whyNot + "); running headless");
   }
@@ -158,7 +184,10 @@ int main(int argc, char** argv) {
   if (runsOpt->count() > 0 || !cli.count("--frames")) {
     autoplay.dt = dt;
     autoplay.stats = stats;
-    return AfterSaving(stepfight::RunAutoplay(autoplay, std::cout));
+    record("headless", {{"dt", dt}, {"runs", autoplay.runs}, {"reaction", autoplay.reaction}});
+    const int code = stepfight::RunAutoplay(autoplay, std::cout);
+    recorder.reset();
+    return AfterSaving(code);
   }
   return AfterSaving(stepfight::RunHeadlessDemo(frames, dt, stats));
 }

@@ -146,16 +146,7 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
     }
     const std::string_view now = host.FrontOf(shown);
     if (now != front) {
-      if (out != nullptr && options.screenLines && !now.empty()) {
-        nlohmann::ordered_json j;
-        j["event"] = "screen";
-        j["from"] = front.empty() ? "none" : front;
-        j["to"] = std::string(now);
-        j["time"] = engine::Time::TimeSinceStart();
-        j["level"] = data.userData.maxLevel;
-        j["gold"] = data.userData.gold;
-        Line(*out, j);
-      }
+      if (out != nullptr && options.screenLines && !now.empty()) ScreenLine(*out, front, now);
       if (!now.empty()) front = now;
       if (now == "Settlement_View") {
         summary.levelAfter = data.userData.maxLevel;
@@ -175,7 +166,18 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
   return false;
 }
 
-namespace {
+void ScreenLine(std::ostream& out, std::string_view from, std::string_view to) {
+  const DataMgr& data = DataMgr::Instance();
+  nlohmann::ordered_json j;
+  j["event"] = "screen";
+  j["from"] = from.empty() ? "none" : std::string(from);
+  j["to"] = std::string(to);
+  j["time"] = engine::Time::TimeSinceStart();
+  j["level"] = data.userData.maxLevel;
+  j["gold"] = data.userData.gold;
+  Line(out, j);
+}
+
 void RunLine(std::ostream& out, int run, const RunSummary& summary) {
   nlohmann::ordered_json j;
   j["event"] = "run";
@@ -191,7 +193,6 @@ void RunLine(std::ostream& out, int run, const RunSummary& summary) {
   j["saved"] = engine::Prefs::Flush();
   Line(out, j);
 }
-}  // namespace
 
 namespace {
 

@@ -105,6 +105,10 @@ struct ScreensSimOptions {
 // screen lines only when options.screenLines. Returns 0, or 1 when the scene cannot be loaded.
 int RunScreensSim(const ScreensSimOptions& options, std::ostream& out);
 
+// The JSON lines: a screen transition (game time, level and gold now), and a finished run.
+void ScreenLine(std::ostream& out, std::string_view from, std::string_view to);
+void RunLine(std::ostream& out, int run, const RunSummary& summary);
+
 // Plays one run from wherever the game stands to its settlement (after pressing through the
 // menu or shop), or in infinite mode to options.winSteps steps; false when it does not finish
 // within the options' time limit (the summary then holds the run as far as it went).

@@ -364,9 +364,11 @@ void DesktopWindow::DoAction(Action action, bool down, std::int64_t source) {
     case Action::Confirm: k = Key::Enter; break;
     case Action::Back: k = Key::Escape; break;
     case Action::Pause:
-      // The game's own pause: its pause page opens, or resumes when it is up (Shortcut::Pause).
-      if (down && !focusLost_ && !engine::ui::EventSystem::Focused()) ApplyShortcut(Shortcut::Pause);
-      return;
+      // The game's own pause: its pause page opens, or resumes when it is up (Shortcut::Pause,
+      // at the next frame's start, so that the press is in the frame's input like any key).
+      if (down && focusLost_) return;
+      k = Key::Pause;
+      break;
     case Action::Fullscreen:
       if (down) SetFullscreen(!Fullscreen());
       return;
@@ -481,11 +483,6 @@ bool DesktopWindow::PumpEvents(engine::App* app) {
         if (const std::optional<Action> action =
                 bindings_.ForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button))) {
           const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-          // The screen's default button and its way back, as Enter and Esc choose them.
-          if (*action == Action::Confirm || *action == Action::Back) {
-            if (down && !focusLost_) ApplyShortcut(*action == Action::Confirm ? Shortcut::Confirm : Shortcut::Back);
-            break;
-          }
           DoAction(*action, down, ButtonSource(e.cbutton.which, e.cbutton.button));
         }
         break;

@@ -103,6 +103,7 @@ void ApplyShortcuts() {
   if (engine::ui::EventSystem::Focused()) return;  // keys are typing then
   if (Input::KeyDownThisFrame(Key::Escape)) ApplyShortcut(Shortcut::Back);
   if (Input::KeyDownThisFrame(Key::Space) || Input::KeyDownThisFrame(Key::Enter)) ApplyShortcut(Shortcut::Confirm);
+  if (Input::KeyDownThisFrame(Key::Pause)) ApplyShortcut(Shortcut::Pause);
 }
 
 }  // namespace stepfight::desktop

@@ -13,7 +13,8 @@
 // "Reachable" means interactable and on top where it is drawn (the UI raycast at its centre
 // finds it), so buttons under a popup, or on a screen that is closing, do not count. A press
 // goes to the button as a click at its centre: pointer down, up and click, as the event system
-// delivers them. Other input sources (a game controller) use ShortcutTarget or ApplyShortcut.
+// delivers them. The keys arrive as the engine's keys (Escape, Space, Enter, Pause), whichever
+// key or controller button the player bound to them, so that a recorded frame holds them.
 #include <string>
 
 namespace engine::ui {
@@ -28,7 +29,7 @@ enum class Shortcut { Back, Confirm, Pause };
 engine::ui::Button* ShortcutTarget(Shortcut which);
 // Presses the shortcut's target now; false when the screen has none.
 bool ApplyShortcut(Shortcut which);
-// Applies this frame's Esc, Space and Enter presses (a frame-start hook).
+// Applies this frame's Esc, Space, Enter and Pause presses (a frame-start hook).
 void ApplyShortcuts();
 
 }  // namespace stepfight::desktop

@@ -92,6 +92,7 @@ void App::Run(int frames, float dt) {
 }
 
 void App::Pause(bool paused) {
+  Input::Feed({paused ? InputEvent::Kind::Pause : InputEvent::Kind::Resume});
   scene_->BroadcastPause(paused);
   // What was set is synced to disk (and the store's log emptied) before the phone may end a
   // paused process.
@@ -99,6 +100,7 @@ void App::Pause(bool paused) {
 }
 
 void App::Quit() {
+  Input::Feed({InputEvent::Kind::Quit});
   scene_->BroadcastQuit();
   Prefs::FlushIfOpen();
 }

@@ -34,12 +34,15 @@ struct State {
   std::size_t scriptNext = 0;
   int scriptFrame = 0;
   bool scriptPlaying = false;
+  // Touch events held back by the last BeginFrame sit at the queue's front; they were tapped.
+  std::size_t heldBack = 0;
+  Input::Tap tap;
 };
 
 State& Inputs() { return EngineState::Part<State>(); }
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {"Left",  "Right", "Up",    "Down",
-                                                               "Space", "Enter", "Escape"};
+                                                               "Space", "Enter", "Escape", "Pause"};
 
 void ApplyPointer(State& s, const InputEvent& e) {
   s.pointerPosition = e.position;
@@ -153,7 +156,7 @@ std::string ParseEvent(const std::vector<std::string_view>& w, InputEvent& e) {
     else if (action == "up") e.kind = InputEvent::Kind::KeyUp;
     else return "key action must be down or up";
     auto key = w.size() == 4 ? KeyFromName(w[3]) : std::nullopt;
-    if (!key) return "expected: key " + std::string(action) + " Left|Right|Up|Down|Space|Enter|Escape";
+    if (!key) return "expected: key " + std::string(action) + " Left|Right|Up|Down|Space|Enter|Escape|Pause";
     e.key = *key;
     return "";
   }
@@ -285,6 +288,11 @@ void Input::BeginFrame() {
   // The frame's events are taken from the front of the queue, which keeps its room; touches held
   // back for the next frame go on its end.
   const std::size_t count = s.queue.size();
+  if (s.tap) {
+    // Touches held back by the last frame were seen then.
+    const std::size_t held = std::min(s.heldBack, count);
+    s.tap(std::span<const InputEvent>(s.queue.data() + held, count - held));
+  }
   std::vector<FingerFrame> fingers;
   for (std::size_t i = 0; i < count; ++i) {
     const InputEvent e = s.queue[i];
@@ -301,11 +309,32 @@ void Input::BeginFrame() {
       case InputEvent::Kind::Touch:
         if (!ApplyTouch(s, fingers, e)) s.queue.push_back(e);
         break;
+      case InputEvent::Kind::Pause:
+      case InputEvent::Kind::Resume:
+      case InputEvent::Kind::Quit:
+        break;
     }
   }
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
+  s.heldBack = s.queue.size();
 }
 
 void Input::Reset() { Inputs() = State{}; }
+
+void Input::SetTap(Tap tap) { Inputs().tap = std::move(tap); }
+
+std::vector<InputEvent> Input::Untaken() {
+  const State& s = Inputs();
+  std::vector<InputEvent> out;
+  std::size_t start = std::min(s.heldBack, s.queue.size());
+  out.assign(s.queue.begin() + static_cast<std::ptrdiff_t>(start), s.queue.end());
+  // Scripted events the next frame would take count too.
+  if (s.scriptPlaying) {
+    const auto& entries = s.script.Entries();
+    for (std::size_t i = s.scriptNext; i < entries.size() && entries[i].frame <= s.scriptFrame + 1; ++i)
+      out.push_back(entries[i].event);
+  }
+  return out;
+}
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 // (or an InputScript in headless runs) feed events at any time; BeginFrame, the first step
 // of every frame, turns the queued events into the state that the frame's code reads.
 // Main thread only.
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,14 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Left, Right, Up, Down, Space, Enter, Escape };
-inline constexpr int kKeyCount = 7;
+// Pause is the device's own pause key (the game's pause page), as a desktop binds it.
+enum class Key { Left, Right, Up, Down, Space, Enter, Escape, Pause };
+inline constexpr int kKeyCount = 8;
 
-// One fed event. Positions are screen pixels.
+// One fed event. Positions are screen pixels. Pause, Resume and Quit are the app's own
+// notices (App::Pause, App::Quit feed them): the snapshot ignores them, a tap sees them.
 struct InputEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Touch };
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Touch, Pause, Resume, Quit };
   Kind kind = Kind::PointerMove;
   glm::vec2 position{0.f};
   Key key = Key::Left;
@@ -47,7 +51,7 @@ class InputScript {
 
   // Text form, one event per line ('#' starts a comment):
   //   <frame> pointer down|move|up <x> <y>
-  //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape
+  //   <frame> key down|up Left|Right|Up|Down|Space|Enter|Escape|Pause
   //   <frame> touch began|moved|ended|canceled <fingerId> <x> <y>
   // On a bad line returns none and sets `error` to "<name>:<line>: <what is wrong>".
   [[nodiscard]] static std::optional<InputScript> Parse(std::string_view text, std::string_view name, std::string* error);
@@ -94,8 +98,16 @@ class Input {
 
   // Frame loop use: builds this frame's state from the queued (and scripted) events.
   static void BeginFrame();
-  // Forgets all state, queued events and the script (tests, app restart).
+  // Forgets all state, queued events, the script and the tap (tests, app restart).
   static void Reset();
+
+  // A tap sees every event handed to the engine exactly once, in the BeginFrame that takes
+  // it (after the frame's time step is set, before its state is built): recorders use it.
+  // An empty function removes it.
+  using Tap = std::function<void(std::span<const InputEvent>)>;
+  static void SetTap(Tap tap);
+  // Events fed since the last BeginFrame that no frame has taken yet (those a tap will see).
+  static std::vector<InputEvent> Untaken();
 };
 
 // Name of a key as the script text spells it ("Left"), and back.

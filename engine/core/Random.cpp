@@ -30,4 +30,9 @@ float Random::Value() {
   return static_cast<float>(bits) / static_cast<float>((1u << 24) - 1);
 }
 
+std::uint64_t Random::Fingerprint() {
+  std::mt19937_64 copy = Engine();
+  return copy() ^ (copy() << 1);
+}
+
 }  // namespace engine

@@ -13,6 +13,9 @@ class Random {
   static float Range(float minInclusive, float maxInclusive);
   // Uniform float in [0, 1].
   static float Value();
+  // A number that tells the source's state apart (a hash of its next outputs), drawn from a
+  // copy: the source itself does not advance.
+  static std::uint64_t Fingerprint();
 };
 
 }  // namespace engine

@@ -158,7 +158,7 @@ TEST_F(InputTest, ScriptTextErrorsNameFileAndLine) {
   } cases[] = {
       {"1 pointer down 1 2\nx pointer up 1 2", "s.txt:2: expected a frame number (1 or more) first"},
       {"0 key down Left", "s.txt:1: expected a frame number (1 or more) first"},
-      {"3 key down Home", "s.txt:1: expected: key down Left|Right|Up|Down|Space|Enter|Escape"},
+      {"3 key down Home", "s.txt:1: expected: key down Left|Right|Up|Down|Space|Enter|Escape|Pause"},
       {"3 pointer press 1 2", "s.txt:1: pointer action must be down, move or up"},
       {"3 pointer down 1", "s.txt:1: expected: pointer down <x> <y>"},
       {"3 touch began a 1 2", "s.txt:1: expected: touch began <fingerId> <x> <y>"},

@@ -95,15 +95,27 @@ inline void ClickAt(stepfight::desktop::DesktopWindow& window, glm::vec2 screenP
   frame();
 }
 
+// A key press or release as SDL delivers it.
+inline void PushKey(SDL_Keycode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+// A window event (focus, size) as SDL delivers it.
+inline void PushWindowEvent(Uint8 what, Uint32 windowId) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  e.window.windowID = windowId;
+  SDL_PushEvent(&e);
+}
+
 // A key pressed and let go, as SDL delivers it (both in the next frame's events).
 inline void PushKeyPress(SDL_Keycode key) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-  }
+  for (bool down : {true, false}) PushKey(key, down);
 }
 
 // A game controller plugged in through SDL's virtual joysticks: SDL maps it as a standard

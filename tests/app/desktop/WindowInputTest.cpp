@@ -29,22 +29,6 @@ void PushMouse(Uint32 type, int x, int y) {
   SDL_PushEvent(&e);
 }
 
-void PushKey(SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
-}
-
-void PushWindowEvent(Uint8 what, Uint32 windowId) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  e.window.windowID = windowId;
-  SDL_PushEvent(&e);
-}
-
 class Pauses : public engine::Component {
  public:
   void OnApplicationPause(bool paused) override { seen.push_back(paused); }
