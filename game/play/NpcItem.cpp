@@ -83,6 +83,11 @@ struct KnockAwayList {
 };
 }  // namespace
 
+void NpcItem::Awake() {
+  std::vector<engine::ui::Tweener*>& list = engine::EngineState::Part<KnockAwayList>().tweeners;
+  if (list.capacity() == 0) list.reserve(16);
+}
+
 engine::Routine NpcItem::ByHit(float delay, glm::vec3 dir) {
   co_await engine::WaitForSeconds{delay};
   StopRoutine(kLoopName);

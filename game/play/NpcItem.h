@@ -16,6 +16,9 @@ class PlayerCtrl;
 class NpcItem : public engine::Component {
  public:
   const char* TypeName() const override { return "NpcItem"; }
+  // Makes the knock-away's shared list when the enemy is built, so a knock-away during play
+  // allocates nothing.
+  void Awake() override;
 
   float atkInteral = 0.5f;       // seconds before the first attack
   float damage = 10.f;           // damage of one attack
