@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   CLI::App* simCmd = stepfight::sim::AddCommand(cli, simArgs);
   stepfight::replay::CliArgs replayArgs;
   CLI::App* replayCmd = stepfight::replay::AddCommand(cli, replayArgs);
+  simCmd->add_option("--record", replayArgs.record, "--screens: write a replay of the session to this file");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -124,11 +125,10 @@ int main(int argc, char** argv) {
     if (const int code = stepfight::CheckGameAssets(); code != 0) return code;
     if (const int code = stepfight::CheckContent(); code != 0) return code;
   }
-  if (simCmd->parsed()) return stepfight::sim::RunCommand(simArgs);
   if (*replayCmd) return stepfight::replay::RunReplay(replayArgs.playback, std::cout);
   // A session to record: the file must be writable before anything starts.
   std::filesystem::path recordFile = replayArgs.record;
-  if (recordFile.empty() && replayArgs.recordLast > 0.0)
+  if (recordFile.empty() && replayArgs.recordLast > 0.0 && !simCmd->parsed())
     recordFile = stepfight::replay::KeptFileBeside(engine::Prefs::Store().File());
   if (!recordFile.empty() && !std::ofstream(recordFile, std::ios::app))
     return stepfight::CannotStart("cannot write the replay file " + recordFile.string());
@@ -136,8 +136,16 @@ int main(int argc, char** argv) {
   auto record = [&](const std::string& mode, nlohmann::ordered_json settings) {
     if (recordFile.empty()) return;
     settings["argv"] = std::vector<std::string>(argv, argv + argc);
-    recorder = stepfight::replay::StartRecording(mode, recordFile, replayArgs.recordLast, std::move(settings));
+    const double keep = mode == "sim" ? 0.0 : replayArgs.recordLast;  // the kept minutes are the window's
+    recorder = stepfight::replay::StartRecording(mode, recordFile, keep, std::move(settings));
   };
+  if (simCmd->parsed()) {
+    if (!recordFile.empty())
+      simArgs.record = [&](const stepfight::ScreensSimOptions& o) { record("sim", stepfight::replay::SimSettings(o)); };
+    const int code = stepfight::sim::RunCommand(simArgs);
+    recorder.reset();
+    return code;
+  }
   if (*ragdollCmd) return stepfight::RunRagdollDemo(ragdoll);
   if (*accountCommand) {
     account.command = accountCommand->remaining();

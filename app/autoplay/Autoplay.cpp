@@ -257,6 +257,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
       engine::Prefs::SetInt(key, 1);
     engine::Prefs::SetInt(PrefKeys::MaxLevel, o.level);
   }
+  if (o.started) o.started(o);
   int code = 0;
   {
     TypeRoot typeRoot(o.type);

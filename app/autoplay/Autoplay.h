@@ -11,6 +11,7 @@
 // with status 3.)
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ struct ScreensSimOptions {
   // session ends at its last settlement (which has paid its gold).
   std::string player;
   std::filesystem::path playerStore;
+  // Called once the session's store is ready and before anything else is set up (a recording
+  // of the session starts there).
+  std::function<void(const ScreensSimOptions&)> started;
 };
 
 // On a temporary preference store, `runs` runs, each entered straight into play (guides marked

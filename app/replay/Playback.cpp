@@ -18,9 +18,11 @@
 #include "app/replay/Recorder.h"
 #include "app/replay/ReplayFile.h"
 #include "app/replay/RunLines.h"
+#include "app/replay/Session.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
 #include "engine/tween/Ease.h"
 #include "engine/ui/Screen.h"
@@ -80,8 +82,10 @@ class PlaybackStore {
 // Compares each frame's end state with the recording's, from the input tap.
 class Checker {
  public:
-  explicit Checker(const Replay& replay) : replay_(replay) {
-    engine::Input::SetTap([this](std::span<const engine::InputEvent>) { Tap(); });
+  // With `inputs`, each frame's time step and events are checked as well: the session made
+  // them itself (a simulator session, played again by its driver).
+  Checker(const Replay& replay, bool inputs) : replay_(replay), inputs_(inputs) {
+    engine::Input::SetTap([this](std::span<const engine::InputEvent> events) { Tap(events); });
   }
   ~Checker() { engine::Input::SetTap({}); }
   Checker(const Checker&) = delete;
@@ -93,11 +97,22 @@ class Checker {
   // True once the divergence is named (at a recorded second) or can be no better.
   bool Settled() const { return diverged_ > 0 && !what_.empty(); }
   std::string LastDigest() const { return lastDigest_; }
+  int Frames() const { return clock_.Frames(); }
+  // At the session's end: one that ended before the recording did (or, for a whole recording,
+  // after) has diverged at the first frame not in both.
+  void End() {
+    const int recorded = static_cast<int>(replay_.frames.size());
+    if (diverged_ > 0 || Frames() == recorded || (Frames() > recorded && !replay_.complete)) return;
+    diverged_ = std::min(Frames(), recorded) + 1;
+    what_ = "the session played " + std::to_string(Frames()) + " frames, the recording " + std::to_string(recorded);
+  }
 
  private:
-  void Tap() {
+  void Tap(std::span<const engine::InputEvent> events) {
     FrameClock::Closed c = clock_.BeginFrame();
+    if (inputs_ && diverged_ == 0) CheckInputs(events);
     if (c.frame == 0) return;
+    lastDigest_ = HexDigest(c.digest);
     const std::size_t i = static_cast<std::size_t>(c.frame - 1);
     // The last recorded frame carries no check (its end state was not seen).
     const bool checked = i + 1 < replay_.frames.size();
@@ -107,18 +122,32 @@ class Checker {
       const nlohmann::ordered_json& recorded = replay_.checkpoints[nextPoint_].state;
       nlohmann::ordered_json played = c.checkpoint ? c.state : GameState();
       if (!c.checkpoint) played["digest"] = HexDigest(Digest(played));
-      lastDigest_ = played.value("digest", std::string());
       if (recorded != played) {
         if (diverged_ == 0) diverged_ = c.frame;
         if (what_.empty())
           what_ = "at frame " + std::to_string(c.frame) + ": " + Differences(recorded, played);
       }
-    } else if (c.checkpoint) {
-      lastDigest_ = c.state.value("digest", std::string());
     }
   }
 
+  // The frame that starts now against the recording's: the same time step and events.
+  void CheckInputs(std::span<const engine::InputEvent> events) {
+    const std::size_t i = static_cast<std::size_t>(clock_.Frames() - 1);
+    if (i >= replay_.frames.size()) return;  // past the recording: End tells
+    const Frame& recorded = replay_.frames[i];
+    const auto same = [](const engine::InputEvent& a, const engine::InputEvent& b) {
+      return a.kind == b.kind && a.position == b.position && a.key == b.key && a.fingerId == b.fingerId &&
+             a.phase == b.phase;
+    };
+    if (recorded.dt == engine::Time::UnscaledDeltaTime() &&
+        std::equal(events.begin(), events.end(), recorded.events.begin(), recorded.events.end(), same))
+      return;
+    diverged_ = clock_.Frames();
+    what_ = "at frame " + std::to_string(diverged_) + ": the input differs from the recording's";
+  }
+
   const Replay& replay_;
+  bool inputs_ = false;
   FrameClock clock_;
   std::size_t nextPoint_ = 0;
   int diverged_ = 0;
@@ -145,6 +174,38 @@ bool CloseAsked() {
   return close;
 }
 
+// The replay line, and the divergence on the log; 0 for a match, 3 when diverged.
+int Report(const Checker& checker, int played, const std::string& digest, std::ostream& out) {
+  nlohmann::ordered_json line;
+  line["event"] = "replay";
+  const bool diverged = checker.Diverged() > 0;
+  line["result"] = diverged ? "diverged" : "match";
+  line["frame"] = diverged ? checker.Diverged() : played;
+  line["digest"] = digest;
+  out << line.dump() << std::endl;
+  if (!diverged) return 0;
+  engine::log::Error("replay: diverged at frame " + std::to_string(checker.Diverged()) +
+                     (checker.What().empty() ? "" : "; " + checker.What()));
+  return 3;
+}
+
+// A simulator session: its driver runs again on the recorded settings (its own temporary store,
+// seeds and game type, as when it was recorded), each frame checked against the recording.
+int PlaySim(const Replay& replay, const PlaybackOptions& options, const nlohmann::ordered_json& settings,
+            std::ostream& out) {
+  if (options.window || !options.screenshot.empty() || options.until > 0)
+    return Refuse(options.file + ": a simulator session plays headless and whole (no --window, --screenshot or --until)");
+  const ScreensSimOptions sim = SimOptionsOf(settings);
+  Checker checker(replay, true);
+  engine::log::SetConsoleEnabled(sim.screenLines);  // as quiet as the simulator was
+  const int code = RunScreensSim(sim, out);
+  engine::log::SetConsoleEnabled(true);
+  if (code != 0) return code;
+  checker.End();
+  const int played = std::min(checker.Frames(), static_cast<int>(replay.frames.size()));
+  return Report(checker, played, checker.LastDigest(), out);
+}
+
 }  // namespace
 
 int RunReplay(const PlaybackOptions& options, std::ostream& out) {
@@ -161,6 +222,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     if (!differs.empty()) return Refuse(options.file + ": the assets differ from the recording's: " + differs);
   }
   const nlohmann::ordered_json settings = header.value("settings", nlohmann::ordered_json::object());
+  if (header.value("mode", std::string()) == "sim") return PlaySim(replay, options, settings, out);
   PlaybackStore store(header.value("prefs", nlohmann::ordered_json::object()));
   if (const std::string theme = settings.value("theme", std::string()); !theme.empty()) {
     std::string error;
@@ -187,7 +249,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
   int code = 0;
   {
     GameHost host;
-    Checker checker(replay);
+    Checker checker(replay, false);
     if (!host.Boot()) {
       engine::log::Error("replay: the scene \"Level\" cannot be loaded");
       return 1;
@@ -233,19 +295,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
       }
     }
     if (window && !options.screenshot.empty() && !window->SaveScreenshot(options.screenshot)) code = 1;
-    nlohmann::ordered_json line;
-    line["event"] = "replay";
-    const bool diverged = checker.Diverged() > 0;
-    line["result"] = diverged ? "diverged" : "match";
-    line["frame"] = diverged ? checker.Diverged() : played;
-    nlohmann::ordered_json state = GameState();
-    line["digest"] = HexDigest(Digest(state));
-    if (diverged) {
-      engine::log::Error("replay: diverged at frame " + std::to_string(checker.Diverged()) +
-                         (checker.What().empty() ? "" : "; " + checker.What()));
-      code = 3;
-    }
-    out << line.dump() << std::endl;
+    if (const int result = Report(checker, played, HexDigest(Digest(GameState())), out); result != 0) code = result;
     QuitGame(app, std::chrono::milliseconds(0));
   }
   return code;

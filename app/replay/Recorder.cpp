@@ -28,12 +28,13 @@ FrameClock::Closed FrameClock::BeginFrame() {
   if (frames_ > 0) {
     c.frame = frames_;
     nlohmann::ordered_json state = GameState();
-    c.check = static_cast<std::uint16_t>(Digest(state) & 0xffff);
+    c.digest = Digest(state);
+    c.check = static_cast<std::uint16_t>(c.digest & 0xffff);
     const double second = std::floor(frameTime_);
     if (second > checkpointSecond_) {
       checkpointSecond_ = second;
       c.checkpoint = true;
-      state["digest"] = HexDigest(Digest(state));
+      state["digest"] = HexDigest(c.digest);
       c.state = std::move(state);
     }
   }

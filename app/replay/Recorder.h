@@ -23,6 +23,7 @@ class FrameClock {
   struct Closed {
     int frame = 0;  // the frame that ended (0: none yet)
     std::uint16_t check = 0;
+    std::uint64_t digest = 0;  // the whole state digest the check is cut from
     bool checkpoint = false;
     nlohmann::ordered_json state;  // filled for a checkpoint
   };

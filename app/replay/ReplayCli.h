@@ -17,7 +17,7 @@ struct CliArgs {
 };
 
 inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
-  cli.add_option("--record", a.record, "write a replay of the session to this file (window, headless autoplay)");
+  cli.add_option("--record", a.record, "write a replay of the session to this file (window, headless autoplay, sim --screens)");
   AddCheckedOption(cli, "--record-last", a.recordLast, 0.1, 1440.0,
                    "window: keep the last N minutes in memory, written at exit and with F9 (to --record FILE, "
                    "else replay-last.sfr beside the preference store)");

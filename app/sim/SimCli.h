@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,8 @@ struct CliArgs {
   // One session of one simulated player (what --population runs for each session).
   std::string player;
   std::string playerStore;
+  // --record: starts the recording of a session through the screens (empty: none).
+  std::function<void(const ScreensSimOptions&)> record;
 };
 
 // Reaction times for --sweep accept what --reaction accepts.
@@ -97,6 +100,8 @@ inline int RunCommand(CliArgs& a) {
   a.options.bot = *bot;
   if (a.screens && a.sweep) return BadArguments("--screens plays runs one by one; --sweep runs without screens");
   if (a.screens && a.options.bot == Bot::Demo) return BadArguments("--screens has no demo mode; use --bot perfect or human");
+  if (a.record && (!a.screens || !a.player.empty()))
+    return BadArguments("--record records a session through the screens: use it with --screens (not --player)");
   if (a.population > 0) {
     if (a.screens || a.sweep || !a.player.empty())
       return BadArguments("--population runs its players through the screens itself; no --screens, --sweep or --player");
@@ -138,6 +143,7 @@ inline int RunCommand(CliArgs& a) {
     screens.screenLines = a.verbose;
     screens.player = a.player;
     screens.playerStore = a.playerStore;
+    screens.started = a.record;
     return stepfight::RunScreensSim(screens, std::cout);
   }
   if (!a.sweep) return Run(a.options, std::cout);

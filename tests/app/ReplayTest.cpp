@@ -168,9 +168,9 @@ TEST_F(ReplayTest, FilesThatCannotBePlayedSayWhyInOneLine) {
   EXPECT_EQ(partial.out.substr(0, 200), session_->substr(0, 200)) << "the session's first lines";
 }
 
-TEST_F(ReplayTest, AChangedLevelTableIsNamedBeforeAnythingPlays) {
-  // A layer in front of the recorded roots with one level table rebuilt from a changed source.
-  const auto layer = *dir_ / "layer";
+// A layer in front of the recorded roots with one level table rebuilt from a changed source.
+void MakeChangedLevelTableLayer(const std::filesystem::path& layer) {
+  if (std::filesystem::exists(layer / "Pack/ExcelData/Level_kj_Map.bytes")) return;
   std::filesystem::create_directories(layer / "Pack/ExcelData");
   std::string csv = FileBytes(std::string(SF_SOURCE_ASSETS) + "/tables/Level_kj_Map.csv");
   const std::size_t row = csv.find("\n2,");
@@ -182,14 +182,71 @@ TEST_F(ReplayTest, AChangedLevelTableIsNamedBeforeAnythingPlays) {
                             " " + (layer / "Pack/ExcelData/Level_kj_Map.bytes").string();
   ASSERT_EQ(std::system(build.c_str()), 0) << build;
   std::filesystem::remove(layer / "Level_kj_Map.csv");
+}
 
-  const ProgramRun run = Replay(File(), {}, layer.string() + ":" + kRoots);
+// What a replay recorded on the build's assets says when played on the changed layer.
+void ExpectTheChangedLevelTableNamed(const ProgramRun& run, const std::filesystem::path& file) {
   EXPECT_EQ(run.code, 2) << run.out << run.err;
   EXPECT_EQ(ProgramLines(run),
-            std::vector<std::string>{"stepfight: replay: " + File().string() +
+            std::vector<std::string>{"stepfight: replay: " + file.string() +
                                      ": the assets differ from the recording's: Pack/ExcelData/Level_kj_Map.bytes changed"})
       << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+TEST_F(ReplayTest, AChangedLevelTableIsNamedBeforeAnythingPlays) {
+  const auto layer = *dir_ / "layer";
+  ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));
+  ExpectTheChangedLevelTableNamed(Replay(File(), {}, layer.string() + ":" + kRoots), File());
+}
+
+// The simulator's session through the screens reseeds, sets the level and restarts between runs
+// itself: its replay runs the same driver again, each frame's input checked against the file.
+TEST_F(ReplayTest, ASimulatorSessionThroughTheScreensPlaysBackToTheSameLines) {
+  const auto file = *dir_ / "sim.sfr";
+  const ProgramRun rec = RunProgram({"--assets", kRoots, "sim", "--screens", "--runs", "2", "--level", "3", "--seed",
+                                     "5", "--bot", "human", "--record", file.string()},
+                                    *dir_);
+  ASSERT_EQ(rec.code, 0) << rec.err;
+  ASSERT_EQ(Lines(rec.out).size(), 2u) << rec.out;
+  const auto read = ReadReplay(file);
+  ASSERT_EQ(read.status, ReadStatus::Ok) << read.error;
+  EXPECT_EQ(read.replay.header["mode"], "sim");
+  EXPECT_EQ(read.replay.header["settings"]["level"], 3);
+
+  const ProgramRun play = Replay(file);
+  ASSERT_EQ(play.code, 0) << play.err;
+  std::vector<std::string> played = Lines(play.out);
+  ASSERT_FALSE(played.empty());
+  const nlohmann::json last = nlohmann::json::parse(played.back());
+  played.pop_back();
+  EXPECT_EQ(played, Lines(rec.out)) << "the same run lines";
+  EXPECT_EQ(last["result"], "match") << play.out << play.err;
+  EXPECT_EQ(last["frame"], static_cast<int>(read.replay.frames.size()));
+
+  // One press of the second run left out of the file: the replay names that frame.
+  auto edited = read.replay;
+  int changed = 0;
+  for (std::size_t i = edited.frames.size() / 2; i < edited.frames.size() && changed == 0; ++i) {
+    for (auto& e : edited.frames[i].events) {
+      if (e.kind == engine::InputEvent::Kind::PointerDown || e.kind == engine::InputEvent::Kind::KeyDown) {
+        e.kind = engine::InputEvent::Kind::PointerMove;
+        changed = static_cast<int>(i) + 1;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(changed, 0);
+  const auto editedFile = *dir_ / "sim-edited.sfr";
+  ASSERT_TRUE(stepfight::replay::WriteReplay(editedFile, edited, nullptr));
+  const ProgramRun diverged = Replay(editedFile);
+  EXPECT_EQ(diverged.code, 3) << diverged.err;
+  EXPECT_EQ(ReplayLine(diverged)["result"], "diverged") << diverged.out;
+  EXPECT_EQ(ReplayLine(diverged)["frame"], changed);
+
+  const auto layer = *dir_ / "layer";
+  ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));
+  ExpectTheChangedLevelTableNamed(Replay(file, {}, layer.string() + ":" + kRoots), file);
 }
 
 TEST_F(ReplayTest, AChangedFrameOfInputIsReportedAsDivergenceAtThatFrame) {
