@@ -61,6 +61,7 @@ TEST(HttpTlsTest, SelfSignedPeerIsATransportError) {
   server.set_keep_alive_max_count(1);
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // else a stop() can be lost
 
   HttpRequestPtr request = HttpClient::Instance().Get("https://127.0.0.1:" + std::to_string(port) + "/secret", 5);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -91,6 +92,7 @@ TEST(HttpTlsTest, CaFileTrustsItsPeerForThatRequestOnly) {
   server.set_keep_alive_max_count(1);
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // else a stop() can be lost
 
   const auto run = [&](const std::string& caFile) {
     HttpRequestSpec spec;
