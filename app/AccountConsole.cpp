@@ -78,6 +78,15 @@ Json ResultJson(const char* event, const std::shared_ptr<ResultInfo>& r) {
   return line;
 }
 
+// Why a call brought no answer, in the network's, the reader's or the server's words.
+std::string CauseOf(const ResultInfo& r) {
+  if (r.ioerror()) {
+    return r.network_error.empty() ? "the reply cannot be read: " + r.message
+                                   : "no answer from the account server: " + r.network_error;
+  }
+  return "the server answered error " + std::to_string(r.error) + (r.message.empty() ? "" : ": " + r.message);
+}
+
 std::optional<AccountType> KindOf(const std::string& word) {
   if (word == "email") return AccountType::Email;
   if (word == "phone") return AccountType::Phone;
@@ -115,6 +124,7 @@ class Console {
   // Runs one command line; false when it was refused or failed.
   bool Run(const std::vector<std::string>& words) {
     failed_ = false;
+    answered_ = false;
     if (words.empty()) return true;
     const std::string& cmd = words[0];
     auto arg = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
@@ -179,9 +189,18 @@ class Console {
     } else if (cmd == "check") {
       if (!need(1)) return false;
       checking_ = true;
-      started = user.CheckUsable(arg(1), [this](bool free) {
-        Print(Json{{"event", "check"}, {"free", free}});
+      const std::string name = arg(1);
+      started = user.CheckUsable(name, [this, name](com::qarn::sdk::NameCheck answer, UserManager::Result r) {
         checking_ = false;
+        answered_ = true;
+        if (answer == com::qarn::sdk::NameCheck::Unknown) {
+          // Not an answer: said as an error, never as "free": false.
+          failed_ = true;
+          std::cerr << "stepfight account: check " << name << ": could not tell whether the name is free: "
+                    << CauseOf(*r) << std::endl;
+          return;
+        }
+        Print(Json{{"event", "check"}, {"free", answer == com::qarn::sdk::NameCheck::Free}});
       });
       if (!started) checking_ = false;
     } else {
@@ -199,6 +218,11 @@ class Console {
       return false;
     }
     for (int i = 0; i < 3; ++i) Frame();
+    // A command that ends without any result (the SDK only logged why) did not succeed.
+    if (!answered_) {
+      Print(Json{{"event", "error"}, {"message", cmd + " ended without a result (see the log)"}});
+      return false;
+    }
     return !failed_;
   }
 
@@ -229,6 +253,7 @@ class Console {
     UserManager& user = QarnSDK::User();
     auto result = [this](const char* event) {
       return [this, event](std::shared_ptr<ResultInfo> r) {
+        answered_ = true;
         if (!r->success) failed_ = true;
         Print(ResultJson(event, r));
       };
@@ -236,6 +261,7 @@ class Console {
     user.OnLoginResult.Add(result("login"));
     // The account is gone: so is its login here.
     user.OnDeleteResult.Add([this](std::shared_ptr<ResultInfo> r) {
+      answered_ = true;
       if (!r->success) failed_ = true;
       else QarnSDK::User().ClearLoginInfo();
       Print(ResultJson("delete", r));
@@ -243,14 +269,19 @@ class Console {
     user.OnBindResult.Add(result("bind"));
     user.OnResetPasswordResult.Add(result("reset_password"));
     user.OnFindBackPasswordResult.Add(result("find_back_password"));
-    user.OnLogoutResult.Add([] { Print(Json{{"event", "logout"}}); });
+    user.OnLogoutResult.Add([this] {
+      answered_ = true;
+      Print(Json{{"event", "logout"}});
+    });
     user.OnRegistResult.Add([this](std::shared_ptr<ResultInfo> r, const std::string& account, const std::string&) {
+      answered_ = true;
       if (!r->success) failed_ = true;
       Json line = ResultJson("regist", r);
       line["account"] = account;
       Print(line);
     });
     user.OnSendVerifyResult.Add([this](std::shared_ptr<ResultInfo> r, AccountType kind, const std::string& account) {
+      answered_ = true;
       if (!r->success) failed_ = true;
       Json line = ResultJson("send_verify", r);
       line["kind"] = __InternalInfoAttribute::GetName(kind);
@@ -259,6 +290,7 @@ class Console {
       Print(line);
     });
     user.OnFindBackPasswordVerifyResult.Add([this](bool ok) {
+      answered_ = true;
       if (!ok) failed_ = true;
       Print(Json{{"event", "code_check"}, {"success", ok}});
     });
@@ -266,6 +298,7 @@ class Console {
       Print(Json{{"event", "busy"}, {"busy", busy}, {"reason", __InternalInfoAttribute::GetName(reason)}});
     });
     user.OnPopInfo.Add([this](com::qarn::sdk::PopupType type) {
+      answered_ = true;
       failed_ = true;
       checking_ = false;
       Print(Json{{"event", "popup"}, {"type", __InternalInfoAttribute::GetName(type)}});
@@ -333,6 +366,7 @@ class Console {
   QarnSDK* host_ = nullptr;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
   bool failed_ = false;
+  bool answered_ = false;  // a result, prompt or answer came for the running command
   bool checking_ = false;
   bool usageError_ = false;
 };

@@ -1,14 +1,35 @@
 // The maker's log server: every report to "/api/client_log" is kept, and "/_events" lists
 // what every service of the dev server received (JSON), for a developer's eyes and tests.
-//   GET    /_events?service=log&since=ID   events after ID (default 0), oldest first
-//   DELETE /_events                        forgets every event
-// Both are served on the plain HTTP port as well as on HTTPS, as the log server is.
+//   GET    /_events?service=log&since=ID&limit=N   events after ID (default 0), oldest first,
+//                                                  at most N (default 1000, at most 10000)
+//   DELETE /_events                                forgets every event
+// A page cut short by the limit says where the next starts: {"events": […], "next_since": ID};
+// asking again with since=ID gives the rest. Both are served on the plain HTTP port as well as
+// on HTTPS, as the log server is.
 #include "devserver/Service.h"
+
+#include <charconv>
 
 namespace devserver {
 namespace {
 
-Json EventList(Store& store, const Request& req) {
+constexpr std::int64_t kDefaultLimit = 1000;
+constexpr std::int64_t kMaxLimit = 10000;
+
+// The page size asked for; none (with `error`) when it is not a whole number from 1 to the maximum.
+std::optional<std::int64_t> LimitOf(const Request& req, std::string& error) {
+  if (!req.has_param("limit")) return kDefaultLimit;
+  const std::string text = req.get_param_value("limit");
+  std::int64_t limit = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), limit);
+  if (ec != std::errc() || end != text.data() + text.size() || limit < 1 || limit > kMaxLimit) {
+    error = "limit: a whole number from 1 to " + std::to_string(kMaxLimit);
+    return std::nullopt;
+  }
+  return limit;
+}
+
+Json EventList(Store& store, const Request& req, std::int64_t limit) {
   const std::string service = req.has_param("service") ? req.get_param_value("service") : "";
   std::int64_t since = 0;
   if (req.has_param("since")) {
@@ -18,12 +39,15 @@ Json EventList(Store& store, const Request& req) {
       since = 0;
     }
   }
+  // One row more than the page tells whether another page follows.
   const auto rows = store.Query(
       "SELECT id, service, method, path, query, fields, body, content_type, received_ms FROM events"
-      " WHERE id > ? AND (? = '' OR service = ?) ORDER BY id",
-      {since, service, service});
+      " WHERE id > ? AND (? = '' OR service = ?) ORDER BY id LIMIT ?",
+      {since, service, service, limit + 1});
+  const bool more = static_cast<std::int64_t>(rows.size()) > limit;
   Json events = Json::array();
-  for (const DbRow& row : rows) {
+  for (std::size_t i = 0; i < rows.size() && static_cast<std::int64_t>(i) < limit; ++i) {
+    const DbRow& row = rows[i];
     Json e;
     e["id"] = Store::Int(row[0]);
     e["service"] = Store::Text(row[1]);
@@ -42,7 +66,9 @@ Json EventList(Store& store, const Request& req) {
     e["received_ms"] = Store::Int(row[8]);
     events.push_back(std::move(e));
   }
-  return Json{{"events", std::move(events)}};
+  Json list{{"events", std::move(events)}};
+  if (more) list["next_since"] = list["events"].back()["id"];
+  return list;
 }
 
 void Setup(ServiceContext& ctx) {
@@ -54,7 +80,13 @@ void Setup(ServiceContext& ctx) {
   };
   ctx.Route(Method::Get, "/api/client_log", report, Listener::Both);
   ctx.Route(Method::Get, "/_events", [&store](const Request& req, Response& res) {
-    ReplyJson(res, EventList(store, req));
+    std::string error;
+    const std::optional<std::int64_t> limit = LimitOf(req, error);
+    if (!limit) {
+      ReplyJson(res, Json{{"error", error}}, 400);
+      return;
+    }
+    ReplyJson(res, EventList(store, req, *limit));
   }, Listener::Both);
   ctx.Route(Method::Delete, "/_events", [&store](const Request&, Response& res) {
     store.Execute("DELETE FROM events");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -86,34 +87,41 @@ pid_t Spawn(const std::vector<std::string>& args, const Session& s, std::string&
   return pid;
 }
 
-// What the dev server kept of this population's reports, from its event list: the reports of
-// its devices and how many of them are run ends, level starts and session starts.
+// What the dev server kept of this population's reports, from its event list (read page by
+// page): the reports of its devices and how many of them are run ends, level starts and
+// session starts.
 Json Delivered(const PopulationOptions& o, const std::string& prefix) {
-  engine::HttpRequestSpec spec;
   std::string root = o.devserver;
   while (!root.empty() && root.back() == '/') root.pop_back();
-  spec.url = root + "/_events?service=log";
-  spec.caFile = o.caFile.empty() ? "" : std::filesystem::absolute(o.caFile).string();
-  spec.timeoutSeconds = 60;
-  spec.maxReplyBytes = std::size_t{1} << 30;
   engine::HttpClient& http = engine::HttpClient::Instance();
-  const engine::HttpRequestPtr request = http.Send(std::move(spec));
-  while (!request->IsDone()) {
-    http.WaitForActivity(std::chrono::milliseconds(100));
-    http.Poll();
-  }
-  const engine::HttpResult& result = request->Result();
-  const Json list = result.transportError || result.httpError ? Json() : Json::parse(result.body, nullptr, false);
-  if (!list.is_object() || !list.contains("events") || !list["events"].is_array()) {
-    return Json{{"error", result.error.empty() ? "the event list cannot be read" : result.error}};
-  }
   std::map<std::string, int> count;
   int reports = 0;
-  for (const Json& e : list["events"]) {
-    const Json params = e.value("params", Json::object());
-    if (!params.is_object() || params.value("device_id", "").rfind(prefix, 0) != 0) continue;
-    ++reports;
-    ++count[params.value("event", "")];
+  for (std::int64_t since = 0;;) {
+    engine::HttpRequestSpec spec;
+    spec.url = root + "/_events?service=log&limit=10000&since=" + std::to_string(since);
+    spec.caFile = o.caFile.empty() ? "" : std::filesystem::absolute(o.caFile).string();
+    spec.timeoutSeconds = 60;
+    spec.maxReplyBytes = std::size_t{1} << 30;
+    const engine::HttpRequestPtr request = http.Send(std::move(spec));
+    while (!request->IsDone()) {
+      http.WaitForActivity(std::chrono::milliseconds(100));
+      http.Poll();
+    }
+    const engine::HttpResult& result = request->Result();
+    const Json list = result.transportError || result.httpError ? Json() : Json::parse(result.body, nullptr, false);
+    if (!list.is_object() || !list.contains("events") || !list["events"].is_array()) {
+      return Json{{"error", result.error.empty() ? "the event list cannot be read" : result.error}};
+    }
+    for (const Json& e : list["events"]) {
+      const Json params = e.value("params", Json::object());
+      if (!params.is_object() || params.value("device_id", "").rfind(prefix, 0) != 0) continue;
+      ++reports;
+      ++count[params.value("event", "")];
+    }
+    // A page cut short names where the next one starts.
+    const Json next = list.value("next_since", Json());
+    if (!next.is_number_integer() || next.get<std::int64_t>() <= since) break;
+    since = next.get<std::int64_t>();
   }
   return Json{{"reports", reports},
               {"run_end", count["run_end"]},

@@ -491,10 +491,12 @@ bool UserManager::CheckVerifyValid(AccountType type) {
 
 void UserManager::OnVerifyValidDone(Result result) {
   SwitchBusy(false, BusyReason::VerifyValid);
-  if (result->success || result->error != 0) {
-    OnFindBackPasswordVerifyResult.Raise(result->success);
-  } else {
+  if (result->ioerror()) {
     Pop(PopupType::InvalidNetwork);
+  } else if (result->error >= static_cast<int>(ErrorType::SERVER_ERROR)) {
+    Pop(PopupType::SystemError);  // the server failed: the code was not judged
+  } else {
+    OnFindBackPasswordVerifyResult.Raise(result->success);
   }
 }
 
@@ -700,21 +702,36 @@ bool UserManager::Logout() {
   return true;
 }
 
+bool UserManager::CheckUsable(const std::string& value, std::function<void(NameCheck, Result)> callback) {
+  if (!Guard("CheckUsable", false, true)) {
+    Result refused = ResultInfo::IoError();
+    refused->network_error = __inited ? "no network" : "the SDK has not finished its start-up";
+    if (callback) callback(NameCheck::Unknown, refused);
+    return false;
+  }
+  WebParams params;
+  params.Set("account", value);
+  Send(WebAPI::CheckUseable, std::move(params), [callback = std::move(callback)](Result r) {
+    if (!callback) return;
+    if (r->success) callback(NameCheck::Free, r);
+    else if (r->error == static_cast<int>(ErrorType::ALREADY_EXSITS)) callback(NameCheck::Taken, r);
+    else callback(NameCheck::Unknown, r);
+  });
+  return true;
+}
+
 bool UserManager::CheckUsable(const std::string& value, std::function<void(bool)> callback) {
   if (!Guard("CheckUsable", false, true)) {
     if (callback) callback(false);
     return false;
   }
-  WebParams params;
-  params.Set("account", value);
-  Send(WebAPI::CheckUseable, std::move(params), [this, callback = std::move(callback)](Result r) {
-    if (r->success || r->error != 0) {
-      if (callback) callback(r->success);
+  return CheckUsable(value, [this, callback = std::move(callback)](NameCheck answer, Result r) {
+    if (answer != NameCheck::Unknown) {
+      if (callback) callback(answer == NameCheck::Free);
     } else {
-      Pop(PopupType::InvalidNetwork);
+      Pop(r->ioerror() ? PopupType::InvalidNetwork : PopupType::SystemError);
     }
   });
-  return true;
 }
 
 // ---- stored login and countdown -------------------------------------------------------

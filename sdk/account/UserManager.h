@@ -90,6 +90,10 @@ inline constexpr EnumMember<PopupType> kPopupTypeMembers[] = {
 };
 constexpr std::span<const EnumMember<PopupType>> InfoRecords(PopupType) { return kPopupTypeMembers; }
 
+// What a name check found out: the name is free, it is taken, or the server could not tell
+// (no answer, a reply that cannot be read, or a refusal or failure other than "exists").
+enum class NameCheck { Free, Taken, Unknown };
+
 class UserManager {
  public:
   using Result = std::shared_ptr<ResultInfo>;
@@ -108,6 +112,8 @@ class UserManager {
   HandlerList<Result> OnBindResult;
   HandlerList<bool /*busy*/, BusyReason> OnBusySwitch;
   HandlerList<Result> OnResetPasswordResult;
+  // The recovery code's check: accepted or refused. No answer gives the prompt InvalidNetwork
+  // instead, a server failure (5xx) SystemError: neither is read as a wrong code.
   HandlerList<bool> OnFindBackPasswordVerifyResult;
   HandlerList<Result> OnFindBackPasswordResult;
   HandlerList<PopupType> OnPopInfo;
@@ -156,7 +162,14 @@ class UserManager {
   void DeleteAccount(AccountType type, const std::string& account);
   // Forgets the stored login and tells the server, without waiting; false without a login.
   bool Logout();
-  // Whether `value` is still free as an account name; refusals give the callback false.
+  // Whether `value` is still free as an account name. The callback runs once: Free or Taken
+  // when the server said so, else Unknown with the result that says why (the server's error
+  // and message, or the network's words); a refusal before the call (the guards) also gives
+  // Unknown, and false is returned.
+  bool CheckUsable(const std::string& value, std::function<void(NameCheck, Result)> callback);
+  // The same for a callback taking "free": a refusal gives it false; when the server could not
+  // tell it is not called and the prompt is InvalidNetwork (no answer or an unreadable reply) or
+  // SystemError (a server failure), so a failure is never read as "taken".
   bool CheckUsable(const std::string& value, std::function<void(bool)> callback);
 
   // The stored login, or nullptr (also before start-up).

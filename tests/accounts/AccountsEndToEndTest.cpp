@@ -34,6 +34,8 @@
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/accounts/TlsClient.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestServices.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 
@@ -728,6 +730,57 @@ TEST_F(AccountConsole, ANetworkFailureCarriesTheNetworksOwnWords) {
   EXPECT_NE((*login).value("network_error", "").find("certificate"), std::string::npos) << login->dump();
   EXPECT_EQ(p.Wait(), 1);
   Scan(p);
+}
+
+// `check` prints an answer only when the server gave one; a server that fails, replies garbage
+// or cannot be reached is one line on standard error naming why, and exit 1.
+TEST(AccountConsoleCheck, AFailureIsAnErrorNotAnAnswer) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+    bool unreachable;
+    std::string out;  // the check line on standard output, "" for none
+    std::string err;  // the start of the one error line, "" for none
+    int code;
+  };
+  const std::string says = "stepfight account: check ann@mail.example: could not tell whether the name is free: ";
+  const Case cases[] = {
+      {"free", 200, R"({"success":true,"error":0})", false, R"({"event":"check","free":true})", "", 0},
+      {"taken", 200, R"({"success":false,"error":405,"message":"exists"})", false,
+       R"({"event":"check","free":false})", "", 0},
+      {"server error", 500, R"({"success":false,"error":500})", false, "",
+       says + "the server answered error 500: HTTP/1.1 500 Internal Server Error", 1},
+      {"garbage", 200, "<html>", false, "", says + "the reply cannot be read: ", 1},
+      {"closed port", 0, "", true, "", says + "no answer from the account server: Failed to connect", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sftest::TempDir home;
+    sftest::LoopbackHttpServer server([&](const httplib::Request&, httplib::Response& res, int) {
+      res.status = c.status;
+      res.set_content(c.body, "application/json");
+    });
+    const std::string base = c.unreachable ? sftest::RefusingBase() : server.Base();
+    sftest::ChildProcess p(SF_STEPFIGHT_PROGRAM, {"--prefs", (home / "prefs.db").string(), "account", "--server",
+                                                  base + "/ums/", "check", "ann@mail.example"});
+    EXPECT_EQ(p.Wait(std::chrono::seconds(60)), c.code);
+    std::vector<std::string> checks;
+    for (const std::string& line : p.OutLines()) {
+      if (line.find(R"("event":"check")") != std::string::npos) checks.push_back(line);
+    }
+    EXPECT_EQ(checks, c.out.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.out});
+    std::vector<std::string> errors;
+    for (const std::string& line : p.ErrLines()) {
+      if (line.rfind("stepfight account: ", 0) == 0) errors.push_back(line);
+    }
+    if (c.err.empty()) {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(p.ErrLines());
+      EXPECT_EQ(errors[0].rfind(c.err, 0), 0u) << errors[0];
+    }
+  }
 }
 
 TEST_F(AccountConsole, RegisterThenARestartRestoresTheLoginByToken) {

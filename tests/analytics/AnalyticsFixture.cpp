@@ -4,6 +4,7 @@
 #include "sdk/account/Encrypter.h"
 #include "sdk/core/Define.h"
 #include "tests/support/StepUntil.h"
+#include "tests/support/TestServices.h"
 
 namespace sftest {
 namespace {
@@ -68,7 +69,7 @@ SdkWorld::SdkWorld() {
   config = std::make_shared<com::qarn::sdk::QarnConfig>();
   config->Timeout = 5;
   // Nothing answers here: tests that need a server point the addresses at one.
-  config->LocationUrl = "http://127.0.0.1:9/api/client";
+  sftest::PointAtRefusingPort(*config);
   config->TracerReportUrl = "";
   MakeHost();
 }

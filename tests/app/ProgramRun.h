@@ -25,8 +25,9 @@ inline std::string Drain(int fd) {
   return text;
 }
 
-// Runs the program with `args` and, in its environment, SF_ASSETS unset and the `env` settings
-// (an empty value unsets the variable); stdout and stderr go to files so that neither pipe can fill.
+// Runs the program with `args` and, in its environment, the `env` settings (an empty value
+// unsets the variable); stdout and stderr go to files so that neither pipe can fill. SF_ASSETS
+// is the test's, with the service layer in front (TestServices.h), unless `env` sets it.
 inline ProgramRun RunProgram(const std::vector<std::string>& args, const sftest::TempDir& dir,
                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
   const std::string outFile = (dir / "out.txt").string(), errFile = (dir / "err.txt").string();
@@ -36,7 +37,6 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args, const sftest:
     const int err = ::open(errFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::unsetenv("SF_ASSETS");
     for (const auto& [name, value] : env) {
       if (value.empty()) ::unsetenv(name.c_str());
       else ::setenv(name.c_str(), value.c_str(), 1);

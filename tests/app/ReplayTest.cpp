@@ -14,6 +14,7 @@
 #include "app/replay/ReplayFile.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ using sftest::RunProgram;
 using stepfight::replay::ReadReplay;
 using stepfight::replay::ReadStatus;
 
-const std::string kRoots = std::string(SF_BUILD_ASSETS) + ":" + SF_SOURCE_ASSETS;
+// The built and source assets, behind the tests' service layer.
+std::string Roots() { return sftest::WithServiceLayer(std::string(SF_BUILD_ASSETS) + ":" + SF_SOURCE_ASSETS); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -59,7 +61,7 @@ class ReplayTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new sftest::TempDir();
     const ProgramRun rec = RunProgram({"--headless", "--runs", "3", "--prefs", (*dir_ / "prefs.db").string(),
-                                       "--assets", kRoots, "--record", File().string()},
+                                       "--assets", Roots(), "--record", File().string()},
                                       *dir_);
     ASSERT_EQ(rec.code, 0) << rec.err;
     session_ = new std::string(rec.out);
@@ -70,7 +72,7 @@ class ReplayTest : public ::testing::Test {
   }
   static std::filesystem::path File() { return *dir_ / "session.sfr"; }
   static ProgramRun Replay(const std::filesystem::path& file, std::vector<std::string> extra = {},
-                           const std::string& roots = kRoots) {
+                           const std::string& roots = Roots()) {
     std::vector<std::string> args{"--assets", roots, "replay", file.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(args, *dir_);
@@ -104,7 +106,7 @@ TEST_F(ReplayTest, AHeadlessAutoplayPlaysBackToTheSameLinesAndDigests) {
   EXPECT_EQ(last["digest"].get<std::string>().size(), 16u);
   // The playback uses a store of its own: none is made at the player's default place.
   const auto home = *dir_ / "home";
-  const ProgramRun again = RunProgram({"--assets", kRoots, "replay", File().string()}, *dir_,
+  const ProgramRun again = RunProgram({"--assets", Roots(), "replay", File().string()}, *dir_,
                                       {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}, {"SF_PREFS", ""}});
   EXPECT_EQ(again.out, play.out) << "a replay repeats exactly";
   EXPECT_FALSE(std::filesystem::exists(home)) << "the player's store is not touched";
@@ -197,14 +199,14 @@ void ExpectTheChangedLevelTableNamed(const ProgramRun& run, const std::filesyste
 TEST_F(ReplayTest, AChangedLevelTableIsNamedBeforeAnythingPlays) {
   const auto layer = *dir_ / "layer";
   ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));
-  ExpectTheChangedLevelTableNamed(Replay(File(), {}, layer.string() + ":" + kRoots), File());
+  ExpectTheChangedLevelTableNamed(Replay(File(), {}, layer.string() + ":" + Roots()), File());
 }
 
 // The simulator's session through the screens reseeds, sets the level and restarts between runs
 // itself: its replay runs the same driver again, each frame's input checked against the file.
 TEST_F(ReplayTest, ASimulatorSessionThroughTheScreensPlaysBackToTheSameLines) {
   const auto file = *dir_ / "sim.sfr";
-  const ProgramRun rec = RunProgram({"--assets", kRoots, "sim", "--screens", "--runs", "2", "--level", "3", "--seed",
+  const ProgramRun rec = RunProgram({"--assets", Roots(), "sim", "--screens", "--runs", "2", "--level", "3", "--seed",
                                      "5", "--bot", "human", "--record", file.string()},
                                     *dir_);
   ASSERT_EQ(rec.code, 0) << rec.err;
@@ -246,7 +248,7 @@ TEST_F(ReplayTest, ASimulatorSessionThroughTheScreensPlaysBackToTheSameLines) {
 
   const auto layer = *dir_ / "layer";
   ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));
-  ExpectTheChangedLevelTableNamed(Replay(file, {}, layer.string() + ":" + kRoots), file);
+  ExpectTheChangedLevelTableNamed(Replay(file, {}, layer.string() + ":" + Roots()), file);
 }
 
 TEST_F(ReplayTest, AChangedFrameOfInputIsReportedAsDivergenceAtThatFrame) {

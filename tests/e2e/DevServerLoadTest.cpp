@@ -96,12 +96,18 @@ TEST(DevServerLoad, EveryRequestIsAnsweredAndKeptOnce) {
   std::map<std::string, int> seen;
   for (const char* service : {"log", "adjust"}) {
     httplib::Client events("127.0.0.1", httpPort);
-    const httplib::Result res = events.Get(std::string("/_events?service=") + service);
-    ASSERT_TRUE(res && res->status == 200);
-    const Json list = Json::parse(res->body);
-    for (const Json& e : list["events"]) {
-      const Json& p = e["params"];
-      ++seen[std::string(service) + " " + p.value("client", "?") + "/" + p.value("seq", "?")];
+    // Page by page: a page cut short names where the next one starts.
+    for (std::int64_t since = 0;;) {
+      const httplib::Result res =
+          events.Get(std::string("/_events?limit=10000&service=") + service + "&since=" + std::to_string(since));
+      ASSERT_TRUE(res && res->status == 200);
+      const Json list = Json::parse(res->body);
+      for (const Json& e : list["events"]) {
+        const Json& p = e["params"];
+        ++seen[std::string(service) + " " + p.value("client", "?") + "/" + p.value("seq", "?")];
+      }
+      if (!list.contains("next_since")) break;
+      since = list["next_since"];
     }
   }
   int lost = 0, twice = 0;

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -87,6 +89,70 @@ TEST(DevServer, ServesTheLogOverPlainHttpAndEveryServiceOverHttpsVerifiedByItsOw
   clear.url = server.Http() + "/_events";
   EXPECT_EQ(Fetch(clear).status, 200);
   EXPECT_TRUE(Json::parse(Get(server.Http() + "/_events").body)["events"].empty());
+  EXPECT_EQ(server.Stop(), 0);
+}
+
+// More events than a page: each page says where the next starts, and following it gives every
+// event once, in order; a limit that is not a whole number from 1 to 10000 is a 400.
+TEST(DevServer, EventListPagesGiveEveryEventOnce) {
+  sftest::TempDir dir;
+  sftest::DevServer server(dir / "data");
+  ASSERT_TRUE(server.Ready()) << server.ErrorText();
+  constexpr int kReports = 1005;
+  engine::HttpClient& http = engine::HttpClient::Instance();
+  for (int sent = 0; sent < kReports;) {
+    std::vector<engine::HttpRequestPtr> batch;
+    for (int i = 0; i < 50 && sent < kReports; ++i, ++sent) {
+      engine::HttpRequestSpec spec;
+      spec.url = server.Http() + "/api/client_log?event=e&seq=" + std::to_string(sent);
+      spec.timeoutSeconds = 10;
+      batch.push_back(http.Send(std::move(spec)));
+    }
+    for (const auto& request : batch) {
+      while (!request->IsDone()) {
+        http.WaitForActivity(std::chrono::milliseconds(50));
+        http.Poll();
+      }
+      ASSERT_EQ(request->Result().status, 200) << request->Result().error;
+    }
+  }
+  struct Paging {
+    std::string limit;  // "" for the default
+    std::vector<std::size_t> pages;
+  };
+  for (const Paging& c : {Paging{"", {1000, 5}}, Paging{"400", {400, 400, 205}}, Paging{"10000", {1005}}}) {
+    SCOPED_TRACE("limit " + c.limit);
+    std::vector<std::size_t> pages;
+    std::map<std::string, int> seen;
+    std::int64_t since = 0, last = 0;
+    for (bool more = true; more && pages.size() < 10;) {
+      const auto reply = Get(server.Http() + "/_events?service=log&since=" + std::to_string(since) +
+                             (c.limit.empty() ? "" : "&limit=" + c.limit));
+      ASSERT_EQ(reply.status, 200) << reply.body;
+      const Json page = Json::parse(reply.body);
+      pages.push_back(page["events"].size());
+      for (const Json& e : page["events"]) {
+        EXPECT_GT(e["id"].get<std::int64_t>(), last) << "in order";
+        last = e["id"];
+        ++seen[e["params"]["seq"].get<std::string>()];
+      }
+      more = page.contains("next_since");
+      if (more) {
+        EXPECT_EQ(page["next_since"], page["events"].back()["id"]);
+        since = page["next_since"];
+      }
+    }
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kReports));
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& s) { return s.second == 1; }));
+  }
+  for (const char* bad : {"0", "-1", "10001", "abc", "1.5", "", "99999999999999999999"}) {
+    SCOPED_TRACE(std::string("limit ") + bad);
+    const auto reply = Get(server.Http() + "/_events?limit=" + bad);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(Json::parse(reply.body, nullptr, false).value("error", ""), "limit: a whole number from 1 to 10000")
+        << reply.body;
+  }
   EXPECT_EQ(server.Stop(), 0);
 }
 

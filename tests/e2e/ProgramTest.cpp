@@ -13,6 +13,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -152,8 +153,8 @@ std::vector<std::string> LinesAfter(const std::string& log, const std::string& p
 // dev server there, delivers each of them once, in the order they were logged.
 TEST(Program, WithoutTheServicesEachIsSaidOnceAndTheReportsArriveOnceAtTheNextStart) {
   sftest::TempDir dir;
-  const std::string https = "https://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort());
-  const std::string http = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort());
+  const std::string https = "https://127.0.0.1:" + std::to_string(sftest::RefusingPort());
+  const std::string http = sftest::RefusingBase();
   const Json away{{"TracerReportUrl", http + "/api/client_log"},     {"LocationUrl", https + "/api/client"},
                   {"WebUrl", https + "/ums"},                        {"FirebaseCollectorUrl", https + "/collect/firebase"},
                   {"AdjustCollectorUrl", https + "/collect/adjust"}, {"FacebookCollectorUrl", https + "/collect/facebook"}};

@@ -5,11 +5,6 @@
 // httplib first: the resolver header it pulls in defines DELETE, which HttpVerb.h removes.
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -72,18 +67,5 @@ class LoopbackHttpServer {
   mutable std::mutex mutex_;
   std::vector<Request> log_;
 };
-
-// A loopback port on which nothing listens (bound once to find it free, then closed).
-inline int ClosedLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 }  // namespace sftest

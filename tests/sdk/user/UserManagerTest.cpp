@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -482,7 +484,7 @@ TEST_F(UserManagerTest, RefusedCodeReachesTheCallerWithTheServersError) {
 
 TEST_F(UserManagerTest, ServerDownEndsBusyAndReportsANetworkFailure) {
   Start();
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
+  sdk.config->WebUrl = sftest::RefusingBase() + "/ums/";
   bool free = true;
   ASSERT_TRUE(user.LoginEmail("ann@mail.example", "Passw0rdX"));
   Settle();
@@ -639,7 +641,7 @@ TEST_F(UserManagerTest, RecoveryCodeCheckTellsARefusalFromNoAnswer) {
   ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
   Settle();
   EXPECT_EQ(events.back(), "code check refused");
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
+  sdk.config->WebUrl = sftest::RefusingBase() + "/ums/";
   ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
   Settle();
   EXPECT_EQ(events.back(), "pop InvalidNetwork");
@@ -695,6 +697,61 @@ TEST_F(UserManagerTest, NameCheckAnswersWhetherTheNameIsFree) {
   }
   StepUntil([&] { return answers.size() == 2; });
   EXPECT_THAT(answers, testing::UnorderedElementsAre("taken@mail.example taken", "free@mail.example free"));
+}
+
+// Only "free" and "exists" are answers; a server that fails, replies garbage or cannot be
+// reached leaves the question open, and a caller taking a bool gets a prompt, not "taken".
+TEST_F(UserManagerTest, NameCheckTellsAnAnswerFromAFailure) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;  // ignored when `unreachable`
+    bool unreachable;
+    NameCheck answer;
+    int error;               // of the result handed over
+    std::string boolForm;    // what the callback taking a bool leads to
+  };
+  const Case cases[] = {
+      {"free", 200, kOk, false, NameCheck::Free, 0, "free"},
+      {"exists", 200, R"({"success":false,"error":405,"message":"exists"})", false, NameCheck::Taken, 405, "taken"},
+      {"exists as status", 405, R"({"success":false,"error":405})", false, NameCheck::Taken, 405, "taken"},
+      {"server error", 500, R"({"success":false,"error":500,"message":"db down"})", false, NameCheck::Unknown, 500,
+       "pop SystemError"},
+      {"server error in the body", 200, R"({"success":false,"error":500,"message":"db down"})", false,
+       NameCheck::Unknown, 500, "pop SystemError"},
+      {"limited", 200, R"({"success":false,"error":409,"message":"slow down"})", false, NameCheck::Unknown, 409,
+       "pop SystemError"},
+      {"empty 500", 500, "", false, NameCheck::Unknown, 0, "pop InvalidNetwork"},
+      {"garbage", 200, "<html>oops</html>", false, NameCheck::Unknown, 0, "pop InvalidNetwork"},
+      {"not an object", 200, "[1,2]", false, NameCheck::Unknown, 0, "pop InvalidNetwork"},
+      {"closed port", 0, "", true, NameCheck::Unknown, 0, "pop InvalidNetwork"},
+  };
+  Start();
+  const std::string base = sdk.config->WebUrl;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdk.config->WebUrl = c.unreachable ? sftest::RefusingBase() + "/ums/" : base;
+    server.OnJson("api/checkAccountUnique", c.body, c.status);
+    std::optional<std::pair<NameCheck, UserManager::Result>> got;
+    ASSERT_TRUE(user.CheckUsable("ann@mail.example", [&](NameCheck answer, UserManager::Result r) { got.emplace(answer, r); }));
+    StepUntil([&] { return got.has_value(); });
+    EXPECT_EQ(got->first, c.answer);
+    EXPECT_EQ(got->second->error, c.error);
+    if (c.answer == NameCheck::Unknown && c.error == 0) EXPECT_FALSE(got->second->message.empty()) << "says why";
+
+    events.clear();
+    ASSERT_TRUE(user.CheckUsable("ann@mail.example", [&](bool ok) { events.push_back(ok ? "free" : "taken"); }));
+    StepUntil([&] { return !events.empty(); });
+    EXPECT_THAT(events, ElementsAre(c.boolForm));
+  }
+  // Refused before any call: the question stays open too, and false is returned.
+  device->reachability = engine::NetworkReachability::None;
+  std::optional<NameCheck> refused;
+  EXPECT_FALSE(user.CheckUsable("ann@mail.example", [&](NameCheck answer, UserManager::Result r) {
+    refused = answer;
+    EXPECT_EQ(r->network_error, "no network");
+  }));
+  EXPECT_EQ(refused, NameCheck::Unknown);
 }
 
 TEST_F(UserManagerTest, BusyTimingAndValidityTotals) {

@@ -26,6 +26,7 @@
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/StepUntil.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(WebCall, PostCarriesFormFieldsInOrderThenRand) {
 TEST_F(WebCall, LocationUsesItsAbsoluteAddressAndGivesTheRawText) {
   LoopbackServer server([](auto&, auto& res, int) { Json200(res, R"({"ip":"10.0.0.1","country":"Germany"})"); });
   PointAt(server);
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
+  sdk.config->WebUrl = sftest::RefusingBase() + "/ums/";
   bool ok = false;
   int code = -1;
   std::string content;
@@ -133,7 +134,7 @@ TEST_F(WebCall, LocationUsesItsAbsoluteAddressAndGivesTheRawText) {
 }
 
 TEST_F(WebCall, TransportFailureIsTriedThreeTimesThenANetworkFailure) {
-  sdk.config->WebUrl = "http://127.0.0.1:" + std::to_string(sftest::ClosedLoopbackPort()) + "/ums/";
+  sdk.config->WebUrl = sftest::RefusingBase() + "/ums/";
   int n = 0;
   auto result = RunCall(WebAPI::Login, HttpVerb::POST, WebParams{{"account", "x"}}, &n);
   EXPECT_EQ(n, 1);
