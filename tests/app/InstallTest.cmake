@@ -15,6 +15,13 @@ foreach(f ${exe} ${WORK_DIR}/moved/share/stepfight/assets/Pack/ExcelData/Mat_Map
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
+# The installed SDK configuration names the local dev server's ports, where a developer's
+# server may be running: the copy under test points every service at port 0 instead, which no
+# program can listen on, so each connection is refused.
+set(sdk_config ${WORK_DIR}/moved/share/stepfight/assets/QarnSDK-Config.json)
+file(READ ${sdk_config} text)
+string(REGEX REPLACE "https?://127\\.0\\.0\\.1:[0-9]+" "http://127.0.0.1:0" text "${text}")
+file(WRITE ${sdk_config} "${text}")
 # Run from another folder, with no asset setting in the environment.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SF_ASSETS --unset=SF_PREFS
                         ${exe} --frames 30 --prefs ${WORK_DIR}/prefs.db

@@ -16,6 +16,7 @@
 #include "sdk/web/WebAPI.h"
 #include "tests/sdk/core/SdkTestHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -176,6 +177,10 @@ TEST(SerializationJson, DictionaryForm) {
 }
 
 TEST(ConfigAsset, ShippedAssetLoadsWithAbsoluteAddresses) {
+  // The shipped asset, not the tests' service layer in front of it.
+  std::vector<std::filesystem::path> shipped = engine::Resources::Roots();
+  std::erase(shipped, sftest::ServiceLayer());
+  engine::Resources::SetRoots(shipped);
   sftest::SdkTestHost sdk;
   sdk.host->SetConfig(nullptr);
   const QarnConfig& config = sdk.host->GetConfig();
