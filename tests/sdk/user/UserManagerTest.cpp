@@ -632,19 +632,37 @@ TEST_F(UserManagerTest, PasswordRecoveryChecksTheCodeThenSetsTheNewPassword) {
   EXPECT_EQ(hits[2].Field("password"), *Encrypter::Sert("N3wPassword"));
 }
 
+// Only the server's judgement of the code is an answer; a server failure or no answer is a
+// prompt, never "refused".
 TEST_F(UserManagerTest, RecoveryCodeCheckTellsARefusalFromNoAnswer) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+    bool unreachable;
+    std::string last;  // the last event
+  };
+  const Case cases[] = {
+      {"accepted", 200, kOk, false, "code check ok"},
+      {"wrong code", 200, R"({"success":false,"error":407,"message":"wrong"})", false, "code check refused"},
+      {"server error", 500, R"({"success":false,"error":500})", false, "pop SystemError"},
+      {"server error in the body", 200, R"({"success":false,"error":503,"message":"down"})", false, "pop SystemError"},
+      {"garbage", 200, "<html>", false, "pop InvalidNetwork"},
+      {"closed port", 0, "", true, "pop InvalidNetwork"},
+  };
   Start();
+  const std::string base = sdk.config->WebUrl;
   server.OnJson("mobile/api/sendMsg", kOk);
-  server.OnJson("api/verifyMobileCode", R"({"success":false,"error":407,"message":"wrong"})");
   ASSERT_TRUE(user.SendVerifyFindBackPassword(AccountType::Phone, "86-13800000000"));
   Settle();
-  ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
-  Settle();
-  EXPECT_EQ(events.back(), "code check refused");
-  sdk.config->WebUrl = sftest::RefusingBase() + "/ums/";
-  ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
-  Settle();
-  EXPECT_EQ(events.back(), "pop InvalidNetwork");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdk.config->WebUrl = c.unreachable ? sftest::RefusingBase() + "/ums/" : base;
+    server.OnJson("api/verifyMobileCode", c.body, c.status);
+    ASSERT_TRUE(user.FinishVerify(AccountType::Phone, "1111"));
+    Settle();
+    EXPECT_EQ(events.back(), c.last);
+  }
 }
 
 TEST_F(UserManagerTest, PasswordChangeSendsBothHashesWithTheSession) {
