@@ -258,8 +258,9 @@ TEST_F(Dashboard, ThePopulationsReportsArriveOnceEachAndAddUpToTheStats) {
   const std::string prefix = summary["device_prefix"];
 
   // The reports as kept, counted here independently of the server's SQL.
-  const auto list = Get(server_->Http() + "/_events?service=log", "");
+  const auto list = Get(server_->Http() + "/_events?service=log&limit=10000", "");
   ASSERT_EQ(list.status, 200);
+  ASSERT_FALSE(Json::parse(list.body).contains("next_since")) << "every report on one page";
   const Json events = Json::parse(list.body)["events"];
   std::map<std::string, int> count;
   std::set<std::string> devices;

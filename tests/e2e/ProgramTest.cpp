@@ -19,8 +19,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Every event the server kept (on one page: a run sends far fewer than the largest page).
 Json Events(const sftest::DevServer& server) {
-  engine::HttpRequestPtr request = engine::HttpClient::Instance().Get(server.Http() + "/_events", 10);
+  engine::HttpRequestPtr request = engine::HttpClient::Instance().Get(server.Http() + "/_events?limit=10000", 10);
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!request->IsDone() && std::chrono::steady_clock::now() < limit) {
     engine::HttpClient::Instance().Poll();
