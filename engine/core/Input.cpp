@@ -319,8 +319,6 @@ void Input::BeginFrame() {
   s.heldBack = s.queue.size();
 }
 
-void Input::Reset() { Inputs() = State{}; }
-
 void Input::SetTap(Tap tap) { Inputs().tap = std::move(tap); }
 
 std::vector<InputEvent> Input::Untaken() {

@@ -98,8 +98,6 @@ class Input {
 
   // Frame loop use: builds this frame's state from the queued (and scripted) events.
   static void BeginFrame();
-  // Forgets all state, queued events, the script and the tap (tests, app restart).
-  static void Reset();
 
   // A tap sees every event handed to the engine exactly once, in the BeginFrame that takes
   // it (after the frame's time step is set, before its state is built): recorders use it.

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@
 #include "app/desktop/Pose.h"
 #include "app/desktop/TextMetrics.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -80,21 +83,22 @@ class ScreenTour {
   void Reset() { host_.reset(); }
 
   // A start of the program at `level` with `gold`, the guides already seen unless `guides`:
-  // the menu.
+  // the menu. The process state starts afresh from its one reset, as in a new process; what
+  // the machine keeps between starts stays: the preference store's file and the asset roots.
   ::testing::AssertionResult Boot(int level, std::int64_t gold = 0, bool guides = false) {
     host_.reset();
     covered_.clear();
     coveredSeen_.clear();
+    const std::filesystem::path store = engine::Prefs::Store().File();
+    const std::vector<std::filesystem::path> roots = engine::Resources::Roots();
+    engine::EngineState::Reset();
+    engine::Prefs::Open(store);
+    engine::Resources::SetRoots(roots);
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetString("Gold", std::to_string(gold));  // gold is kept as text
     engine::Prefs::SetInt("NewUser_Fight", guides ? 0 : 1);
     engine::Prefs::SetInt("NewUser_Jump", guides ? 0 : 1);
     engine::Prefs::SetInt("NewUser_Tools", 1);
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
     host_ = std::make_unique<stepfight::GameHost>();
     if (!host_->Boot()) return ::testing::AssertionFailure() << "the scene does not boot";
     if (hooks_.attach) hooks_.attach(*host_);
@@ -258,9 +262,11 @@ class ScreenTour {
           }}},
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
-            MapConfig::Current().IsMiss = true;  // read when the game screen opens
-            auto r = t.Boot(2);
-            if (r) r = t.EnterRun();
+            if (auto r = t.Boot(2); !r) return r;
+            // On while the run starts, so that the game screen shows its countdown; off then,
+            // so that the time shown below stays.
+            MapConfig::Current().IsMiss = true;
+            auto r = t.EnterRun();
             MapConfig::Current().IsMiss = false;
             if (!r) return r;
             if (auto c = t.PlayToCombo(3); !c) return c;

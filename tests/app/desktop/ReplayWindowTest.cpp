@@ -9,8 +9,6 @@
 #include "app/replay/ReplayFile.h"
 #include "app/replay/Session.h"
 #include "engine/store/Prefs.h"
-#include "engine/tween/Tween.h"
-#include "game/DataMgr.h"
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
 #include "tests/app/ProgramRun.h"
@@ -23,9 +21,6 @@ namespace {
 class ReplayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
     o.dummyAudio = true;
     std::string error;
     window = stepfight::desktop::DesktopWindow::Open(o, &error);
@@ -33,15 +28,9 @@ class ReplayWindowTest : public ::testing::Test {
     engine::Prefs::DeleteAll();
     for (const char* key : {"NewUser_Fight", "NewUser_Jump", "NewUser_Tools"}) engine::Prefs::SetInt(key, 1);
   }
-  void TearDown() override { engine::Input::Reset(); }
-  // The game as the program starts it (the data manager fresh), shown in the window; none when
-  // the scene does not load.
+  // The game as the program starts it (the process state fresh, as every test starts), shown in
+  // the window; none when the scene does not load.
   std::unique_ptr<stepfight::GameHost> Boot() {
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
     auto host = std::make_unique<stepfight::GameHost>();
     if (!host->Boot()) return nullptr;
     stepfight::desktop::AttachWindow(host->App(), *window);
