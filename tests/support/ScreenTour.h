@@ -11,7 +11,6 @@
 #include <map>
 #include <set>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 #include <functional>
 #include <memory>
@@ -23,9 +22,7 @@
 #include "app/desktop/Pose.h"
 #include "app/desktop/TextMetrics.h"
 #include "engine/anim/Animator.h"
-#include "engine/core/EngineState.h"
 #include "engine/core/Node.h"
-#include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -41,6 +38,7 @@
 #include "screens/Settlement_View.h"
 #include "tables/Bean/Beans.h"
 #include "tables/LocalModelManager.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/UiLayoutCheck.h"
 
 namespace sftest {
@@ -83,17 +81,12 @@ class ScreenTour {
   void Reset() { host_.reset(); }
 
   // A start of the program at `level` with `gold`, the guides already seen unless `guides`:
-  // the menu. The process state starts afresh from its one reset, as in a new process; what
-  // the machine keeps between starts stays: the preference store's file and the asset roots.
+  // the menu, from the process state a new process starts with.
   ::testing::AssertionResult Boot(int level, std::int64_t gold = 0, bool guides = false) {
     host_.reset();
     covered_.clear();
     coveredSeen_.clear();
-    const std::filesystem::path store = engine::Prefs::Store().File();
-    const std::vector<std::filesystem::path> roots = engine::Resources::Roots();
-    engine::EngineState::Reset();
-    engine::Prefs::Open(store);
-    engine::Resources::SetRoots(roots);
+    RestartProcessState();
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetString("Gold", std::to_string(gold));  // gold is kept as text
     engine::Prefs::SetInt("NewUser_Fight", guides ? 0 : 1);
