@@ -137,7 +137,7 @@ class Checker {
     const Frame& recorded = replay_.frames[i];
     const auto same = [](const engine::InputEvent& a, const engine::InputEvent& b) {
       return a.kind == b.kind && a.position == b.position && a.key == b.key && a.fingerId == b.fingerId &&
-             a.phase == b.phase;
+             a.phase == b.phase && a.text == b.text;
     };
     if (recorded.dt == engine::Time::UnscaledDeltaTime() &&
         std::equal(events.begin(), events.end(), recorded.events.begin(), recorded.events.end(), same))
@@ -234,7 +234,11 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
   std::unique_ptr<desktop::DesktopWindow> window;
   if (options.window || !options.screenshot.empty()) {
     desktop::WindowOptions w;
-    if (settings.contains("size")) {
+    // The recorded starting size: the first frame's window, else the size the session asked for.
+    if (!replay.frames.empty() && replay.frames.front().window) {
+      w.width = replay.frames.front().window->x;
+      w.height = replay.frames.front().window->y;
+    } else if (settings.contains("size")) {
       w.width = settings["size"].value("width", w.width);
       w.height = settings["size"].value("height", w.height);
     }
@@ -269,7 +273,10 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     while (played < last) {
       const Frame& f = replay.frames[static_cast<std::size_t>(played)];
       const bool ahead = played + 1 < showFrom;
-      if (window) window->SetDrawing(!ahead || played + 1 == last);
+      if (window) {
+        window->SetDrawing(!ahead || played + 1 == last);
+        if (f.window && window->WindowSize() != *f.window) window->SetWindowSize(f.window->x, f.window->y);
+      }
       Feed(app, f);
       app.Step(f.dt);
       ++played;
