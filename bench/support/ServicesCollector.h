@@ -38,8 +38,13 @@ class ServicesCollector {
     }
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
-    std::vector<std::filesystem::path> roots{dir_};
-    for (const auto& root : engine::Resources::Roots()) roots.push_back(root);
+    UseRoot();
+  }
+  // Puts the configuration's root first again (after a reset of the process state).
+  void UseRoot() const {
+    std::vector<std::filesystem::path> roots = engine::Resources::Roots();
+    if (!roots.empty() && roots.front() == dir_) return;
+    roots.insert(roots.begin(), dir_);
     engine::Resources::SetRoots(std::move(roots));
   }
   ~ServicesCollector() {

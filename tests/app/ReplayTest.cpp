@@ -3,6 +3,7 @@
 // changed frame of input is found and named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -243,6 +244,11 @@ TEST_F(ReplayTest, ASimulatorSessionThroughTheScreensPlaysBackToTheSameLines) {
   EXPECT_EQ(diverged.code, 3) << diverged.err;
   EXPECT_EQ(ReplayLine(diverged)["result"], "diverged") << diverged.out;
   EXPECT_EQ(ReplayLine(diverged)["frame"], changed);
+  const auto divergedLines = Lines(diverged.out);
+  EXPECT_EQ(std::count_if(divergedLines.begin(), divergedLines.end(),
+                          [](const std::string& l) { return l.find("\"event\":\"run\"") != std::string::npos; }),
+            1)
+      << "the playback stops at the diverged frame, before the second run ends:\n" << diverged.out;
 
   const auto layer = *dir_ / "layer";
   ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));

@@ -189,7 +189,9 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   for (const auto& [until, size] : {std::pair{resizedAt - 1, glm::ivec2(o.width, o.height)},
                                     std::pair{resizedAt, glm::ivec2(960, 540)}}) {
     SCOPED_TRACE("until frame " + std::to_string(until));
-    const auto shot = dir / ("window-" + std::to_string(until) + ".png");
+    // Kept as build artefacts: <build>/screenshots/replay-window-*.png.
+    const auto shot = std::filesystem::absolute(std::string("screenshots/replay-window-") +
+                                                (until == resizedAt ? "resized" : "before-resize") + ".png");
     const sftest::ProgramRun shown =
         Replay(file, dir, {"--window", "--speed", "100", "--until", std::to_string(until), "--screenshot", shot.string()});
     ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
