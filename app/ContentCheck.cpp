@@ -304,11 +304,11 @@ std::string FindContentProblem() {
   return "";
 }
 
-int CheckContent() {
+int CheckContent(const std::string& context) {
   // The loaders' own lines would repeat the one line said below.
   engine::log::SetConsoleEnabled(false);
   const std::string problem = FindContentProblem();
-  if (!problem.empty()) return CannotStart(problem);
+  if (!problem.empty()) return CannotStart(context + problem);
   engine::log::SetConsoleEnabled(true);
   return 0;
 }

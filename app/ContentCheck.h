@@ -10,7 +10,8 @@ namespace stepfight {
 // wrong; "" when the content is sound. Loaded assets stay in the resource cache.
 std::string FindContentProblem();
 
-// FindContentProblem, said through CannotStart when there is one: 0, or CannotStart's code.
-int CheckContent();
+// FindContentProblem, said through CannotStart when there is one (after `context`, which says
+// what the content is, e.g. a theme set's name): 0, or CannotStart's code.
+int CheckContent(const std::string& context = "");
 
 }  // namespace stepfight

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
   // The window (when a display is there): see README "Playing in a window".
   bool headless = false;
   stepfight::desktop::RunOptions window;
+  // The window's theme set, chosen in its settings file, is checked as the base content is below.
+  window.checkThemedContent = [](const std::string& theme) {
+    return stepfight::CheckContent("theme set \"" + theme + "\": ");
+  };
   std::string size;
   cli.add_flag("--headless", headless, "run without a window even when a display is there");
   cli.add_flag("--fullscreen", window.window.fullscreen, "open the window fullscreen (F11 switches)");

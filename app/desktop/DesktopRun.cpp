@@ -71,6 +71,9 @@ std::optional<int> RunInWindow(const RunOptions& options, const std::function<st
     engine::log::Error("settings: " + error);
     return 1;
   }
+  if (!settings->theme.empty() && options.checkThemedContent) {
+    if (const int code = options.checkThemedContent(settings->theme); code != 0) return code;
+  }
   window->SetBindings(settings->bindings);
   window->SetReducedMotion(settings->reducedMotion);
   engine::SetReducedMotion(settings->reducedMotion);

@@ -23,6 +23,9 @@ struct RunOptions {
   std::string screenshot;
   // At exit, the frame figures (FrameStats) as one JSON line on standard output.
   bool stats = false;
+  // When the settings put a theme set in front of the assets: checks the content as the window
+  // will load it and returns 0, or the exit code after its one line. Unset: not checked again.
+  std::function<int(const std::string& theme)> checkThemedContent;
 };
 
 // Runs the game in a window until it is closed (or `frames` have run) and returns the exit
