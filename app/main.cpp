@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
 
   // The simulator's command line as a whole, before anything is opened or written.
   if (simCmd->parsed()) {
+    simArgs.recordGiven = !replayArgs.record.empty();
     if (const int code = stepfight::sim::CheckArguments(simArgs); code != 0) return code;
   }
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);

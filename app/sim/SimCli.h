@@ -39,6 +39,7 @@ struct CliArgs {
   // --record: starts the recording of a session through the screens (empty: none).
   std::function<void(const ScreensSimOptions&)> record;
   CLI::App* command = nullptr;  // the subcommand, for which flags were given
+  bool recordGiven = false;     // --record before the subcommand (the program's own flag)
 };
 
 // What a "sim" command line chose: one mode, and what the flags of a mode depend on.
@@ -202,6 +203,10 @@ inline int CheckArguments(CliArgs& a) {
       recording = recording || flag == "--record";
       botGiven = botGiven || flag == "--bot";
     }
+  }
+  if (a.recordGiven && !recording) {
+    if (const std::string refused = FlagOutOfMode("--record", mode, have); !refused.empty()) return BadArguments(refused);
+    recording = true;
   }
   if (a.sweep && botGiven && a.options.bot != Bot::Human) return BadArguments("--sweep plays the human bot, not --bot " + a.bot);
   if (a.screens && a.options.bot == Bot::Demo) return BadArguments("--screens has no demo mode; use --bot perfect or human");

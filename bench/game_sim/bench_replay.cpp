@@ -1,6 +1,7 @@
 // Replay playback speed beside the simulator, measured in the same run on the same level: a
 // session is recorded as the program records it, then played back from its file by the replay
-// command's own code. One row per kind of session:
+// command's own code. One row per kind of session and number of runs of the level (a session's
+// start-up weighs on a short one):
 //  - session 0, the simulator's bot through the screens (`sim --screens --record`): its playback
 //    runs the same simulator again, each frame's time step, input and state checked;
 //  - session 1, the headless autoplay (`--headless --record`): its playback feeds the recorded
@@ -39,7 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLevel = 10;
-constexpr int kRuns = 5;
 constexpr float kDt = 1.f / 60.f;
 constexpr std::uint64_t kSeed = 3;
 
@@ -55,7 +55,7 @@ void StartAfresh(const sfbench::ServicesCollector& services) {
 }
 
 // Records session `kind` into `file`; false when it did not run through.
-bool RecordSession(int kind, const std::filesystem::path& file, const sfbench::ServicesCollector& services) {
+bool RecordSession(int kind, int runs, const std::filesystem::path& file, const sfbench::ServicesCollector& services) {
   StartAfresh(services);
   std::unique_ptr<stepfight::replay::Recorder> recorder;
   std::ostringstream lines;
@@ -63,7 +63,7 @@ bool RecordSession(int kind, const std::filesystem::path& file, const sfbench::S
   if (kind == 0) {
     stepfight::ScreensSimOptions o;
     o.level = kLevel;
-    o.runs = kRuns;
+    o.runs = runs;
     o.seed = kSeed;
     o.dt = kDt;
     o.started = [&](const stepfight::ScreensSimOptions& s) {
@@ -78,7 +78,7 @@ bool RecordSession(int kind, const std::filesystem::path& file, const sfbench::S
       engine::Prefs::SetInt(key, 1);
     engine::Prefs::SetInt(PrefKeys::MaxLevel, kLevel);
     stepfight::AutoplayOptions o;
-    o.runs = kRuns;
+    o.runs = runs;
     o.dt = kDt;
     recorder = stepfight::replay::StartRecording("headless", file, 0.0,
                                                  {{"dt", o.dt}, {"runs", o.runs}, {"reaction", o.reaction}});
@@ -101,14 +101,14 @@ double RecordedSeconds(const std::filesystem::path& file) {
 }
 
 // The plain simulator's runs of the level: game seconds played.
-double PlainRuns() {
+double PlainRuns(int runs) {
   stepfight::sim::Options o;
   o.level = kLevel;
-  o.runs = kRuns;
+  o.runs = runs;
   o.seed = kSeed;
   o.dt = kDt;
   double game = 0.0;
-  for (int run = 0; run < kRuns; ++run) game += stepfight::sim::PlayRun(o, run).seconds;
+  for (int run = 0; run < runs; ++run) game += stepfight::sim::PlayRun(o, run).seconds;
   return game;
 }
 
@@ -116,20 +116,21 @@ void BM_ReplayBesideTheSimulator(benchmark::State& state) {
   static const sfbench::ServicesCollector services;
   stepfight::sim::Prepare(Logging());
   const int kind = static_cast<int>(state.range(0));
+  const int runs = static_cast<int>(state.range(1));
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("bench_replay_" + std::to_string(::getpid()) + ".sfr");
   // Once, untimed: the first decoding of the content files is no row's cost.
-  static const double warm = (StartAfresh(services), PlainRuns());
+  static const double warm = (StartAfresh(services), PlainRuns(1));
   (void)warm;
   double simWall = 0.0, simGame = 0.0, sessionWall = 0.0, replayWall = 0.0, game = 0.0;
   for (auto _ : state) {
     StartAfresh(services);
     auto t0 = Clock::now();
-    simGame += PlainRuns();
+    simGame += PlainRuns(runs);
     simWall += Seconds(t0);
 
     t0 = Clock::now();
-    const bool recorded = RecordSession(kind, file, services);
+    const bool recorded = RecordSession(kind, runs, file, services);
     sessionWall += Seconds(t0);
     const double seconds = RecordedSeconds(file);
     if (!recorded || seconds <= 0.0) {
@@ -162,7 +163,11 @@ void BM_ReplayBesideTheSimulator(benchmark::State& state) {
   state.counters["replay_vs_sim"] = replay / sim;
   state.counters["replay_vs_session"] = replay / session;
 }
-BENCHMARK(BM_ReplayBesideTheSimulator)->Arg(0)->Arg(1)->ArgName("session")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayBesideTheSimulator)
+    ->ArgsProduct({{0, 1}, {1, 10}})
+    ->ArgNames({"session", "runs"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

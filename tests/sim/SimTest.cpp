@@ -178,6 +178,7 @@ TEST(SimCommand, FlagsOfAnotherModeAreRefused) {
       {"sim --population 2 --ca-file x.pem", "--ca-file goes with --devserver"},
       {"sim --record x.sfr", "--record goes with --screens, not plain runs"},
       {"sim --sweep --record x.sfr", "--record goes with --screens, not --sweep"},
+      {"--record x.sfr sim --runs 1", "--record goes with --screens, not plain runs"},
       {"sim --player p1", "--player goes with --screens, not plain runs"},
       {"sim --screens --player-store p.db", "--player-store goes with --player"},
       // Flags of the human bot and of the infinite mode, without them.
