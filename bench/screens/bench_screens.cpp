@@ -37,7 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/Failure.h"
-#include "bench/support/LoopbackServer.h"
+#include "bench/support/ServicesCollector.h"
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
@@ -64,59 +64,11 @@ constexpr int kLastLevel = 30;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
-// The maker's services: the geolocation call gets a location record, every other request
-// an empty JSON object.
-void AnswerAsTheServices(const httplib::Request& req, httplib::Response& res) {
-  if (req.path == "/api/client") {
-    res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
-                    "application/json");
-  } else {
-    res.set_content("{}", "application/json");
-  }
-}
-
-// An asset root searched first, holding the shipped SDK configuration with the services'
-// addresses pointed at the collector.
-class CollectorConfigRoot {
- public:
-  explicit CollectorConfigRoot(const std::string& base)
-      : dir_(std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()))) {
-    const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
-    nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
-    if (!config.is_object()) config = nlohmann::ordered_json::object();
-    // Every service address of the shipped file ("...Url": the account server, the event log,
-    // the geolocation call, the partners' collectors) keeps its path on the collector.
-    for (auto& [key, value] : config.items()) {
-      if (!key.ends_with("Url") || !value.is_string()) continue;
-      const std::string url = value.get<std::string>();
-      const std::size_t host = url.find("://");
-      if (host == std::string::npos) continue;
-      const std::size_t path = url.find('/', host + 3);
-      value = base + (path == std::string::npos ? std::string() : url.substr(path));
-    }
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
-    roots_.push_back(dir_);
-    for (const auto& root : engine::Resources::Roots()) roots_.push_back(root);
-  }
-  ~CollectorConfigRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  // Searched first from now on (asset roots are process state: again after each reset).
-  void Use() const { engine::Resources::SetRoots(roots_); }
-
- private:
-  std::filesystem::path dir_;
-  std::vector<std::filesystem::path> roots_;
-};
-
 // Each level starts from the process state's start values, through its one reset (as the
 // simulator's runs do), on a store in memory, straight into `level` with the guides seen.
 // Not timed: the rows measure the boot and the level, not the end of the previous one.
 void Prepare(int level) {
-  static const sfbench::LoopbackServer collector(AnswerAsTheServices);
-  static const CollectorConfigRoot configRoot(collector.Base());
+  static const sfbench::ServicesCollector services;
   static const bool once = [] {
     engine::log::SetConsoleEnabled(std::getenv("BENCH_LOG") != nullptr);
     stepfight::RegisterGameTypes();
@@ -125,7 +77,7 @@ void Prepare(int level) {
   (void)once;
   engine::EngineState::Reset();
   engine::Prefs::Open(":memory:");
-  configRoot.Use();
+  services.UseRoot();  // asset roots are process state: again after each reset
   if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
   engine::Random::Seed(11);
   engine::Prefs::SetInt(PrefKeys::MaxLevel, level);
