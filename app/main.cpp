@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The simulator's command line as a whole, before anything is opened or written.
+  if (simCmd->parsed()) {
+    simArgs.recordGiven = !replayArgs.record.empty();
+    if (const int code = stepfight::sim::CheckArguments(simArgs); code != 0) return code;
+  }
   if (!prefsFile.empty()) engine::Prefs::Open(prefsFile);
   // Asset roots: the flag, else $SF_ASSETS, else found from where the program is.
   if (!assetRoots.empty()) {

@@ -133,6 +133,7 @@ bool PlayOneRun(GameHost& host, AutoplayBot& bot, const AutoplayOptions& options
   while (engine::Time::TimeSinceStart() - start < options.maxRunSeconds) {
     bot.Act(shown);
     host.Step();
+    if (options.stop && options.stop()) break;
     shown = host.Shown();
     const PlayerCtrl* player = host.Player();
     if (options.winSteps > 0 && player != nullptr && player->isInf && player->hp > 0.f &&
@@ -276,6 +277,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
     options.maxRunSeconds = o.maxSeconds;
     options.screenLines = o.screenLines;
     options.winSteps = o.inf ? o.steps : 0;
+    options.stop = o.stop;
     const int type = static_cast<int>(o.type);
     // Each run's game seed is set before the scene that plays it loads.
     engine::Random::Seed(sim::RunSeed(o.seed, 0, o.level, type));
@@ -290,6 +292,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
         bot.UseReflex(sim::Reflex(o.reflex, sim::BotSeed(o.seed, run - 1)));
         RunSummary summary;
         const bool over = PlayOneRun(host, bot, options, summary, o.screenLines ? &out : nullptr, front);
+        if (o.stop && o.stop()) break;
         if (!over) {
           summary.result = "timeout";
           summary.seconds = o.maxSeconds;
@@ -309,6 +312,7 @@ int RunScreensSim(const ScreensSimOptions& o, std::ostream& out) {
         if (summary.result != "fail" && (o.inf || !over)) data.RestartGame();  // no settlement to press
       }
     }
+    if (o.finished) o.finished();
     QuitGame(host.App());
   }
   engine::Prefs::Close();

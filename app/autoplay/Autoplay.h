@@ -33,6 +33,7 @@ struct AutoplayOptions {
   bool screenLines = true;     // print the screen-transition lines
   int winSteps = 0;            // infinite runs: steps that end the run as won (0: play to the fail)
   bool stats = false;          // RunAutoplay: the frame figures (FrameStats) as a last line
+  std::function<bool()> stop;  // asked after each frame: true ends the run there, unfinished
 };
 
 struct RunSummary {
@@ -100,6 +101,12 @@ struct ScreensSimOptions {
   // Called once the session's store is ready and before anything else is set up (a recording
   // of the session starts there).
   std::function<void(const ScreensSimOptions&)> started;
+  // Asked after each frame: true ends the session there, without a line for the unfinished run
+  // (a replay that has diverged).
+  std::function<bool()> stop;
+  // Called once the last run is over, before the frames that wait for the reports at exit
+  // (as many as the network takes).
+  std::function<void()> finished;
 };
 
 // On a temporary preference store, `runs` runs, each entered straight into play (guides marked

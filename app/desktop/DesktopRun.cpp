@@ -32,6 +32,7 @@ std::optional<glm::ivec2> ParseSize(const std::string& text) {
 }
 
 void AttachWindow(engine::App& app, DesktopWindow& window) {
+  window.ApplyToEngine();
   app.OnFrameStart(ApplyShortcuts);
   app.OnRender([w = &window] { w->Render(); });
 }

@@ -49,7 +49,8 @@ class WindowGame {
 std::optional<int> RunInWindow(const RunOptions& options, const std::function<std::unique_ptr<WindowGame>()>& open,
                                std::string* whyNot);
 
-// Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate.
+// Hooks `window` into `app`'s frame: keyboard shortcuts at frame start, drawing after LateUpdate;
+// the engine takes the window's screen size and sound again (its state may have been reset).
 void AttachWindow(engine::App& app, DesktopWindow& window);
 
 // The largest window side --size takes.

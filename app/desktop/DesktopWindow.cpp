@@ -89,23 +89,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& options,
     return fail(e.what());
   }
   w->ResizeTargets();
-  if (options.audio) {
-    w->audio_ = SdlAudio::OpenInBackground(options.dummyAudio);
-    if (w->audio_) {
-      // The engine keeps the back end; the window keeps a view of it for its owner.
-      struct Forward : engine::audio::AudioBackend {
-        SdlAudio* a;
-        explicit Forward(SdlAudio* s) : a(s) {}
-        void Start(std::uint64_t v, const std::shared_ptr<const engine::AudioClip>& c, float vol, bool loop) override {
-          a->Start(v, c, vol, loop);
-        }
-        void Stop(std::uint64_t v) override { a->Stop(v); }
-        void SetVolume(std::uint64_t v, float vol) override { a->SetVolume(v, vol); }
-        void SetLoop(std::uint64_t v, bool loop) override { a->SetLoop(v, loop); }
-      };
-      engine::audio::AudioDevice::SetBackend(std::make_unique<Forward>(w->audio_.get()));
-    }
-  }
+  if (options.audio) w->audio_ = SdlAudio::OpenInBackground(options.dummyAudio);
+  w->ApplyToEngine();
   const char* driver = SDL_GetCurrentVideoDriver();
   engine::log::Info(std::string("window: ") + (driver ? driver : "?") + ", " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
@@ -161,6 +146,23 @@ void DesktopWindow::SetFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     engine::log::Warning(std::string("window: fullscreen switch refused: ") + SDL_GetError());
   ResizeTargets();
+}
+
+void DesktopWindow::ApplyToEngine() {
+  engine::Screen::SetSize(area_.size.x, area_.size.y);
+  if (!audio_) return;
+  // The engine keeps the back end; the window keeps a view of it for its owner.
+  struct Forward : engine::audio::AudioBackend {
+    SdlAudio* a;
+    explicit Forward(SdlAudio* s) : a(s) {}
+    void Start(std::uint64_t v, const std::shared_ptr<const engine::AudioClip>& c, float vol, bool loop) override {
+      a->Start(v, c, vol, loop);
+    }
+    void Stop(std::uint64_t v) override { a->Stop(v); }
+    void SetVolume(std::uint64_t v, float vol) override { a->SetVolume(v, vol); }
+    void SetLoop(std::uint64_t v, bool loop) override { a->SetLoop(v, loop); }
+  };
+  engine::audio::AudioDevice::SetBackend(std::make_unique<Forward>(audio_.get()));
 }
 
 void DesktopWindow::ResizeTargets() {

@@ -57,6 +57,9 @@ class DesktopWindow {
   // pauses `app` until the focus is back. Controllers are taken as they are plugged in.
   // Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
+  // Gives the engine this window's screen size and sound back end: at opening, and again
+  // after the engine's state was reset (AttachWindow does it for each game it hooks in).
+  void ApplyToEngine();
   // Draws the scene and the UI; the frame stays readable until the next Render.
   void Render();
   // Shows the last rendered frame.

@@ -91,6 +91,12 @@ class Checker {
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
+  // The session's play is over: the frames that follow (waiting for the reports at exit) are
+  // not compared.
+  void Finish() {
+    engine::Input::SetTap({});
+    finished_ = true;
+  }
   // The first frame whose state differs (0: none so far), and what differed where known.
   int Diverged() const { return diverged_; }
   const std::string& What() const { return what_; }
@@ -103,6 +109,9 @@ class Checker {
   void End() {
     const int recorded = static_cast<int>(replay_.frames.size());
     if (diverged_ > 0 || Frames() == recorded || (Frames() > recorded && !replay_.complete)) return;
+    // A session that finished its play within the recording: the recording's remaining frames
+    // waited for the reports at exit, whose number the network decided.
+    if (finished_ && Frames() < recorded) return;
     diverged_ = std::min(Frames(), recorded) + 1;
     what_ = "the session played " + std::to_string(Frames()) + " frames, the recording " + std::to_string(recorded);
   }
@@ -137,7 +146,7 @@ class Checker {
     const Frame& recorded = replay_.frames[i];
     const auto same = [](const engine::InputEvent& a, const engine::InputEvent& b) {
       return a.kind == b.kind && a.position == b.position && a.key == b.key && a.fingerId == b.fingerId &&
-             a.phase == b.phase;
+             a.phase == b.phase && a.text == b.text;
     };
     if (recorded.dt == engine::Time::UnscaledDeltaTime() &&
         std::equal(events.begin(), events.end(), recorded.events.begin(), recorded.events.end(), same))
@@ -148,6 +157,7 @@ class Checker {
 
   const Replay& replay_;
   bool inputs_ = false;
+  bool finished_ = false;
   FrameClock clock_;
   std::size_t nextPoint_ = 0;
   int diverged_ = 0;
@@ -195,14 +205,19 @@ int PlaySim(const Replay& replay, const PlaybackOptions& options, const nlohmann
             std::ostream& out) {
   if (options.window || !options.screenshot.empty() || options.until > 0)
     return Refuse(options.file + ": a simulator session plays headless and whole (no --window, --screenshot or --until)");
-  const ScreensSimOptions sim = SimOptionsOf(settings);
+  ScreensSimOptions sim = SimOptionsOf(settings);
   Checker checker(replay, true);
+  // The first divergence, once named, ends the session there.
+  sim.stop = [&checker] { return checker.Settled(); };
+  sim.finished = [&checker] { checker.Finish(); };
   engine::log::SetConsoleEnabled(sim.screenLines);  // as quiet as the simulator was
   const int code = RunScreensSim(sim, out);
   engine::log::SetConsoleEnabled(true);
   if (code != 0) return code;
   checker.End();
-  const int played = std::min(checker.Frames(), static_cast<int>(replay.frames.size()));
+  // A match accounts for every recorded frame, the exit's included.
+  const int played = checker.Diverged() > 0 ? std::min(checker.Frames(), static_cast<int>(replay.frames.size()))
+                                            : static_cast<int>(replay.frames.size());
   return Report(checker, played, checker.LastDigest(), out);
 }
 
@@ -234,7 +249,11 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
   std::unique_ptr<desktop::DesktopWindow> window;
   if (options.window || !options.screenshot.empty()) {
     desktop::WindowOptions w;
-    if (settings.contains("size")) {
+    // The recorded starting size: the first frame's window, else the size the session asked for.
+    if (!replay.frames.empty() && replay.frames.front().window) {
+      w.width = replay.frames.front().window->x;
+      w.height = replay.frames.front().window->y;
+    } else if (settings.contains("size")) {
       w.width = settings["size"].value("width", w.width);
       w.height = settings["size"].value("height", w.height);
     }
@@ -269,7 +288,10 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     while (played < last) {
       const Frame& f = replay.frames[static_cast<std::size_t>(played)];
       const bool ahead = played + 1 < showFrom;
-      if (window) window->SetDrawing(!ahead || played + 1 == last);
+      if (window) {
+        window->SetDrawing(!ahead || played + 1 == last);
+        if (f.window && window->WindowSize() != *f.window) window->SetWindowSize(f.window->x, f.window->y);
+      }
       Feed(app, f);
       app.Step(f.dt);
       ++played;

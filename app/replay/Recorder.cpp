@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -114,6 +115,16 @@ std::unique_ptr<Recorder> Recorder::ToFile(const std::filesystem::path& file, co
 }
 
 namespace {
+// The size in screen points of the window the session is shown in; none without one.
+std::optional<glm::ivec2> ShownWindowSize() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return std::nullopt;
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  if (window == nullptr) return std::nullopt;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return glm::ivec2(w, h);
+}
+
 // F9 keeps the session so far, whichever window has the focus.
 int KeepOnF9(void* recorder, SDL_Event* e) {
   if (e->type == SDL_KEYDOWN && e->key.keysym.sym == SDLK_F9 && !e->key.repeat)
@@ -151,10 +162,12 @@ void Recorder::Tap(std::span<const engine::InputEvent> events) {
     if (writer_) writer_->Checkpoint(point);
     if (kept_) kept_->checkpoints.push_back(std::move(point));
   }
-  open_ = Frame{engine::Time::UnscaledDeltaTime(), std::nullopt,
-                std::vector<engine::InputEvent>(events.begin(), events.end()), 0};
+  open_ = Frame{};
+  open_.dt = engine::Time::UnscaledDeltaTime();
+  open_.events.assign(events.begin(), events.end());
   const glm::ivec2 screen(engine::Screen::Width(), engine::Screen::Height());
   if (screen != screen_) open_.screen = screen_ = screen;
+  if (const auto window = ShownWindowSize(); window && *window != window_) open_.window = window_ = *window;
   hasOpen_ = true;
   if (keepSoon_) {
     keepSoon_ = false;

@@ -79,6 +79,7 @@ class Recorder {
   Frame open_;  // the frame under way
   bool hasOpen_ = false;
   glm::ivec2 screen_{-1, -1};  // the screen size last recorded
+  glm::ivec2 window_{-1, -1};  // the window size last recorded (window sessions)
   void* watch_ = nullptr;
 };
 

@@ -77,6 +77,10 @@ bool HasPosition(Kind k) { return k == Kind::PointerDown || k == Kind::PointerMo
 
 void PutEvent(std::string& out, const engine::InputEvent& e) {
   out.push_back(static_cast<char>(e.kind));
+  if (e.kind == Kind::Text) {
+    PutVar(out, e.text.size());
+    out += e.text;
+  }
   if (e.kind == Kind::KeyDown || e.kind == Kind::KeyUp) out.push_back(static_cast<char>(e.key));
   if (e.kind == Kind::Touch) {
     PutVar(out, static_cast<std::uint32_t>(e.fingerId));
@@ -88,11 +92,17 @@ void PutEvent(std::string& out, const engine::InputEvent& e) {
   }
 }
 
-bool GetEvent(Cursor& in, engine::InputEvent& e) {
+bool GetEvent(Cursor& in, engine::InputEvent& e, int format) {
   const std::uint8_t kind = in.U8();
-  if (kind > static_cast<std::uint8_t>(Kind::Quit)) return false;
+  if (kind > static_cast<std::uint8_t>(format < 2 ? Kind::Quit : Kind::Erase)) return false;
   e = {};
   e.kind = static_cast<Kind>(kind);
+  if (e.kind == Kind::Text) {
+    const std::uint64_t length = in.Var();
+    if (in.bad || length > static_cast<std::uint64_t>(in.end - in.p)) return false;
+    e.text.assign(reinterpret_cast<const char*>(in.p), static_cast<std::size_t>(length));
+    in.p += length;
+  }
   if (e.kind == Kind::KeyDown || e.kind == Kind::KeyUp) {
     const std::uint8_t key = in.U8();
     if (key >= engine::kKeyCount) return false;
@@ -121,15 +131,29 @@ std::string Record(char type, const std::string& payload) {
   return out;
 }
 
+// The bits of a frame's head varint below its event count.
+int HeadBits(int format) { return format < 2 ? 2 : 3; }
+
+// The format a header names (the current one when it names none that this program writes).
+int FormatOf(const nlohmann::ordered_json& header) {
+  const int format = header.value("format", kFormatVersion);
+  return format >= kOldestFormatVersion && format <= kFormatVersion ? format : kFormatVersion;
+}
+
+void PutSize(std::string& out, glm::ivec2 size) {
+  PutVar(out, static_cast<std::uint32_t>(size.x));
+  PutVar(out, static_cast<std::uint32_t>(size.y));
+}
+
 // Frames encoded one after another, `lastDt` carried between them.
-void PutFrame(std::string& out, const Frame& f, float& lastDt) {
+void PutFrame(std::string& out, const Frame& f, float& lastDt, int format) {
   const bool newDt = std::bit_cast<std::uint32_t>(f.dt) != std::bit_cast<std::uint32_t>(lastDt);
-  PutVar(out, (static_cast<std::uint64_t>(f.events.size()) << 2) | (f.screen ? 2u : 0u) | (newDt ? 1u : 0u));
+  const bool window = f.window && format >= 2;
+  PutVar(out, (static_cast<std::uint64_t>(f.events.size()) << HeadBits(format)) | (window ? 4u : 0u) |
+                  (f.screen ? 2u : 0u) | (newDt ? 1u : 0u));
   if (newDt) PutF32(out, f.dt);
-  if (f.screen) {
-    PutVar(out, static_cast<std::uint32_t>(f.screen->x));
-    PutVar(out, static_cast<std::uint32_t>(f.screen->y));
-  }
+  if (f.screen) PutSize(out, *f.screen);
+  if (window) PutSize(out, *f.window);
   lastDt = f.dt;
   for (const auto& e : f.events) PutEvent(out, e);
   PutU16(out, f.check);
@@ -183,6 +207,7 @@ std::unique_ptr<ReplayWriter> ReplayWriter::Create(const std::filesystem::path& 
     return nullptr;
   }
   std::fwrite(kMagic, 1, sizeof kMagic, w->file_);
+  w->format_ = FormatOf(header);
   w->Write('H', header.dump());
   std::fflush(w->file_);
   if (!w->ok_) {
@@ -210,7 +235,7 @@ void ReplayWriter::AddFrame(const Frame& frame) {
     pendingFirst_ = nextFrame_;
     lastDt_ = -1.f;  // each record starts its time steps afresh, so it reads on its own
   }
-  PutFrame(pending_, frame, lastDt_);
+  PutFrame(pending_, frame, lastDt_, format_);
   ++nextFrame_;
 }
 
@@ -244,6 +269,7 @@ void ReplayWriter::End(int frames, const std::vector<engine::InputEvent>& traili
 bool WriteReplay(const std::filesystem::path& file, const Replay& replay, std::string* error) {
   std::string out(kMagic, sizeof kMagic);
   out += Record('H', replay.header.dump());
+  const int format = FormatOf(replay.header);
   std::size_t next = 0;
   std::string frames;
   float lastDt = -1.f;
@@ -255,11 +281,11 @@ bool WriteReplay(const std::filesystem::path& file, const Replay& replay, std::s
     first = static_cast<int>(next) + 1;
   };
   for (const Checkpoint& c : replay.checkpoints) {
-    while (next < replay.frames.size() && static_cast<int>(next) < c.frame) PutFrame(frames, replay.frames[next++], lastDt);
+    while (next < replay.frames.size() && static_cast<int>(next) < c.frame) PutFrame(frames, replay.frames[next++], lastDt, format);
     flush();
     out += Record('D', CheckpointPayload(c));
   }
-  while (next < replay.frames.size()) PutFrame(frames, replay.frames[next++], lastDt);
+  while (next < replay.frames.size()) PutFrame(frames, replay.frames[next++], lastDt, format);
   flush();
   if (replay.complete) out += Record('E', EndPayload(static_cast<int>(replay.frames.size()), replay.trailing));
   std::ofstream f(file, std::ios::binary | std::ios::trunc);
@@ -289,6 +315,7 @@ ReadResult ReadReplay(const std::filesystem::path& file) {
   }
   std::size_t at = sizeof kMagic;
   bool haveHeader = false;
+  int format = kFormatVersion;
   auto fail = [&](ReadStatus status, const std::string& what) {
     r.status = status;
     r.error = name + ": " + what;
@@ -312,10 +339,13 @@ ReadResult ReadReplay(const std::filesystem::path& file) {
       r.replay.header = nlohmann::ordered_json::parse(c.Rest(), nullptr, false);
       if (!r.replay.header.is_object() || !r.replay.header.contains("format"))
         return fail(ReadStatus::Corrupt, "unreadable header");
-      if (r.replay.header["format"] != kFormatVersion)
-        return fail(ReadStatus::WrongVersion, "replay format " + r.replay.header["format"].dump() + ", this program plays format " +
+      const auto& named = r.replay.header["format"];
+      if (!named.is_number_integer() || named.get<int>() < kOldestFormatVersion || named.get<int>() > kFormatVersion)
+        return fail(ReadStatus::WrongVersion, "replay format " + named.dump() + ", this program plays formats " +
+                                                  std::to_string(kOldestFormatVersion) + " to " +
                                                   std::to_string(kFormatVersion) + " (recorded by " +
                                                   r.replay.header.value("program", std::string("?")) + ")");
+      format = named.get<int>();
       haveHeader = true;
       continue;
     }
@@ -332,16 +362,19 @@ ReadResult ReadReplay(const std::filesystem::path& file) {
         if (head & 1) lastDt = c.F32();
         if (lastDt < 0.f) return fail(ReadStatus::Corrupt, where + " (no time step)");
         f.dt = lastDt;
-        if (head & 2) {
+        auto getSize = [&c]() -> std::optional<glm::ivec2> {
           const std::uint64_t w = c.Var(), h = c.Var();
-          if (w > 1'000'000 || h > 1'000'000) return fail(ReadStatus::Corrupt, where + " (screen size)");
-          f.screen = glm::ivec2(static_cast<int>(w), static_cast<int>(h));
-        }
-        const std::uint64_t count = head >> 2;
+          if (w > 1'000'000 || h > 1'000'000) return std::nullopt;
+          return glm::ivec2(static_cast<int>(w), static_cast<int>(h));
+        };
+        if ((head & 2) && !(f.screen = getSize())) return fail(ReadStatus::Corrupt, where + " (screen size)");
+        if (format >= 2 && (head & 4) && !(f.window = getSize()))
+          return fail(ReadStatus::Corrupt, where + " (window size)");
+        const std::uint64_t count = head >> HeadBits(format);
         if (count > size) return fail(ReadStatus::Corrupt, where + " (event count)");
         f.events.resize(count);
         for (auto& e : f.events)
-          if (!GetEvent(c, e)) return fail(ReadStatus::Corrupt, where + " (event)");
+          if (!GetEvent(c, e, format)) return fail(ReadStatus::Corrupt, where + " (event)");
         f.check = c.U16();
         if (c.bad) return fail(ReadStatus::Corrupt, where + " (frame)");
         frames.push_back(std::move(f));
@@ -360,7 +393,7 @@ ReadResult ReadReplay(const std::filesystem::path& file) {
       if (c.bad || frames != r.replay.frames.size() || count > size) return fail(ReadStatus::Corrupt, where + " (end)");
       r.replay.trailing.resize(count);
       for (auto& e : r.replay.trailing)
-        if (!GetEvent(c, e)) return fail(ReadStatus::Corrupt, where + " (end)");
+        if (!GetEvent(c, e, format)) return fail(ReadStatus::Corrupt, where + " (end)");
       r.replay.complete = true;
     } else {
       return fail(ReadStatus::Corrupt, where + " (unknown record type)");

@@ -4,9 +4,12 @@
 //   "SFREPLAY" then records, each: u32 payload length, u8 type, payload, u32 CRC-32 of type and
 //   payload (little-endian). Records:
 //     'H' header: JSON text (format, program, mode, asset digests, settings, seeds, prefs)
-//     'F' frames: u32 first frame number, then per frame a varint (events << 2 | new screen
-//         size << 1 | new dt), the time step as f32 when it changed, the screen size as two
-//         varints when it changed, the events, and a u16 check of the state at the frame's end
+//     'F' frames: u32 first frame number, then per frame a varint (events << 3 | new window
+//         size << 2 | new screen size << 1 | new dt), the time step as f32 when it changed, the
+//         screen size and then the window size as two varints each when they changed, the
+//         events, and a u16 check of the state at the frame's end. An event is its kind byte,
+//         then the key, finger and phase, position or text (varint length, UTF-8) it has.
+//         Format 1 (still played) had no window size: events << 2, and no text events.
 //     'D' digest: u32 frame, then the JSON text of the state at that frame's end (every game second)
 //     'E' end: u32 frames played, then the events fed after the last frame (the quit)
 // Records are appended as the session goes and flushed every game second, so a killed session
@@ -27,12 +30,15 @@
 
 namespace stepfight::replay {
 
-inline constexpr int kFormatVersion = 1;
+inline constexpr int kFormatVersion = 2;
+inline constexpr int kOldestFormatVersion = 1;  // the oldest this program still plays
 
 struct Frame {
   float dt = 0.f;
   // The engine's screen size (the game's area in the window) when it changed before this frame.
   std::optional<glm::ivec2> screen;
+  // The window's size in screen points when it changed before this frame (window sessions).
+  std::optional<glm::ivec2> window;
   std::vector<engine::InputEvent> events;
   std::uint16_t check = 0;  // low bits of the state digest at the frame's end
 };
@@ -75,6 +81,7 @@ class ReplayWriter {
   std::FILE* file_ = nullptr;
   std::string path_;
   std::string pending_;  // frames not yet written
+  int format_ = kFormatVersion;  // the header's: how frames are laid out
   int pendingFirst_ = 0, nextFrame_ = 1;
   float lastDt_ = -1.f;
   bool ok_ = true;

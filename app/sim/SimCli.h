@@ -25,6 +25,7 @@ struct CliArgs {
   Options options;
   bool sweep = false;
   std::string reactions = "0.15,0.2,0.25,0.3,0.35";
+  std::vector<float> reactionTimes;  // --reactions, once checked
   std::string csv;
   bool verbose = false;
   bool screens = false;  // play through the real scene and screens (the autoplay bot)
@@ -37,7 +38,92 @@ struct CliArgs {
   std::string playerStore;
   // --record: starts the recording of a session through the screens (empty: none).
   std::function<void(const ScreensSimOptions&)> record;
+  CLI::App* command = nullptr;  // the subcommand, for which flags were given
+  bool recordGiven = false;     // --record before the subcommand (the program's own flag)
 };
+
+// What a "sim" command line chose: one mode, and what the flags of a mode depend on.
+enum SimMode : unsigned {
+  kPlainRuns = 1u << 0,
+  kSweepMode = 1u << 1,
+  kScreensMode = 1u << 2,
+  kPopulationMode = 1u << 3,
+  kEveryMode = kPlainRuns | kSweepMode | kScreensMode | kPopulationMode,
+};
+enum SimNeed : unsigned {
+  kNoNeed = 0,
+  kHumanBot = 1u << 0,  // --bot human (the sweep and the population always play it)
+  kInfinite = 1u << 1,  // --inf
+  kDevserver = 1u << 2,
+  kPlayer = 1u << 3,
+};
+
+// Which flag belongs to which mode: a flag given to a mode it is not in (or without what it
+// needs) would be ignored, so it is refused. Flags not listed apply to every mode.
+struct SimFlagUse {
+  const char* flag;
+  unsigned modes;
+  unsigned needs = kNoNeed;
+};
+inline constexpr SimFlagUse kSimFlagUses[] = {
+    {"--level", kPlainRuns | kScreensMode},
+    {"--bot", kPlainRuns | kSweepMode | kScreensMode},
+    {"--reaction", kPlainRuns | kScreensMode, kHumanBot},
+    {"--spread", kEveryMode, kHumanBot},
+    {"--error", kEveryMode, kHumanBot},
+    {"--inf", kPlainRuns | kScreensMode},
+    {"--steps", kPlainRuns | kScreensMode, kInfinite},
+    {"--to-level", kSweepMode},
+    {"--reactions", kSweepMode},
+    {"--csv", kSweepMode},
+    {"--sessions", kPopulationMode},
+    {"--reaction-mean", kPopulationMode},
+    {"--reaction-sd", kPopulationMode},
+    {"--jobs", kPopulationMode},
+    {"--devserver", kPopulationMode},
+    {"--ca-file", kPopulationMode, kDevserver},
+    {"--record", kScreensMode},
+    {"--player", kScreensMode},
+    {"--player-store", kScreensMode, kPlayer},
+};
+
+inline std::string SimModeName(unsigned mode) {
+  switch (mode) {
+    case kPlainRuns: return "plain runs";
+    case kSweepMode: return "--sweep";
+    case kScreensMode: return "--screens";
+    default: return "--population";
+  }
+}
+
+inline std::string SimNeedName(unsigned need) {
+  switch (need) {
+    case kHumanBot: return "--bot human";
+    case kInfinite: return "--inf";
+    case kDevserver: return "--devserver";
+    default: return "--player";
+  }
+}
+
+// The refusal for `flag` given in `mode` with `have` (what SimNeed the command line has), or ""
+// when it applies.
+inline std::string FlagOutOfMode(const std::string& flag, unsigned mode, unsigned have) {
+  for (const SimFlagUse& use : kSimFlagUses) {
+    if (flag != use.flag) continue;
+    if ((use.modes & mode) == 0) {
+      std::vector<std::string> modes;
+      for (unsigned m = kPlainRuns; m <= kPopulationMode; m <<= 1)
+        if ((use.modes & m) != 0) modes.push_back(SimModeName(m));
+      std::string text = modes.front();
+      for (std::size_t i = 1; i < modes.size(); ++i) text += (i + 1 < modes.size() ? ", " : " or ") + modes[i];
+      return flag + " goes with " + text + ", not " + SimModeName(mode);
+    }
+    for (unsigned n = kHumanBot; n <= kPlayer; n <<= 1) {
+      if ((use.needs & n) != 0 && (have & n) == 0) return flag + " goes with " + SimNeedName(n);
+    }
+  }
+  return "";
+}
 
 // Reaction times for --sweep accept what --reaction accepts.
 inline constexpr float kMinReaction = 0.001f, kMaxReaction = 60.f;
@@ -83,6 +169,7 @@ inline CLI::App* AddCommand(CLI::App& cli, CliArgs& a) {
   sim->add_option("--player", a.player, "--screens: play one session as this simulated player's device id")
       ->group("");  // what --population runs; not for a person
   sim->add_option("--player-store", a.playerStore, "--player: the player's preference store")->group("");
+  a.command = sim;
   return sim;
 }
 
@@ -91,7 +178,9 @@ inline int BadArguments(const std::string& what) {
   return 2;
 }
 
-inline int RunCommand(CliArgs& a) {
+// Checks the command line as a whole (the values are checked as they are parsed): returns 0,
+// or 2 after one line on stderr. Nothing has started yet (no file is written).
+inline int CheckArguments(CliArgs& a) {
   const auto type = ParseType(a.type);
   if (!type) return BadArguments("--type must be RedeRuri or ZuvoDoza, not \"" + a.type + "\"");
   const auto bot = ParseBot(a.bot);
@@ -99,19 +188,55 @@ inline int RunCommand(CliArgs& a) {
   a.options.type = *type;
   a.options.bot = *bot;
   if (a.screens && a.sweep) return BadArguments("--screens plays runs one by one; --sweep runs without screens");
+  if (a.population > 0 && (a.screens || a.sweep))
+    return BadArguments("--population runs its players through the screens itself; no --screens or --sweep");
+  const unsigned mode = a.population > 0 ? kPopulationMode : a.screens ? kScreensMode : a.sweep ? kSweepMode : kPlainRuns;
+  const bool human = a.options.bot == Bot::Human || mode == kSweepMode || mode == kPopulationMode;
+  const unsigned have = (human ? kHumanBot : 0u) | (a.options.inf ? kInfinite : 0u) |
+                        (a.people.devserver.empty() ? 0u : kDevserver) | (a.player.empty() ? 0u : kPlayer);
+  bool recording = false, botGiven = false;
+  if (a.command != nullptr) {
+    for (const CLI::Option* option : a.command->get_options()) {
+      if (option->count() == 0 || option->get_lnames().empty()) continue;
+      const std::string flag = "--" + option->get_lnames().front();
+      if (const std::string refused = FlagOutOfMode(flag, mode, have); !refused.empty()) return BadArguments(refused);
+      recording = recording || flag == "--record";
+      botGiven = botGiven || flag == "--bot";
+    }
+  }
+  if (a.recordGiven && !recording) {
+    if (const std::string refused = FlagOutOfMode("--record", mode, have); !refused.empty()) return BadArguments(refused);
+    recording = true;
+  }
+  if (a.sweep && botGiven && a.options.bot != Bot::Human) return BadArguments("--sweep plays the human bot, not --bot " + a.bot);
   if (a.screens && a.options.bot == Bot::Demo) return BadArguments("--screens has no demo mode; use --bot perfect or human");
-  if (a.record && (!a.screens || !a.player.empty()))
-    return BadArguments("--record records a session through the screens: use it with --screens (not --player)");
+  if (recording && !a.player.empty()) return BadArguments("--record records a session of its own, not one of --player");
+  if (!a.player.empty() && a.playerStore.empty())
+    return BadArguments("--player plays a session through the screens: it needs --screens and --player-store");
+  const PopulationOptions& p = a.people;
+  if (!p.devserver.empty() && p.devserver.rfind("http://", 0) != 0 && p.devserver.rfind("https://", 0) != 0)
+    return BadArguments("--devserver must be an http:// or https:// address, not \"" + p.devserver + "\"");
+  if (!p.caFile.empty() && !std::filesystem::is_regular_file(p.caFile))
+    return BadArguments("--ca-file " + p.caFile + " is not a readable file");
+  if (a.sweep) {
+    a.reactionTimes.clear();
+    std::stringstream list(a.reactions);
+    for (std::string item; std::getline(list, item, ',');) {
+      std::string error;
+      const auto r = ParseRealFlag("--reactions", item, kMinReaction, kMaxReaction, error);
+      if (!r) return BadArguments(error);
+      a.reactionTimes.push_back(static_cast<float>(*r));
+    }
+    if (a.reactionTimes.empty()) return BadArguments("--reactions is empty");
+  }
+  return 0;
+}
+
+// Runs the command that CheckArguments took.
+inline int RunCommand(CliArgs& a) {
+  if (const int code = CheckArguments(a); code != 0) return code;
   if (a.population > 0) {
-    if (a.screens || a.sweep || !a.player.empty())
-      return BadArguments("--population runs its players through the screens itself; no --screens, --sweep or --player");
-    if (a.options.inf) return BadArguments("--population plays levels, not the infinite mode");
     PopulationOptions p = a.people;
-    if (!p.devserver.empty() && p.devserver.rfind("http://", 0) != 0 && p.devserver.rfind("https://", 0) != 0)
-      return BadArguments("--devserver must be an http:// or https:// address, not \"" + p.devserver + "\"");
-    if (!p.caFile.empty() && p.devserver.empty()) return BadArguments("--ca-file goes with --devserver");
-    if (!p.caFile.empty() && !std::filesystem::is_regular_file(p.caFile))
-      return BadArguments("--ca-file " + p.caFile + " is not a readable file");
     p.players = a.population;
     p.runsPerSession = a.runsOption != nullptr && a.runsOption->count() > 0 ? a.options.runs : 5;
     p.spread = a.options.spread;
@@ -126,8 +251,6 @@ inline int RunCommand(CliArgs& a) {
     if (ec) return BadArguments("cannot find this program to run the players' sessions: " + ec.message());
     return RunPopulation(p, self, engine::Resources::Roots(), std::cout);
   }
-  if (!a.player.empty() && (!a.screens || a.playerStore.empty()))
-    return BadArguments("--player plays a session through the screens: it needs --screens and --player-store");
   Prepare(a.verbose);
   if (a.screens) {
     stepfight::ScreensSimOptions screens;
@@ -147,20 +270,10 @@ inline int RunCommand(CliArgs& a) {
     return stepfight::RunScreensSim(screens, std::cout);
   }
   if (!a.sweep) return Run(a.options, std::cout);
-
-  std::vector<float> reactions;
-  std::stringstream list(a.reactions);
-  for (std::string item; std::getline(list, item, ',');) {
-    std::string error;
-    const auto r = ParseRealFlag("--reactions", item, kMinReaction, kMaxReaction, error);
-    if (!r) return BadArguments(error);
-    reactions.push_back(static_cast<float>(*r));
-  }
-  if (reactions.empty()) return BadArguments("--reactions is empty");
   const std::string path = a.csv.empty() ? "sweep-" + a.type + ".csv" : a.csv;
   std::ofstream csv(path);
   if (!csv) return BadArguments("cannot write " + path);
-  return Sweep(a.options, reactions, csv, std::cout);
+  return Sweep(a.options, a.reactionTimes, csv, std::cout);
 }
 
 }  // namespace stepfight::sim

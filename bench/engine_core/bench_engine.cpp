@@ -16,6 +16,7 @@
 
 #include "engine/core/App.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
@@ -71,7 +72,7 @@ void Compare(benchmark::State& state, engine::App& app, const std::vector<engine
 // routines, animators, tweens, LateUpdate, end of frame, destroys.
 void BM_FrameStep(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
-  engine::Time::Reset();
+  engine::EngineState::Reset();
   engine::App app;
   auto plain = Populate(app);
   Compare(state, app, plain, [&] { app.Step(1.f / 60.f); });
@@ -81,7 +82,7 @@ BENCHMARK(BM_FrameStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // The Update pass alone.
 void BM_UpdatePass(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
-  engine::Time::Reset();
+  engine::EngineState::Reset();
   engine::App app;
   auto plain = Populate(app);
   Compare(state, app, plain, [&] { app.GetScene().RunUpdate(); });
@@ -100,7 +101,7 @@ engine::Routine EveryFrame(long* resumes) {
 // 10 000 routines waiting for the next frame, all resumed once per frame.
 void BM_RoutineResume(benchmark::State& state) {
   engine::log::SetConsoleEnabled(false);
-  engine::Time::Reset();
+  engine::EngineState::Reset();
   engine::App app;
   auto& host = app.GetScene().CreateNode("host").AddComponent<Host>();
   long resumes = 0;
@@ -154,7 +155,7 @@ struct ScratchPrefab {
   ScratchPrefab(const char* dirName, const std::string& name, const nlohmann::json& tree)
       : dir(std::filesystem::temp_directory_path() / dirName) {
     engine::log::SetConsoleEnabled(false);
-    engine::Time::Reset();
+    engine::EngineState::Reset();
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (name + ".json")) << tree.dump();
     engine::Resources::SetRoots({dir});

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/EngineState.h"
 #include "engine/core/Time.h"
 #include "framework/Extends/EventDispatcher.h"
 #include "framework/Manager/TimeManger.h"
@@ -70,7 +71,7 @@ BENCHMARK(BM_Send)->Arg(1)->Arg(8);
 void BM_TimerUpdate(benchmark::State& state) {
   constexpr int kTimers = 10000;
   const bool due = state.range(0) != 0;
-  engine::Time::Reset();
+  engine::EngineState::Reset();
   engine::Time::BeginFrame(1.f / 60.f);
 
   long long sink = 0;
@@ -96,7 +97,6 @@ void BM_TimerUpdate(benchmark::State& state) {
     }, kCalls);
     state.counters["update_vs_direct"] = update / direct;
   }
-  engine::Time::Reset();
 }
 BENCHMARK(BM_TimerUpdate)->Arg(0)->Arg(1);
 

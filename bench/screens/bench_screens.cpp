@@ -17,6 +17,8 @@
 // asset that names it: the screens level measures our code, start-up and uploads included, not
 // connections to a local server that is not running (each HTTPS attempt loads the system's
 // certificates on the game thread, 40 ms a level) nor name lookups of hosts that cannot be reached.
+// Each session (of screens or bare levels) and each boot starts from the process state's start
+// values, through its one reset (not timed), as the simulator's runs do.
 // Set BENCH_LOG to see the log lines of the levels.
 #include <benchmark/benchmark.h>
 
@@ -35,19 +37,20 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/support/Failure.h"
-#include "bench/support/LoopbackServer.h"
+#include "bench/support/ServicesCollector.h"
 
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
 #include "engine/core/App.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Time.h"
 #include "engine/store/Prefs.h"
-#include "engine/tween/Tween.h"
 #include "game/DataMgr.h"
+#include "game/UserData.h"
 #include "game/play/PlayerCtrl.h"
 #include "sdk/core/Define.h"
 
@@ -61,85 +64,57 @@ constexpr int kLastLevel = 30;
 constexpr float kDt = 1.f / 60.f;
 constexpr float kReaction = 0.1f;
 
-// The maker's services: the geolocation call gets a location record, every other request
-// an empty JSON object.
-void AnswerAsTheServices(const httplib::Request& req, httplib::Response& res) {
-  if (req.path == "/api/client") {
-    res.set_content(R"({"ip":"127.0.0.1","country_code":"DE","country":"Germany","state":"Berlin","city":"Berlin"})",
-                    "application/json");
-  } else {
-    res.set_content("{}", "application/json");
-  }
-}
-
-// An asset root searched first, holding the shipped SDK configuration with the services'
-// addresses pointed at the collector.
-class CollectorConfigRoot {
- public:
-  explicit CollectorConfigRoot(const std::string& base)
-      : dir_(std::filesystem::temp_directory_path() / ("bench_screens_" + std::to_string(::getpid()))) {
-    const std::optional<std::string> shipped = engine::Resources::LoadText(com::qarn::sdk::Define::CONFIG_ASSET_NAME);
-    nlohmann::ordered_json config = nlohmann::ordered_json::parse(shipped.value_or("{}"), nullptr, false);
-    if (!config.is_object()) config = nlohmann::ordered_json::object();
-    // Every service address of the shipped file ("...Url": the account server, the event log,
-    // the geolocation call, the partners' collectors) keeps its path on the collector.
-    for (auto& [key, value] : config.items()) {
-      if (!key.ends_with("Url") || !value.is_string()) continue;
-      const std::string url = value.get<std::string>();
-      const std::size_t host = url.find("://");
-      if (host == std::string::npos) continue;
-      const std::size_t path = url.find('/', host + 3);
-      value = base + (path == std::string::npos ? std::string() : url.substr(path));
-    }
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / (std::string(com::qarn::sdk::Define::CONFIG_ASSET_NAME) + ".json")) << config.dump(2);
-    std::vector<std::filesystem::path> roots{dir_};
-    for (const auto& root : engine::Resources::Roots()) roots.push_back(root);
-    engine::Resources::SetRoots(std::move(roots));
-  }
-  ~CollectorConfigRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::filesystem::path dir_;
-};
-
+// Each level starts from the process state's start values, through its one reset (as the
+// simulator's runs do), on a store in memory, straight into `level` with the guides seen.
+// Not timed: the rows measure the boot and the level, not the end of the previous one.
 void Prepare(int level) {
-  static const sfbench::LoopbackServer collector(AnswerAsTheServices);
-  static const CollectorConfigRoot configRoot(collector.Base());
+  static const sfbench::ServicesCollector services;
   static const bool once = [] {
     engine::log::SetConsoleEnabled(std::getenv("BENCH_LOG") != nullptr);
-    engine::Prefs::Open(":memory:");
     stepfight::RegisterGameTypes();
-    if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
     return true;
   }();
   (void)once;
-  engine::Time::Reset();
-  engine::Tweens::KillAll();
+  engine::EngineState::Reset();
+  engine::Prefs::Open(":memory:");
+  services.UseRoot();  // asset roots are process state: again after each reset
+  if (auto cfg = GameCfg::Load()) MapConfig::UpdateByGameCfg(*cfg);
   engine::Random::Seed(11);
-  DataMgr& data = DataMgr::Instance();
-  data.userData.maxLevel = level;
-  data.isInf = false;
-  data.isShowMainView = false;
-  engine::Prefs::SetInt("NewUser_Fight", 1);
-  engine::Prefs::SetInt("NewUser_Jump", 1);
+  engine::Prefs::SetInt(PrefKeys::MaxLevel, level);
+  engine::Prefs::SetInt(PrefKeys::NewUser_Fight, 1);
+  engine::Prefs::SetInt(PrefKeys::NewUser_Jump, 1);
+  DataMgr::Instance().isShowMainView = false;  // the level at once, not the menu
 }
 
-// The level on the controller alone: presses straight into CheckAtk/CheckJump after the
-// same reaction time. Returns game seconds played, or 0 when the level did not reach its end.
-double BareLevel(int level) {
-  Prepare(level);
+// Levels on the controller alone, one after another as a session plays them: presses straight
+// into CheckAtk/CheckJump after the same reaction time. The session starts from the process
+// state's start values and plays one level first that is not counted (it loads the figure and
+// the level's parts), so that the counted levels find them loaded, as a screens session does.
+class BareSession {
+ public:
+  explicit BareSession(int level) : level_(level) {
+    Prepare(level);
+    Level();
+  }
+  // One level; its game seconds, or 0 when it did not reach its end.
+  double Level() const;
+
+ private:
+  int level_;
+};
+
+double BareSession::Level() const {
+  DataMgr::Instance().userData.maxLevel = level_;  // a won level moves the player on
+  engine::Random::Seed(11);
   engine::App app;
   engine::Scene::SetCurrent(&app.GetScene());
   engine::Node* node = engine::Instantiate(engine::Resources::Load<engine::Prefab>("Player/Player"));
   PlayerCtrl* player = node ? node->GetComponent<PlayerCtrl>() : nullptr;
   if (player == nullptr) return 0.0;
   player->Init(false);
+  const double start = engine::Time::TimeSinceStart();
   double readySince = -1.0;
-  while (!player->IsAtEnd() && engine::Time::TimeSinceStart() < 300.0) {
+  while (!player->IsAtEnd() && engine::Time::TimeSinceStart() - start < 300.0) {
     const bool canPress = !player->isStartGame || (player->CanPlayGame() && !player->isHandlePlayer);
     if (canPress) {
       if (readySince < 0.0) readySince = engine::Time::TimeSinceStart();
@@ -158,7 +133,7 @@ double BareLevel(int level) {
     }
     app.Step(kDt);
   }
-  return player->IsAtEnd() ? engine::Time::TimeSinceStart() : 0.0;
+  return player->IsAtEnd() ? engine::Time::TimeSinceStart() - start : 0.0;
 }
 
 stepfight::AutoplayOptions BotOptions() {
@@ -169,8 +144,7 @@ stepfight::AutoplayOptions BotOptions() {
 }
 
 // The same level booted from the scene and played by the bot to its settlement.
-double BootAndLevel(int level) {
-  Prepare(level);
+double BootAndLevel() {
   stepfight::GameHost host(kDt);
   if (!host.Boot()) return 0.0;
   const stepfight::AutoplayOptions options = BotOptions();
@@ -251,8 +225,9 @@ bool Finished(benchmark::State& state, const Costs& costs, const char* what) {
 void BM_BaselineBareLevel(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   Costs bare;
+  const BareSession session(level);
   for (auto _ : state) {
-    bare.Add([level] { return BareLevel(level); });
+    bare.Add([&session] { return session.Level(); });
     if (bare.unfinished) break;
   }
   if (!Finished(state, bare, "bare")) return;
@@ -266,7 +241,8 @@ BENCHMARK(BM_BaselineBareLevel)->Arg(kShortLevel)->Arg(kLastLevel)->Unit(benchma
 constexpr int kBareLevelsPerSide = 50;
 
 void AddBareLevels(Costs& bare, int level) {
-  for (int i = 0; i < kBareLevelsPerSide; ++i) bare.Add([level] { return BareLevel(level); });
+  const BareSession session(level);
+  for (int i = 0; i < kBareLevelsPerSide; ++i) bare.Add([&session] { return session.Level(); });
 }
 
 void Report(benchmark::State& state, const Costs& bare, const Costs& screens) {
@@ -282,7 +258,8 @@ void BM_BootAndLevelThroughScreens(benchmark::State& state) {
   Costs bare, screens;
   AddBareLevels(bare, level);
   for (auto _ : state) {
-    screens.Add([level] { return BootAndLevel(level); });
+    Prepare(level);
+    screens.Add(BootAndLevel);
     if (screens.unfinished) break;
   }
   AddBareLevels(bare, level);

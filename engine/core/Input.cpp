@@ -30,6 +30,7 @@ struct State {
   std::vector<Touch> touches;
   std::array<Button, kKeyCount> keys{};
   std::vector<InputEvent> queue;
+  std::vector<InputEvent> typed;  // this frame's Text and Erase events
   InputScript script;
   std::size_t scriptNext = 0;
   int scriptFrame = 0;
@@ -252,6 +253,7 @@ const std::vector<Touch>& Input::Touches() { return Inputs().touches; }
 bool Input::KeyHeld(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].held; }
 bool Input::KeyDownThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].down; }
 bool Input::KeyUpThisFrame(Key key) { return Inputs().keys[static_cast<std::size_t>(key)].up; }
+const std::vector<InputEvent>& Input::TypedThisFrame() { return Inputs().typed; }
 
 void Input::Feed(const InputEvent& event) { Inputs().queue.push_back(event); }
 void Input::FeedPointerDown(glm::vec2 position) { Feed({InputEvent::Kind::PointerDown, position}); }
@@ -261,6 +263,18 @@ void Input::FeedKeyDown(Key key) { Feed({InputEvent::Kind::KeyDown, {}, key}); }
 void Input::FeedKeyUp(Key key) { Feed({InputEvent::Kind::KeyUp, {}, key}); }
 void Input::FeedTouch(int fingerId, TouchPhase phase, glm::vec2 position) {
   Feed({InputEvent::Kind::Touch, position, Key::Left, fingerId, phase});
+}
+
+void Input::FeedText(std::string utf8) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Text;
+  e.text = std::move(utf8);
+  Inputs().queue.push_back(std::move(e));
+}
+void Input::FeedErase() {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Erase;
+  Feed(e);
 }
 
 void Input::Play(InputScript script) {
@@ -277,6 +291,7 @@ void Input::BeginFrame() {
 
   s.pointer.NewFrame();
   for (auto& k : s.keys) k.NewFrame();
+  s.typed.clear();
   std::erase_if(s.touches, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   });
@@ -295,7 +310,7 @@ void Input::BeginFrame() {
   }
   std::vector<FingerFrame> fingers;
   for (std::size_t i = 0; i < count; ++i) {
-    const InputEvent e = s.queue[i];
+    InputEvent& e = s.queue[i];
     switch (e.kind) {
       case InputEvent::Kind::PointerDown:
       case InputEvent::Kind::PointerMove:
@@ -307,7 +322,11 @@ void Input::BeginFrame() {
         ApplyKey(s, e);
         break;
       case InputEvent::Kind::Touch:
-        if (!ApplyTouch(s, fingers, e)) s.queue.push_back(e);
+        if (!ApplyTouch(s, fingers, e)) s.queue.push_back(InputEvent(e));
+        break;
+      case InputEvent::Kind::Text:
+      case InputEvent::Kind::Erase:
+        s.typed.push_back(std::move(e));
         break;
       case InputEvent::Kind::Pause:
       case InputEvent::Kind::Resume:
@@ -318,8 +337,6 @@ void Input::BeginFrame() {
   s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(count));
   s.heldBack = s.queue.size();
 }
-
-void Input::Reset() { Inputs() = State{}; }
 
 void Input::SetTap(Tap tap) { Inputs().tap = std::move(tap); }
 

@@ -30,13 +30,15 @@ inline constexpr int kKeyCount = 8;
 
 // One fed event. Positions are screen pixels. Pause, Resume and Quit are the app's own
 // notices (App::Pause, App::Quit feed them): the snapshot ignores them, a tap sees them.
+// Text is typed text (UTF-8 in `text`) and Erase one character erased, for the focused field.
 struct InputEvent {
-  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Touch, Pause, Resume, Quit };
+  enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Touch, Pause, Resume, Quit, Text, Erase };
   Kind kind = Kind::PointerMove;
   glm::vec2 position{0.f};
   Key key = Key::Left;
   int fingerId = 0;
   TouchPhase phase = TouchPhase::Began;  // Touch events: Began, Moved, Ended or Canceled
+  std::string text{};                    // Text events
 };
 
 // Events to feed at given frames of a headless run. Frame 1 is the first frame begun
@@ -83,6 +85,8 @@ class Input {
   static bool KeyHeld(Key key);
   static bool KeyDownThisFrame(Key key);
   static bool KeyUpThisFrame(Key key);
+  // The frame's Text and Erase events, in the order they were fed.
+  static const std::vector<InputEvent>& TypedThisFrame();
 
   // Feeding; the events take effect at the next BeginFrame.
   static void Feed(const InputEvent& event);
@@ -92,14 +96,14 @@ class Input {
   static void FeedKeyDown(Key key);
   static void FeedKeyUp(Key key);
   static void FeedTouch(int fingerId, TouchPhase phase, glm::vec2 position);
+  static void FeedText(std::string utf8);
+  static void FeedErase();
 
   // Plays `script` from the next frame on (replacing any script playing).
   static void Play(InputScript script);
 
   // Frame loop use: builds this frame's state from the queued (and scripted) events.
   static void BeginFrame();
-  // Forgets all state, queued events, the script and the tap (tests, app restart).
-  static void Reset();
 
   // A tap sees every event handed to the engine exactly once, in the BeginFrame that takes
   // it (after the frame's time step is set, before its state is built): recorders use it.

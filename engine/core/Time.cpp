@@ -39,6 +39,4 @@ void Time::BeginFrame(float unscaledDt) {
   ++s.frameCount;
 }
 
-void Time::Reset() { Clock() = TimeState{}; }
-
 }  // namespace engine

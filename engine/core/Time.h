@@ -23,8 +23,6 @@ class Time {
 
   // Frame loop use only: begins a frame lasting `unscaledDt` seconds.
   static void BeginFrame(float unscaledDt);
-  // Resets every value to its start state (EngineState::Reset does this too).
-  static void Reset();
 };
 
 }  // namespace engine

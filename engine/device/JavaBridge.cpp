@@ -182,14 +182,4 @@ std::size_t JavaBridge::PendingMessages() {
   return state.queue.size();
 }
 
-void JavaBridge::Reset() {
-  auto& state = State();
-  state.classes.clear();
-  state.receivers.clear();
-  state.traffic = 0;
-  std::lock_guard lock(state.queueMutex);
-  state.queue.clear();
-  state.queued.store(0, std::memory_order_relaxed);
-}
-
 }  // namespace engine

@@ -125,9 +125,6 @@ class JavaBridge {
   // A message to an unknown object or method is dropped with a warning (without its text).
   static std::size_t DeliverMessages();
   static std::size_t PendingMessages();
-
-  // Forgets every class, receiver and pending message (tests).
-  static void Reset();
 };
 
 }  // namespace engine

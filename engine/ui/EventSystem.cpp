@@ -15,19 +15,13 @@
 namespace engine::ui {
 
 namespace {
-struct TypedEntry {
-  bool erase;
-  std::string text;
-};
 struct EventState {
   std::vector<Ref<EventSystem>> systems;
   Ref<InputField> focused;
-  std::vector<TypedEntry> typed;
 };
 EventState& Events() { return EngineState::Part<EventState>(); }
 std::vector<Ref<EventSystem>>& Systems() { return Events().systems; }
 Ref<InputField>& FocusedRef() { return Events().focused; }
-std::vector<TypedEntry>& Typed() { return Events().typed; }
 }  // namespace
 
 EventSystem* EventSystem::Current() {
@@ -66,8 +60,8 @@ bool EventSystem::Reachable(const Selectable& widget) {
 
 InputField* EventSystem::Focused() { return FocusedRef().Get(); }
 void EventSystem::SetFocused(InputField* field) { FocusedRef() = Ref<InputField>(field); }
-void EventSystem::FeedText(const std::string& utf8) { Typed().push_back({false, utf8}); }
-void EventSystem::FeedBackspace() { Typed().push_back({true, {}}); }
+void EventSystem::FeedText(const std::string& utf8) { Input::FeedText(utf8); }
+void EventSystem::FeedBackspace() { Input::FeedErase(); }
 
 void EventSystem::Update() {
   if (Current() != this) return;  // one system handles the pointer
@@ -95,17 +89,15 @@ void EventSystem::Update() {
     pressed_.Reset();
   }
 
-  if (Typed().empty() && !FocusedRef()) return;  // no text to route, no field to watch
-  std::vector<TypedEntry> typed;
-  typed.swap(Typed());
+  if (!FocusedRef()) return;  // no field to watch; text typed now is dropped
   InputField* field = Focused();
   if (field && !field->IsInteractable()) {
     field->DeactivateInputField();
     field = nullptr;
   }
   if (field) {
-    for (const TypedEntry& e : typed) {
-      if (e.erase) field->Backspace(); else field->Type(e.text);
+    for (const InputEvent& e : Input::TypedThisFrame()) {
+      if (e.kind == InputEvent::Kind::Erase) field->Backspace(); else field->Type(e.text);
     }
     if (Input::KeyDownThisFrame(Key::Enter)) field->DeactivateInputField();
   }

@@ -36,8 +36,9 @@ class EventSystem : public Component {
   // The input field receiving typed text.
   static InputField* Focused();
   static void SetFocused(InputField* field);
-  // Typed text and erasures for the focused field; front ends feed them, the next frame's
-  // update applies them. Text typed with no field focused is dropped.
+  // Typed text and erasures for the focused field: fed to the engine's input as Text and Erase
+  // events (so a recording keeps them), the next frame's update applies them. Text typed with
+  // no field focused is dropped.
   static void FeedText(const std::string& utf8);
   static void FeedBackspace();
 

@@ -3,6 +3,7 @@
 // changed frame of input is found and named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,7 +144,7 @@ TEST_F(ReplayTest, FilesThatCannotBePlayedSayWhyInOneLine) {
     std::string says;
   };
   const Case cases[] = {
-      {otherFile, "replay format 99, this program plays format 1"},
+      {otherFile, "replay format 99, this program plays formats 1 to 2"},
       {cut, "truncated after frame"},
       {corrupt, "corrupt record at byte"},
       {notReplay, "is not a replay file"},
@@ -245,10 +246,59 @@ TEST_F(ReplayTest, ASimulatorSessionThroughTheScreensPlaysBackToTheSameLines) {
   EXPECT_EQ(diverged.code, 3) << diverged.err;
   EXPECT_EQ(ReplayLine(diverged)["result"], "diverged") << diverged.out;
   EXPECT_EQ(ReplayLine(diverged)["frame"], changed);
+  const auto divergedLines = Lines(diverged.out);
+  EXPECT_EQ(std::count_if(divergedLines.begin(), divergedLines.end(),
+                          [](const std::string& l) { return l.find("\"event\":\"run\"") != std::string::npos; }),
+            1)
+      << "the playback stops at the diverged frame, before the second run ends:\n" << diverged.out;
 
   const auto layer = *dir_ / "layer";
   ASSERT_NO_FATAL_FAILURE(MakeChangedLevelTableLayer(layer));
   ExpectTheChangedLevelTableNamed(Replay(file, {}, layer.string() + ":" + Roots()), file);
+}
+
+// Typed text and the window's size are kept frame by frame; a file of the first format (no
+// window sizes, no text) still plays.
+TEST_F(ReplayTest, TypedTextAndWindowSizesAreKeptAndFormatOneFilesStillPlay) {
+  using Kind = engine::InputEvent::Kind;
+  stepfight::replay::Replay made;
+  made.header = {{"format", stepfight::replay::kFormatVersion}};
+  stepfight::replay::Frame first;
+  first.dt = 1.f / 60.f;
+  first.screen = glm::ivec2(540, 960);
+  first.window = glm::ivec2(540, 960);
+  engine::InputEvent text;
+  text.kind = Kind::Text;
+  text.text = "h\xC3\xA9";
+  engine::InputEvent erase;
+  erase.kind = Kind::Erase;
+  first.events = {text, erase, text};
+  stepfight::replay::Frame resized;
+  resized.dt = 1.f / 50.f;
+  resized.window = glm::ivec2(960, 540);
+  made.frames = {first, resized};
+  made.complete = true;
+  const auto file = *dir_ / "typed.sfr";
+  ASSERT_TRUE(stepfight::replay::WriteReplay(file, made, nullptr));
+  const auto back = ReadReplay(file);
+  ASSERT_EQ(back.status, ReadStatus::Ok) << back.error;
+  ASSERT_EQ(back.replay.frames.size(), 2u);
+  ASSERT_EQ(back.replay.frames[0].events.size(), 3u);
+  EXPECT_EQ(back.replay.frames[0].events[0].kind, Kind::Text);
+  EXPECT_EQ(back.replay.frames[0].events[0].text, "h\xC3\xA9");
+  EXPECT_EQ(back.replay.frames[0].events[1].kind, Kind::Erase);
+  EXPECT_EQ(back.replay.frames[0].window, glm::ivec2(540, 960));
+  EXPECT_EQ(back.replay.frames[1].window, glm::ivec2(960, 540));
+  EXPECT_FALSE(back.replay.frames[1].screen.has_value());
+
+  auto read = ReadReplay(File());
+  ASSERT_EQ(read.status, ReadStatus::Ok);
+  read.replay.header["format"] = 1;
+  const auto old = *dir_ / "format-1.sfr";
+  ASSERT_TRUE(stepfight::replay::WriteReplay(old, read.replay, nullptr));
+  const ProgramRun run = Replay(old);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReplayLine(run)["result"], "match") << run.out;
 }
 
 TEST_F(ReplayTest, AChangedFrameOfInputIsReportedAsDivergenceAtThatFrame) {

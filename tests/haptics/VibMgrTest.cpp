@@ -13,13 +13,7 @@ namespace {
 
 class VibMgrTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DataMgr::Instance();  // before the bridge is reset: its first creation may use the device
-    engine::RegisterDesktopRuntime();
-  }
-  void TearDown() override {
-    DataMgr::Instance().userData.vib = true;
-  }
+  void SetUp() override { engine::RegisterDesktopRuntime(); }
   sftest::TempPrefs prefs;
 };
 
@@ -41,8 +35,9 @@ TEST_F(VibMgrTest, WithTheSwitchOffNoBridgeCallIsMade) {
   EXPECT_EQ(engine::VibrationLog::Count(), 0u);
 }
 
-TEST_F(VibMgrTest, WithoutTheAndroidRuntimeNothingHappens) {
-  engine::JavaBridge::Reset();
+// Without the fixture: no runtime is registered.
+TEST(VibMgrWithoutRuntime, NothingHappens) {
+  sftest::TempPrefs prefs;
   DataMgr::Instance().userData.vib = true;
   VibMgr::vib(100);
   EXPECT_EQ(engine::VibrationLog::Count(), 0u);

@@ -8,6 +8,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 #include <sstream>
 #include <string>
@@ -126,12 +127,11 @@ TEST(SimCommand, BadArgumentsAreOneLineAndExitTwo) {
       {"sim --population 2 --sessions 1.5", "is not a whole decimal number (accepted: 1 to 10000)"},
       {"sim --population 2 --reaction-mean nan", "--reaction-mean: \"nan\" is not a number (accepted: 0.001 to 60)"},
       {"sim --population 2 --reaction-sd -1", "(accepted: 0 to 60)"},
-      {"sim --population 2 --screens", "no --screens, --sweep or --player"},
-      {"sim --population 2 --inf", "not the infinite mode"},
+      {"sim --population 2 --screens", "no --screens or --sweep"},
       {"sim --population 2 --devserver ftp://x", "--devserver must be an http:// or https:// address"},
       {"sim --population 2 --ca-file x.pem", "--ca-file goes with --devserver"},
       {"sim --population 2 --devserver https://127.0.0.1:1 --ca-file /nonexistent/ca.pem", "is not a readable file"},
-      {"sim --player p1", "it needs --screens and --player-store"},
+      {"sim --screens --player p1", "it needs --screens and --player-store"},
       {"--runs 0", "(accepted: 1 to 1000000)"},
       {"--reaction nan", "(accepted: 0 to 60)"},
       {"ragdoll --dt nan", "--dt: \"nan\" is not a number (accepted: 0.0001 to 1)"},
@@ -147,6 +147,69 @@ TEST(SimCommand, BadArgumentsAreOneLineAndExitTwo) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.args << ": " << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
   }
+}
+
+// Each mode takes only its own flags: one given to another mode would be ignored, so it is
+// refused with the flag and the mode it goes with.
+TEST(SimCommand, FlagsOfAnotherModeAreRefused) {
+  struct Case {
+    const char* args;
+    const char* says;  // the whole line after "stepfight sim: "
+  };
+  const Case cases[] = {
+      {"sim --to-level 3", "--to-level goes with --sweep, not plain runs"},
+      {"sim --reactions 0.2,0.3", "--reactions goes with --sweep, not plain runs"},
+      {"sim --csv out.csv", "--csv goes with --sweep, not plain runs"},
+      {"sim --screens --to-level 3", "--to-level goes with --sweep, not --screens"},
+      {"sim --population 2 --csv out.csv", "--csv goes with --sweep, not --population"},
+      {"sim --sweep --level 4", "--level goes with plain runs or --screens, not --sweep"},
+      {"sim --sweep --reaction 0.3", "--reaction goes with plain runs or --screens, not --sweep"},
+      {"sim --sweep --inf", "--inf goes with plain runs or --screens, not --sweep"},
+      {"sim --sweep --bot perfect", "--sweep plays the human bot, not --bot perfect"},
+      {"sim --population 2 --inf", "--inf goes with plain runs or --screens, not --population"},
+      {"sim --population 2 --level 3", "--level goes with plain runs or --screens, not --population"},
+      {"sim --population 2 --bot human", "--bot goes with plain runs, --sweep or --screens, not --population"},
+      {"sim --population 2 --player p1", "--player goes with --screens, not --population"},
+      {"sim --sessions 2", "--sessions goes with --population, not plain runs"},
+      {"sim --screens --jobs 2", "--jobs goes with --population, not --screens"},
+      {"sim --sweep --reaction-mean 0.3", "--reaction-mean goes with --population, not --sweep"},
+      {"sim --reaction-sd 0.1", "--reaction-sd goes with --population, not plain runs"},
+      {"sim --devserver https://127.0.0.1:1", "--devserver goes with --population, not plain runs"},
+      {"sim --population 2 --ca-file x.pem", "--ca-file goes with --devserver"},
+      {"sim --record x.sfr", "--record goes with --screens, not plain runs"},
+      {"sim --sweep --record x.sfr", "--record goes with --screens, not --sweep"},
+      {"--record x.sfr sim --runs 1", "--record goes with --screens, not plain runs"},
+      {"sim --player p1", "--player goes with --screens, not plain runs"},
+      {"sim --screens --player-store p.db", "--player-store goes with --player"},
+      // Flags of the human bot and of the infinite mode, without them.
+      {"sim --reaction 0.3", "--reaction goes with --bot human"},
+      {"sim --screens --bot perfect --spread 0", "--spread goes with --bot human"},
+      {"sim --bot demo --error 0.1", "--error goes with --bot human"},
+      {"sim --steps 50", "--steps goes with --inf"},
+      {"sim --screens --steps 50", "--steps goes with --inf"},
+  };
+  for (const Case& c : cases) {
+    auto [code, out] = RunProgram(c.args);
+    EXPECT_EQ(code, 2) << c.args << ": " << out;
+    EXPECT_EQ(out, std::string("stepfight sim: ") + c.says + "\n") << c.args;
+  }
+  // The same flags in their own modes are taken.
+  sftest::TempDir dir;
+  const std::string csv = (dir.Path() / "sweep.csv").string();
+  const char* taken[] = {
+      "sim --level 2 --bot human --reaction 0.2 --spread 0 --error 0 --runs 1",
+      "sim --inf --steps 5 --max-seconds 60",
+      "sim --screens --level 2 --bot human --reaction 0.2 --spread 0.1 --runs 1",
+      "sim --screens --inf --steps 5 --max-seconds 60",
+  };
+  for (const char* args : taken) {
+    auto [code, out] = RunProgram(args);
+    EXPECT_EQ(code, 0) << args << ": " << out;
+    EXPECT_NE(out.find("\"result\":"), std::string::npos) << args << ": " << out;
+  }
+  auto [code, out] = RunProgram("sim --sweep --bot human --to-level 1 --runs 2 --reactions 0.3 --spread 0.1 --error 0 --csv " + csv);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(csv)) << out;
 }
 
 TEST(SimCommand, HelpStatesEveryRangeAndTheTimeLimit) {

@@ -38,6 +38,7 @@
 #include "screens/Settlement_View.h"
 #include "tables/Bean/Beans.h"
 #include "tables/LocalModelManager.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/UiLayoutCheck.h"
 
 namespace sftest {
@@ -80,21 +81,17 @@ class ScreenTour {
   void Reset() { host_.reset(); }
 
   // A start of the program at `level` with `gold`, the guides already seen unless `guides`:
-  // the menu.
+  // the menu, from the process state a new process starts with.
   ::testing::AssertionResult Boot(int level, std::int64_t gold = 0, bool guides = false) {
     host_.reset();
     covered_.clear();
     coveredSeen_.clear();
+    RestartProcessState();
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetString("Gold", std::to_string(gold));  // gold is kept as text
     engine::Prefs::SetInt("NewUser_Fight", guides ? 0 : 1);
     engine::Prefs::SetInt("NewUser_Jump", guides ? 0 : 1);
     engine::Prefs::SetInt("NewUser_Tools", 1);
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
     host_ = std::make_unique<stepfight::GameHost>();
     if (!host_->Boot()) return ::testing::AssertionFailure() << "the scene does not boot";
     if (hooks_.attach) hooks_.attach(*host_);
@@ -258,9 +255,11 @@ class ScreenTour {
           }}},
         {{"run-countdown",  // the countdown of miss mode, in its last ten seconds (red)
           [](ScreenTour& t) -> R {
-            MapConfig::Current().IsMiss = true;  // read when the game screen opens
-            auto r = t.Boot(2);
-            if (r) r = t.EnterRun();
+            if (auto r = t.Boot(2); !r) return r;
+            // On while the run starts, so that the game screen shows its countdown; off then,
+            // so that the time shown below stays.
+            MapConfig::Current().IsMiss = true;
+            auto r = t.EnterRun();
             MapConfig::Current().IsMiss = false;
             if (!r) return r;
             if (auto c = t.PlayToCombo(3); !c) return c;

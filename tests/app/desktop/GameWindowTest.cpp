@@ -24,6 +24,7 @@
 #include "screens/Settings_View.h"
 #include "screens/Settlement_View.h"
 #include "tables/Bean/Beans.h"
+#include "tests/support/StateReset.h"
 #include "tests/support/TempDir.h"
 
 namespace desktoptest {
@@ -53,18 +54,16 @@ class GameWindowTest : public ::testing::Test {
     host.reset();
     window.reset();
   }
-  // A start of the program at `level` with the guides already seen.
+  // A start of the program at `level` with the guides already seen, from the process state a
+  // new process starts with.
   void Start(int level, bool sound = true) {
+    host.reset();
+    sftest::RestartProcessState();
     engine::Prefs::SetInt("MaxLevel", level);
     engine::Prefs::SetInt("NewUser_Fight", 1);
     engine::Prefs::SetInt("NewUser_Jump", 1);
     engine::Prefs::SetInt("NewUser_Tools", 1);
     engine::Prefs::SetInt("Sound", sound ? 1 : 0);
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
     host = std::make_unique<GameHost>();
     ASSERT_TRUE(host->Boot());
     stepfight::desktop::AttachWindow(host->App(), *window);

@@ -3,14 +3,14 @@
 // real program: the same state at every frame.
 #include <SDL.h>
 
+#include <fstream>
+
 #include "WindowFixture.h"
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
 #include "app/replay/ReplayFile.h"
 #include "app/replay/Session.h"
 #include "engine/store/Prefs.h"
-#include "engine/tween/Tween.h"
-#include "game/DataMgr.h"
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
 #include "tests/app/ProgramRun.h"
@@ -19,13 +19,19 @@
 namespace desktoptest {
 namespace {
 
+// Width and height of a PNG file (0, 0 when it is none).
+glm::ivec2 PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return {0, 0};
+  auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+  return {be32(16), be32(20)};
+}
+
 // The window opened as the program opens it, on an empty store with the guides seen.
 class ReplayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Input::Reset();
-    engine::Tweens::KillAll();
     o.dummyAudio = true;
     std::string error;
     window = stepfight::desktop::DesktopWindow::Open(o, &error);
@@ -33,15 +39,9 @@ class ReplayWindowTest : public ::testing::Test {
     engine::Prefs::DeleteAll();
     for (const char* key : {"NewUser_Fight", "NewUser_Jump", "NewUser_Tools"}) engine::Prefs::SetInt(key, 1);
   }
-  void TearDown() override { engine::Input::Reset(); }
-  // The game as the program starts it (the data manager fresh), shown in the window; none when
-  // the scene does not load.
+  // The game as the program starts it (the process state fresh, as every test starts), shown in
+  // the window; none when the scene does not load.
   std::unique_ptr<stepfight::GameHost> Boot() {
-    DataMgr& data = DataMgr::Instance();
-    data.Init();
-    data.isShowMainView = true;
-    data.isInf = false;
-    data.gameResult = GameResult::Idle;
     auto host = std::make_unique<stepfight::GameHost>();
     if (!host->Boot()) return nullptr;
     stepfight::desktop::AttachWindow(host->App(), *window);
@@ -94,6 +94,13 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   run(30);
   PushKeyPress(SDLK_p);
   run(30);
+  // Typed text and an erasure reach the engine's input, so the recording keeps them.
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::snprintf(typed.text.text, sizeof typed.text.text, "hi");
+  SDL_PushEvent(&typed);
+  PushKeyPress(SDLK_BACKSPACE);
+  run(2);
   const Uint32 id = SDL_GetWindowID(window->Handle());
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, id);
   run(5);
@@ -124,7 +131,7 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   ASSERT_EQ(read.status, stepfight::replay::ReadStatus::Ok) << read.error;
   EXPECT_EQ(read.replay.header["mode"], "window");
   ASSERT_EQ(static_cast<int>(read.replay.frames.size()), stepped);
-  int pauses = 0, resumes = 0, downs = 0, keys = 0, pauseKeys = 0, sizes = 0;
+  int pauses = 0, resumes = 0, downs = 0, keys = 0, pauseKeys = 0, sizes = 0, texts = 0, erasures = 0;
   bool unevenSteps = false;
   for (const auto& f : read.replay.frames) {
     unevenSteps |= f.dt != read.replay.frames[0].dt;
@@ -135,6 +142,8 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
       downs += e.kind == engine::InputEvent::Kind::PointerDown;
       keys += e.kind == engine::InputEvent::Kind::KeyDown;
       pauseKeys += e.kind == engine::InputEvent::Kind::KeyDown && e.key == engine::Key::Pause;
+      texts += e.kind == engine::InputEvent::Kind::Text && e.text == "hi";
+      erasures += e.kind == engine::InputEvent::Kind::Erase;
     }
   }
   EXPECT_GE(pauses, 1) << "the focus loss";
@@ -144,6 +153,8 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   EXPECT_EQ(pauseKeys, 2) << "P as the engine's pause key";
   EXPECT_TRUE(unevenSteps);
   EXPECT_EQ(sizes, 2) << "the screen's size at the start and after the resize";
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(erasures, 1);
 
   const sftest::ProgramRun play = Replay(file, dir);
   ASSERT_EQ(play.code, 0) << play.out << play.err;
@@ -153,6 +164,29 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   EXPECT_EQ(line["frame"], stepped);
   EXPECT_NE(play.out.find("\"to\":\"GameVIew\""), std::string::npos) << play.out;
   EXPECT_GE(read.replay.checkpoints.size(), 3u);
+
+  // The window playback opens at the recorded size and resizes where the recording did: the
+  // frame before the resize is drawn portrait, the resize's frame landscape, and the state
+  // still matches the recording's.
+  ASSERT_TRUE(read.replay.frames.front().window.has_value());
+  EXPECT_EQ(*read.replay.frames.front().window, glm::ivec2(o.width, o.height));
+  int resizedAt = 0;
+  for (std::size_t i = 1; i < read.replay.frames.size() && resizedAt == 0; ++i)
+    if (read.replay.frames[i].window) resizedAt = static_cast<int>(i) + 1;
+  ASSERT_GT(resizedAt, 1) << "the resize is recorded with its frame";
+  EXPECT_EQ(*read.replay.frames[static_cast<std::size_t>(resizedAt - 1)].window, glm::ivec2(960, 540));
+  for (const auto& [until, size] : {std::pair{resizedAt - 1, glm::ivec2(o.width, o.height)},
+                                    std::pair{resizedAt, glm::ivec2(960, 540)}}) {
+    SCOPED_TRACE("until frame " + std::to_string(until));
+    // Kept as build artefacts: <build>/screenshots/replay-window-*.png.
+    const auto shot = std::filesystem::absolute(std::string("screenshots/replay-window-") +
+                                                (until == resizedAt ? "resized" : "before-resize") + ".png");
+    const sftest::ProgramRun shown =
+        Replay(file, dir, {"--window", "--speed", "100", "--until", std::to_string(until), "--screenshot", shot.string()});
+    ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("\"result\":\"match\",\"frame\":" + std::to_string(until)), std::string::npos) << shown.out;
+    EXPECT_EQ(PngSize(shot), size);
+  }
 }
 
 TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheStart) {

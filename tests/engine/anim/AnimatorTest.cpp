@@ -11,6 +11,7 @@
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/App.h"
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Resources.h"
@@ -450,7 +451,7 @@ TEST(ShippedControllers, AttackIndicesPlayOnceAndReturnToIdle) {
   (void)kRegistered;
   for (const char* path : {"Anim/Player", "Anim/Enemy"}) {
     SCOPED_TRACE(path);
-    Time::Reset();
+    EngineState::Reset();  // each controller from the start, as in a test of its own
     App app;
     Animator& a = app.GetScene().CreateNode("Figure").AddComponent<Animator>();
     ASSERT_TRUE(a.SetController(path));

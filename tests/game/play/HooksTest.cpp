@@ -3,6 +3,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/App.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/play/CameraCtrl.h"
@@ -20,7 +21,7 @@ struct CameraCase {
 TEST(CameraCtrl, EachAxisSettlesOnTheTargetPlusOffset) {
   const CameraCase cases[] = {{"still", {0, 0, 0}}, {"moving along z", {0, 0, 2}}};
   for (const CameraCase& c : cases) {
-    engine::Time::Reset();
+    engine::EngineState::Reset();  // each case from the start, as in a test of its own
     engine::App app;
     engine::Node& target = app.GetScene().CreateNode("Target");
     target.SetPosition({2, 0, 1});

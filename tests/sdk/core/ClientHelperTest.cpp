@@ -178,8 +178,8 @@ TEST_F(JavaSide, LanguageIsTakenAsItIs) {
   EXPECT_EQ(ClientHelper::GetLanguage(), " zh-Hans ");
 }
 
-TEST_F(JavaSide, RegionCodeWithoutJavaClassIsCN) {
-  engine::JavaBridge::Reset();
+// Without the fixture: no Java class is registered.
+TEST(WithoutJavaSide, RegionCodeIsCN) {
   EXPECT_EQ(ClientHelper::GetRegionCode(), "CN");
 }
 
