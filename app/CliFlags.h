@@ -47,7 +47,8 @@ CLI::Option* AddCheckedOption(CLI::App& app, const std::string& name, T& value, 
         }
       },
       help + " (" + Shown(min) + " to " + Shown(max) + ")");
-  option->default_str(Shown(value));
+  // A start value outside the range stands for "not given" (the help says what that means).
+  if (value >= min && value <= max) option->default_str(Shown(value));
   option->type_name(std::is_integral_v<T> ? "INT" : "NUMBER");
   return option;
 }

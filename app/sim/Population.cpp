@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -140,6 +141,13 @@ std::string LastLines(const std::filesystem::path& file, std::size_t count) {
   return text;
 }
 
+// A float setting as the decimal it was given as (0.45, not 0.449999988079071).
+double AsGiven(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
 }  // namespace
 
 float PlayerReaction(const PopulationOptions& o, int index, float minimum, float maximum) {
@@ -271,8 +279,8 @@ int RunPopulation(const PopulationOptions& o, const std::filesystem::path& progr
   summary["failed_sessions"] = failedSessions;
   summary["runs"] = played.size();
   summary["jobs"] = o.jobs;
-  summary["reaction_mean"] = o.reactionMean;
-  summary["reaction_sd"] = o.reactionSd;
+  summary["reaction_mean"] = AsGiven(o.reactionMean);
+  summary["reaction_sd"] = AsGiven(o.reactionSd);
   summary["seconds"] = seconds;
   summary["players_per_second"] = seconds > 0 ? o.players / seconds : 0.0;
   summary["runs_per_second"] = seconds > 0 ? static_cast<double>(played.size()) / seconds : 0.0;

@@ -252,6 +252,8 @@ TEST_F(Dashboard, ThePopulationsReportsArriveOnceEachAndAddUpToTheStats) {
   EXPECT_EQ(summary["players"], kPlayers);
   EXPECT_EQ(summary["sessions"], kPlayers * kSessions);
   EXPECT_EQ(summary["failed_sessions"], 0);
+  // The settings as given, not as the nearest float to them.
+  EXPECT_EQ(summary["reaction_mean"].dump() + " " + summary["reaction_sd"].dump(), "0.6 0.2");
   EXPECT_EQ(summary["delivered"]["all_once"], true) << summary.dump();
   const int runs = summary["runs"].get<int>();
   EXPECT_EQ(runs, kPlayers * kSessions * 3);

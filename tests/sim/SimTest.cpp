@@ -218,6 +218,9 @@ TEST(SimCommand, HelpStatesEveryRangeAndTheTimeLimit) {
   for (const char* text : {"(1 to 86400)", "1800", "(0.001 to 60)", "(0 to 9223372036854775807)", "(0 to 2)"})
     EXPECT_NE(out.find(text), std::string::npos) << text << " in\n" << out;
   EXPECT_EQ(out.find("e+"), std::string::npos) << "ranges as written, not as the largest number:\n" << out;
+  // A flag whose start value stands for "not given" shows no default outside its own range.
+  for (const char* flag : {"--to-level INT ", "--population INT "})
+    EXPECT_NE(out.find(flag), std::string::npos) << flag << " in\n" << out;
 }
 
 // A run that neither wins nor falls within --max-seconds is a timeout, on both paths.
