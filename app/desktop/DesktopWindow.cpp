@@ -148,8 +148,13 @@ void DesktopWindow::SetFullscreen(bool on) {
   ResizeTargets();
 }
 
+void DesktopWindow::FixScreenSize(std::optional<glm::ivec2> points) {
+  fixedScreen_ = points;
+  ResizeTargets();
+}
+
 void DesktopWindow::ApplyToEngine() {
-  engine::Screen::SetSize(area_.size.x, area_.size.y);
+  engine::Screen::SetSize(area_.screen.x, area_.screen.y);
   if (!audio_) return;
   // The engine keeps the back end; the window keeps a view of it for its owner.
   struct Forward : engine::audio::AudioBackend {
@@ -167,8 +172,8 @@ void DesktopWindow::ApplyToEngine() {
 
 void DesktopWindow::ResizeTargets() {
   const glm::ivec2 size = DrawableSize();
-  area_ = FitGameArea(size);
-  engine::Screen::SetSize(area_.size.x, area_.size.y);
+  area_ = fixedScreen_ ? FitScreenArea(size, *fixedScreen_) : FitGameArea(size);
+  engine::Screen::SetSize(area_.screen.x, area_.screen.y);
   // The first frame is drawn without multisampling: the software rasteriser's resolve costs
   // it a third of its time (its shaders are built on first use); the next frames have it.
   const bool multisampled = wantSamples_ > 1 && shown_;
@@ -246,8 +251,8 @@ void DesktopWindow::Render() {
   // The UI stays inside the area too (a label running over its edge is cut, not drawn on a bar).
   glScissor(area_.origin.x, area_.origin.y, area_.size.x, area_.size.y);
   glEnable(GL_SCISSOR_TEST);
-  uiCalls_ = drawingUi_ ? ui_->Draw(area_.size.x, area_.size.y, area_.origin) : 0;
-  if (focusLost_) uiCalls_ += ui_->DrawVeil(area_.size.x, area_.size.y, area_.origin, "PAUSED");
+  uiCalls_ = drawingUi_ ? ui_->Draw(area_) : 0;
+  if (focusLost_) uiCalls_ += ui_->DrawVeil(area_, "PAUSED");
   glDisable(GL_SCISSOR_TEST);
   if (msFbo_) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);

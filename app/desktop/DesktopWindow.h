@@ -4,12 +4,14 @@
 // and keyboard events fed to the engine's input. The game is drawn in its area of the frame
 // (GameArea: the portrait game between bars in a window of another shape); the engine's screen
 // is that area, and pointer positions are its pixels (bottom-left origin), the same the UI
-// raycast uses.
+// raycast uses. A replay fixes the screen at its recorded size instead: the game then lays out
+// as it did in the session, and is drawn scaled into the window.
 #include <SDL.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +59,9 @@ class DesktopWindow {
   // pauses `app` until the focus is back. Controllers are taken as they are plugged in.
   // Returns false once the window was asked to close.
   bool PumpEvents(engine::App* app);
+  // Keeps the engine's screen at `points` whatever the window's size, drawn scaled into the
+  // largest area of its shape (a replay's recorded screen); none: the screen is the game's area.
+  void FixScreenSize(std::optional<glm::ivec2> points);
   // Gives the engine this window's screen size and sound back end: at opening, and again
   // after the engine's state was reset (AttachWindow does it for each game it hooks in).
   void ApplyToEngine();
@@ -107,10 +112,10 @@ class DesktopWindow {
   void AdvanceShake(float seconds);
   glm::vec3 ShakeOffset() const;
 
-  // Window point (top-left origin, screen points) to engine screen pixels (bottom-left, from
+  // Window point (top-left origin, screen points) to engine screen points (bottom-left, from
   // the game area's corner; a point on a bar lies outside the screen).
   glm::vec2 ToScreen(float x, float y) const;
-  // Engine screen pixel to window point: where to click to hit it.
+  // Engine screen point to window point: where to click to hit it.
   glm::vec2 ToWindow(glm::vec2 screen) const;
 
  private:
@@ -134,6 +139,7 @@ class DesktopWindow {
   bool shown_ = false;  // a frame was presented (multisampling starts after the first)
   glm::ivec2 targetSize_{0};
   GameArea area_;
+  std::optional<glm::ivec2> fixedScreen_;
   int sceneCalls_ = 0, uiCalls_ = 0;
   bool focusLost_ = false;
   Bindings bindings_ = Bindings::Defaults();

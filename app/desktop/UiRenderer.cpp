@@ -290,22 +290,22 @@ int UiRenderer::Flush() {
   return 1;
 }
 
-void UiRenderer::Begin(int width, int height, glm::ivec2 origin) {
-  glViewport(origin.x, origin.y, width, height);
+void UiRenderer::Begin(const GameArea& area) {
+  glViewport(area.origin.x, area.origin.y, area.size.x, area.size.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_);
-  glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
+  glUniform2f(uScreen_, static_cast<float>(area.screen.x), static_cast<float>(area.screen.y));
   glBindVertexArray(vao_);
   vertices_.clear();
   batchTexture_ = 0;
 }
 
-int UiRenderer::DrawVeil(int width, int height, glm::ivec2 origin, std::string_view caption) {
-  Begin(width, height, origin);
-  const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+int UiRenderer::DrawVeil(const GameArea& area, std::string_view caption) {
+  Begin(area);
+  const glm::vec2 size(area.screen);
   AddQuad(white_, {0.f, 0.f}, size, glm::vec2(0.f), glm::vec2(1.f), {0.f, 0.f, 0.f, 0.6f}, glm::vec4(0, 0, 0, kNoCut), 0.f);
   // The caption's size follows the area's width, as the portrait layout's titles do.
   const int px = std::max(12, static_cast<int>(std::lround(size.x * 0.11f)));
@@ -317,7 +317,7 @@ int UiRenderer::DrawVeil(int width, int height, glm::ivec2 origin, std::string_v
 }
 
 void UiRenderer::DrawFrame(GLuint texture, glm::ivec2 size) {
-  Begin(size.x, size.y, glm::ivec2(0));
+  Begin(GameArea{glm::ivec2(0), size, size});
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
   // The frame's v runs up: its bottom row goes to the bottom edge.
@@ -327,9 +327,9 @@ void UiRenderer::DrawFrame(GLuint texture, glm::ivec2 size) {
   glEnable(GL_BLEND);
 }
 
-int UiRenderer::Draw(int width, int height, glm::ivec2 origin) {
+int UiRenderer::Draw(const GameArea& area) {
   ++frame_;
-  Begin(width, height, origin);
+  Begin(area);
   int calls = 0;
   for (const engine::ui::DrawItem& item : engine::ui::BuildDrawList()) {
     if (item.color.a <= 0.f) continue;

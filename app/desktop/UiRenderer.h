@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 #include <glm/glm.hpp>
+#include "app/desktop/GameArea.h"
 #include "app/desktop/Gl.h"
 #include "app/desktop/TextAtlas.h"
 
@@ -33,12 +34,12 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Draws into the bound framebuffer's area of `width`×`height` pixels at `origin`; returns the
-  // draw calls made.
-  int Draw(int width, int height, glm::ivec2 origin = glm::ivec2(0));
+  // Draws the engine's UI into the bound framebuffer's `area` (its screen points scaled to the
+  // area's pixels); returns the draw calls made.
+  int Draw(const GameArea& area);
   // A dim cover over the whole area with `caption` large in its middle (white on black at 60 %:
   // at least 5.7:1 over any pixel), as the window shows while it is paused; the draw calls.
-  int DrawVeil(int width, int height, glm::ivec2 origin, std::string_view caption);
+  int DrawVeil(const GameArea& area, std::string_view caption);
   // Copies `texture` (a frame, rows bottom to top) over the bound framebuffer's `size` pixels,
   // without blending.
   void DrawFrame(GLuint texture, glm::ivec2 size);
@@ -61,8 +62,8 @@ class UiRenderer {
                glm::vec2 localMax = glm::vec2(1.f));
   GLuint TextureFor(const engine::Sprite* sprite);
   int Flush();
-  // GL state for drawing into the area; vertices cleared.
-  void Begin(int width, int height, glm::ivec2 origin);
+  // GL state for drawing into the area, in its screen points; vertices cleared.
+  void Begin(const GameArea& area);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
   GLint uScreen_ = -1;

@@ -263,6 +263,9 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
     window = desktop::DesktopWindow::Open(w, &error);
     if (!window) return Refuse("cannot open a window: " + error);
     window->SetReducedMotion(settings.value("reducedMotion", false));
+    // The game lays out on the session's screen (a headless session's differs from the window's
+    // area), drawn scaled into the window.
+    if (!replay.frames.empty()) window->FixScreenSize(replay.frames.front().screen);
   }
 
   int code = 0;
@@ -291,6 +294,7 @@ int RunReplay(const PlaybackOptions& options, std::ostream& out) {
       if (window) {
         window->SetDrawing(!ahead || played + 1 == last);
         if (f.window && window->WindowSize() != *f.window) window->SetWindowSize(f.window->x, f.window->y);
+        if (f.screen) window->FixScreenSize(f.screen);
       }
       Feed(app, f);
       app.Step(f.dt);

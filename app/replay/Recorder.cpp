@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 #include "app/replay/GameState.h"
 #include "engine/core/Log.h"
@@ -183,18 +184,20 @@ bool Recorder::Keep() {
   const auto& points = kept_->checkpoints;
   copy.header["showFrom"] = points.size() > seconds ? points[points.size() - seconds - 1].frame + 1 : 1;
   copy.frames = kept_->frames;
+  // The frame under way (at the end, the session's last) goes in as the last frame, its end
+  // state not seen, as a recording to a file ends.
+  if (hasOpen_) copy.frames.push_back(open_);
   copy.checkpoints = points;
-  // The frame under way is not over yet: its events go after the last whole frame.
-  copy.trailing = hasOpen_ ? open_.events : std::vector<engine::InputEvent>{};
-  std::vector<engine::InputEvent> untaken = engine::Input::Untaken();
-  copy.trailing.insert(copy.trailing.end(), untaken.begin(), untaken.end());
+  copy.trailing = engine::Input::Untaken();
   copy.complete = true;
   std::string error;
   if (!WriteReplay(keptFile_, copy, &error)) {
     engine::log::Error("replay: " + error);
     return false;
   }
-  engine::log::Info("replay: kept the last " + std::to_string(seconds / 60) + " min in " + keptFile_.string());
+  std::ostringstream minutes;
+  minutes << keptMinutes_;
+  engine::log::Info("replay: kept the last " + minutes.str() + " min in " + keptFile_.string());
   return true;
 }
 

@@ -72,6 +72,24 @@ TEST(DesktopParts, TheGameAreaKeepsThePortraitShapeInEveryWindow) {
   EXPECT_TRUE(landscape.Contains({480, 270}));
   EXPECT_FALSE(landscape.Contains({100, 270}));
   EXPECT_FALSE(landscape.Contains({900, 270}));
+
+  // A fixed screen (a replay's) in the largest area of its shape, its points scaled to pixels.
+  using stepfight::desktop::FitScreenArea;
+  const Case fixed[] = {
+      {{540, 960}, {{0, 0}, {540, 960}, {1080, 1920}}},    // a headless session's screen, at half size
+      {{960, 540}, {{328, 0}, {304, 540}, {1080, 1920}}},  // in a landscape window: bars
+      {{540, 1260}, {{0, 150}, {540, 960}, {1080, 1920}}}, // a taller window: bars above and below
+      {{960, 540}, {{328, 0}, {304, 540}, {304, 540}}},     // a window session's own area: as it was
+  };
+  for (const Case& c : fixed) {
+    SCOPED_TRACE(std::to_string(c.area.screen.x) + "x" + std::to_string(c.area.screen.y) + " in " +
+                 std::to_string(c.frame.x) + "x" + std::to_string(c.frame.y));
+    EXPECT_EQ(FitScreenArea(c.frame, c.area.screen), c.area);
+  }
+  const GameArea half = FitScreenArea({540, 960}, {1080, 1920});
+  EXPECT_EQ(half.ToScreen({270, 480}), glm::vec2(540, 960));
+  EXPECT_EQ(half.ToFrame({1080, 0}), glm::vec2(540, 0));
+  EXPECT_EQ(FitGameArea({960, 540}).screen, glm::ivec2(304, 540)) << "a window's screen is its area";
 }
 
 TEST(DesktopParts, SettingsFileReadsBindingsMotionAndThemeAndNamesWhatItCannotTake) {

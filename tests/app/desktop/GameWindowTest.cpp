@@ -113,8 +113,8 @@ class GameWindowTest : public ::testing::Test {
     return static_cast<float>(n) / static_cast<float>(f.width * f.height);
   }
   // Whether an image's picture is drawn in its rectangle: sampled opaque texels of the sprite,
-  // tinted, match the frame where the layout maps them.
-  static float SpriteMatch(const Frame& f, const engine::ui::Image& img) {
+  // tinted, match the frame where the layout maps them (through the area's scale).
+  float SpriteMatch(const Frame& f, const engine::ui::Image& img) const {
     const engine::Sprite* s = img.Picture();
     if (!s) return 0.f;
     const engine::ui::Rect r = engine::ui::FrameOf(img.GetNode()).ScreenRect();
@@ -123,8 +123,9 @@ class GameWindowTest : public ::testing::Test {
       for (int sx = 2; sx < s->Width(); sx += std::max(1, s->Width() / 12)) {
         const glm::vec4 texel = s->Pixel(sx, sy);
         if (texel.a < 0.99f) continue;
-        const glm::vec2 at{r.min.x + (static_cast<float>(sx) + 0.5f) / static_cast<float>(s->Width()) * r.Width(),
-                           r.max.y - (static_cast<float>(sy) + 0.5f) / static_cast<float>(s->Height()) * r.Height()};
+        const glm::vec2 at = glm::vec2{r.min.x + (static_cast<float>(sx) + 0.5f) / static_cast<float>(s->Width()) * r.Width(),
+                                       r.max.y - (static_cast<float>(sy) + 0.5f) / static_cast<float>(s->Height()) * r.Height()} /
+                             window->Area().Scale();
         if (at.x < 0 || at.y < 0 || at.x >= f.width || at.y >= f.height) continue;
         ++tried;
         if (Near(f.At(at), ToRgb(texel * img.DrawColor()), 40)) ++matched;
@@ -435,23 +436,32 @@ void ExpectButtonsInside(const char* screen) {
 }
 
 TEST_F(GameWindowTest, ALandscapeOrFullscreenWindowShowsThePortraitGameWithEveryButtonInsideAndClickable) {
-  for (bool fullscreen : {false, true}) {
-    SCOPED_TRACE(fullscreen ? "fullscreen" : "960x540");
+  // The third: a replay's screen, fixed at a headless session's size, drawn scaled to fit.
+  enum Shape { Landscape, Fullscreen, FixedScreen };
+  for (Shape shape : {Landscape, Fullscreen, FixedScreen}) {
+    SCOPED_TRACE(shape == Fullscreen ? "fullscreen" : shape == Landscape ? "960x540" : "1080x1920 in 960x540");
     host.reset();
-    if (fullscreen) window->SetFullscreen(true); else window->SetWindowSize(960, 540);
+    if (shape == Fullscreen) window->SetFullscreen(true); else window->SetWindowSize(960, 540);
+    if (shape == FixedScreen) window->FixScreenSize(glm::ivec2(1080, 1920));
     Start(1);
     const stepfight::desktop::GameArea area = window->Area();
     EXPECT_LT(area.size.x, window->DrawableSize().x) << "bars beside the game";
     EXPECT_NEAR(static_cast<float>(area.size.x) / static_cast<float>(area.size.y), 9.f / 16.f, 0.01f);
+    EXPECT_EQ(engine::Screen::Size(), glm::vec2(shape == FixedScreen ? glm::ivec2(1080, 1920) : area.size));
     ExpectButtonsInside("menu");
     // START, clicked where it is drawn in the window, enters the run.
     EnterRun();
     ExpectButtonsInside("run");
+    auto* fightImage = host->Game()->btn_fight->GetNode().GetComponent<engine::ui::Image>();
+    ASSERT_NE(fightImage, nullptr);
+    EXPECT_GT(SpriteMatch(Grab(), *fightImage), 0.8f) << "the fight button drawn where the layout puts it";
     PlayerCtrl& player = *host->Player();
     ASSERT_FALSE(player.isStartGame);
     Click(*host->Game()->btn_fight->GetNode().Find("fighticon"));
     EXPECT_TRUE(player.isStartGame) << "the fight button took the click";
+    if (shape == FixedScreen) Keep("fixed-screen-landscape");
     window->SetFullscreen(false);
+    window->FixScreenSize(std::nullopt);
   }
 }
 

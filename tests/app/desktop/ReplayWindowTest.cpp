@@ -8,8 +8,10 @@
 #include "WindowFixture.h"
 #include "app/autoplay/Autoplay.h"
 #include "app/autoplay/GameHost.h"
+#include "app/replay/GameState.h"
 #include "app/replay/ReplayFile.h"
 #include "app/replay/Session.h"
+#include "engine/core/Log.h"
 #include "engine/store/Prefs.h"
 #include "screens/GameVIew.h"
 #include "screens/MainView.h"
@@ -57,6 +59,7 @@ class ReplayWindowTest : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     return sftest::RunProgram(args, dir);
   }
+  sftest::TempPrefs prefs;  // a store of its own: test processes run side by side
   stepfight::desktop::WindowOptions o;
   std::unique_ptr<stepfight::desktop::DesktopWindow> window;
 };
@@ -189,12 +192,43 @@ TEST_F(ReplayWindowTest, AWindowSessionWithPressesAPauseAndAResizeReplaysHeadles
   }
 }
 
+TEST_F(ReplayWindowTest, AHeadlessSessionIsWatchedOnItsOwnScreenSizeScaledIntoTheWindow) {
+  window.reset();  // the program draws in windows of its own
+  sftest::TempDir dir;
+  const std::filesystem::path file = dir / "headless.sfr";
+  std::string roots;
+  for (const auto& r : engine::Resources::Roots()) roots += (roots.empty() ? "" : ":") + r.string();
+  const sftest::ProgramRun rec = sftest::RunProgram(
+      {"--headless", "--runs", "1", "--prefs", (dir / "prefs.db").string(), "--assets", roots, "--record", file.string()},
+      dir);
+  ASSERT_EQ(rec.code, 0) << rec.err;
+  const auto read = stepfight::replay::ReadReplay(file);
+  ASSERT_EQ(read.status, stepfight::replay::ReadStatus::Ok) << read.error;
+  ASSERT_TRUE(read.replay.frames.front().screen.has_value());
+  const glm::ivec2 screen = *read.replay.frames.front().screen;
+  ASSERT_NE(screen, glm::ivec2(o.width, o.height)) << "the headless screen differs from the window's area";
+  // The menu's START pressed, and into the run: the same state as the session, drawn in the
+  // default window at its size (kept as <build>/screenshots/replay-headless-*.png).
+  for (const auto& [until, how] : {std::pair{60, "--screenshot"}, std::pair{180, "--window"}}) {
+    SCOPED_TRACE("until frame " + std::to_string(until) + " " + how);
+    const auto shot = std::filesystem::absolute("screenshots/replay-headless-" + std::to_string(until) + ".png");
+    std::vector<std::string> args{"--until", std::to_string(until), "--screenshot", shot.string()};
+    if (std::string(how) == "--window") args.insert(args.end(), {"--window", "--speed", "100"});
+    const sftest::ProgramRun shown = Replay(file, dir, args);
+    ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("\"result\":\"match\",\"frame\":" + std::to_string(until)), std::string::npos)
+        << shown.out;
+    EXPECT_EQ(PngSize(shot), glm::ivec2(o.width, o.height));
+  }
+}
+
 TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheStart) {
   sftest::TempDir dir;
   const std::filesystem::path file = dir / "kept.sfr";
   // The last 3 game seconds are the part to show.
   auto recorder = stepfight::replay::StartRecording("window", file, 0.05, Settings());
   ASSERT_TRUE(recorder);
+  engine::log::Capture logs;
   auto host = Boot();
   ASSERT_TRUE(host);
   stepfight::AutoplayOptions bot;
@@ -217,18 +251,23 @@ TEST_F(ReplayWindowTest, KeptMinutesAreWrittenOnF9AndAtTheEndAndReplayFromTheSta
   EXPECT_GE(early.replay.frames.size(), 360u);
   const int earlyShow = early.replay.header.value("showFrom", 0);
   EXPECT_GT(earlyShow, 1) << "the part to show starts 3 s before the end";
+  EXPECT_TRUE(logs.Contains("replay: kept the last 0.05 min in " + file.string())) << "the minutes as given";
   run(300);
+  const std::string endDigest = stepfight::replay::HexDigest(stepfight::replay::Digest(stepfight::replay::GameState()));
   recorder.reset();
   host.reset();
   window.reset();
   auto kept = stepfight::replay::ReadReplay(file);
   ASSERT_EQ(kept.status, stepfight::replay::ReadStatus::Ok) << kept.error;
-  EXPECT_EQ(static_cast<int>(kept.replay.frames.size()), stepped - 1) << "every whole frame since the start";
+  EXPECT_EQ(static_cast<int>(kept.replay.frames.size()), stepped) << "every frame since the start, the last one's too";
   EXPECT_GT(kept.replay.header.value("showFrom", 0), earlyShow);
 
   const sftest::ProgramRun play = Replay(file, dir);
   ASSERT_EQ(play.code, 0) << play.out << play.err;
-  EXPECT_NE(play.out.find("\"result\":\"match\""), std::string::npos) << play.out;
+  EXPECT_NE(play.out.find("{\"event\":\"replay\",\"result\":\"match\",\"frame\":" + std::to_string(stepped) +
+                          ",\"digest\":\"" + endDigest + "\"}"),
+            std::string::npos)
+      << "the session's end state; " << play.out;
   // A frame of it as a picture, drawn in a window of its own.
   const auto shot = dir / "frame-200.png";
   const sftest::ProgramRun picture = Replay(file, dir, {"--until", "200", "--screenshot", shot.string()});
