@@ -1,7 +1,8 @@
 // The maker's log server: every report to "/api/client_log" is kept, and "/_events" lists
 // what every service of the dev server received (JSON), for a developer's eyes and tests.
 //   GET    /_events?service=log&since=ID&limit=N   events after ID (default 0), oldest first,
-//                                                  at most N (default 1000, at most 10000)
+//                                                  at most N (default 1000, at most 10000);
+//                                                  a bad ID or N is 400 naming it
 //   DELETE /_events                                forgets every event
 // A page cut short by the limit says where the next starts: {"events": […], "next_since": ID};
 // asking again with since=ID gives the rest. Both are served on the plain HTTP port as well as
@@ -9,6 +10,8 @@
 #include "devserver/Service.h"
 
 #include <charconv>
+#include <limits>
+#include <optional>
 
 namespace devserver {
 namespace {
@@ -16,29 +19,23 @@ namespace {
 constexpr std::int64_t kDefaultLimit = 1000;
 constexpr std::int64_t kMaxLimit = 10000;
 
-// The page size asked for; none (with `error`) when it is not a whole number from 1 to the maximum.
-std::optional<std::int64_t> LimitOf(const Request& req, std::string& error) {
-  if (!req.has_param("limit")) return kDefaultLimit;
-  const std::string text = req.get_param_value("limit");
-  std::int64_t limit = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), limit);
-  if (ec != std::errc() || end != text.data() + text.size() || limit < 1 || limit > kMaxLimit) {
-    error = "limit: a whole number from 1 to " + std::to_string(kMaxLimit);
+// The whole-number query parameter `name` (`fallback` when absent); none, with `error`, when it
+// is not a whole number from `min` to `max`.
+std::optional<std::int64_t> WholeParam(const Request& req, const char* name, std::int64_t min, std::int64_t max,
+                                       std::int64_t fallback, std::string& error) {
+  if (!req.has_param(name)) return fallback;
+  const std::string text = req.get_param_value(name);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    error = std::string(name) + ": a whole number from " + std::to_string(min) + " to " + std::to_string(max);
     return std::nullopt;
   }
-  return limit;
+  return value;
 }
 
-Json EventList(Store& store, const Request& req, std::int64_t limit) {
+Json EventList(Store& store, const Request& req, std::int64_t since, std::int64_t limit) {
   const std::string service = req.has_param("service") ? req.get_param_value("service") : "";
-  std::int64_t since = 0;
-  if (req.has_param("since")) {
-    try {
-      since = std::stoll(req.get_param_value("since"));
-    } catch (...) {
-      since = 0;
-    }
-  }
   // One row more than the page tells whether another page follows.
   const auto rows = store.Query(
       "SELECT id, service, method, path, query, fields, body, content_type, received_ms FROM events"
@@ -81,12 +78,15 @@ void Setup(ServiceContext& ctx) {
   ctx.Route(Method::Get, "/api/client_log", report, Listener::Both);
   ctx.Route(Method::Get, "/_events", [&store](const Request& req, Response& res) {
     std::string error;
-    const std::optional<std::int64_t> limit = LimitOf(req, error);
-    if (!limit) {
+    const std::optional<std::int64_t> since =
+        WholeParam(req, "since", 0, std::numeric_limits<std::int64_t>::max(), 0, error);
+    const std::optional<std::int64_t> limit = since ? WholeParam(req, "limit", 1, kMaxLimit, kDefaultLimit, error)
+                                                    : std::nullopt;
+    if (!since || !limit) {
       ReplyJson(res, Json{{"error", error}}, 400);
       return;
     }
-    ReplyJson(res, EventList(store, req, *limit));
+    ReplyJson(res, EventList(store, req, *since, *limit));
   }, Listener::Both);
   ctx.Route(Method::Delete, "/_events", [&store](const Request&, Response& res) {
     store.Execute("DELETE FROM events");

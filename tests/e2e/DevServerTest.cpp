@@ -146,12 +146,19 @@ TEST(DevServer, EventListPagesGiveEveryEventOnce) {
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kReports));
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const auto& s) { return s.second == 1; }));
   }
-  for (const char* bad : {"0", "-1", "10001", "abc", "1.5", "", "99999999999999999999"}) {
-    SCOPED_TRACE(std::string("limit ") + bad);
-    const auto reply = Get(server.Http() + "/_events?limit=" + bad);
+  // A bad page size or start is refused, not read as the default (which would list from the start).
+  const std::string since = "since: a whole number from 0 to 9223372036854775807";
+  const std::string limit = "limit: a whole number from 1 to 10000";
+  const std::pair<std::string, std::string> bad[] = {
+      {"limit=0", limit}, {"limit=-1", limit}, {"limit=10001", limit}, {"limit=abc", limit}, {"limit=1.5", limit},
+      {"limit=", limit}, {"limit=99999999999999999999", limit}, {"since=abc", since}, {"since=-1", since},
+      {"since=", since}, {"since=12x", since}, {"since=99999999999999999999", since},
+  };
+  for (const auto& [query, error] : bad) {
+    SCOPED_TRACE(query);
+    const auto reply = Get(server.Http() + "/_events?" + query);
     EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(Json::parse(reply.body, nullptr, false).value("error", ""), "limit: a whole number from 1 to 10000")
-        << reply.body;
+    EXPECT_EQ(Json::parse(reply.body, nullptr, false).value("error", ""), error) << reply.body;
   }
   EXPECT_EQ(server.Stop(), 0);
 }
