@@ -81,7 +81,7 @@ void PostTo(const char* partner, const PartnerEndpoint& endpoint, std::string bo
     const HttpResult& r = request.Result();
     ServiceWatch& watch = CollectorWatch(name);
     if (r.transportError) {
-      watch.Failed(request.Spec().url);
+      watch.Failed(request.Spec().url, r.peerNotTrusted);
       return;
     }
     watch.Answered(request.Spec().url);

@@ -297,6 +297,7 @@ void HttpClient::Poll() {
     HttpRequestPtr request = it->second;
     if (msg->data.result != CURLE_OK) {
       request->result_.transportError = true;
+      request->result_.peerNotTrusted = msg->data.result == CURLE_PEER_FAILED_VERIFICATION;
       const char* text = request->easy_->errorBuffer;
       if (request->easy_->sink.overflow) {
         request->result_.error = "Reply larger than " + std::to_string(request->easy_->sink.limit) + " bytes";

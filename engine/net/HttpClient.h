@@ -49,6 +49,9 @@ struct HttpResult {
   // fragment and user part; empty otherwise.
   std::string error;
   std::string body;
+  // The transport error is the peer's certificate failing verification: something answered
+  // at the address, but it is not trusted to be the service.
+  bool peerNotTrusted = false;
 };
 
 class HttpRequest {

@@ -14,9 +14,10 @@ class ServiceWatch {
   // server"); `meanwhile` says what happens while it is down ("reports kept, retrying").
   ServiceWatch(std::string prefix, std::string name, std::string meanwhile);
 
-  // A request to `url` got no answer. True when this starts an outage (the warning was logged
-  // now); false while the service is already known to be down.
-  bool Failed(std::string_view url);
+  // A request to `url` got no answer (`untrusted`: the peer's certificate failed verification,
+  // which the warning says instead of "not reachable"). True when this starts an outage (the
+  // warning was logged now); false while the service is already known to be down.
+  bool Failed(std::string_view url, bool untrusted = false);
   // A request to `url` was answered (with any status). True when this ends an outage.
   bool Answered(std::string_view url);
   bool Down() const { return down_; }

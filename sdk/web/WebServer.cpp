@@ -246,7 +246,7 @@ engine::Routine WebServer::Run(std::shared_ptr<WebServer> self) {
       engine::log::Info("QarnSDK.Network Error:" + std::to_string(attempt) + ", " + why);
       request.reset();
       if (attempt < TRY_MAX) continue;
-      if (reply.transportError) watch.Failed(url);
+      if (reply.transportError) watch.Failed(url, reply.peerNotTrusted);
       else engine::log::Warning("QarnSDK.Web: " + engine::UrlForDisplay(url) + " answered " + std::to_string(TRY_MAX) + " times with an empty reply");
       self->network_error_ = why;
       content = ResultInfo::IO_ERROR_MSG;

@@ -273,6 +273,7 @@ TEST_F(HttpClientTest, FailuresWithoutAReplyAreTransportErrors) {
     const HttpResult r = Complete([&](auto done) { return HttpClient::Instance().Get(url, 5, done); }, &calls);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(r.transportError);
+    EXPECT_FALSE(r.peerNotTrusted) << "no peer answered";
     EXPECT_FALSE(r.httpError);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.error, "");
@@ -562,12 +563,17 @@ TEST(ServiceWatchTest, SaysAnOutageOnceAndItsEndOnce) {
   EXPECT_FALSE(watch.Answered("http://127.0.0.1:8080/a"));
   EXPECT_TRUE(watch.Failed("http://127.0.0.1:8080/a"));
   EXPECT_TRUE(watch.Failed("http://127.0.0.1:9090/a"));
-  const std::vector<std::string> expected = {"SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
-                                             "SDK: log server 127.0.0.1:8080 reachable again",
-                                             "SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
-                                             "SDK: log server 127.0.0.1:9090 not reachable; reports kept, retrying"};
+  EXPECT_TRUE(watch.Answered("http://127.0.0.1:9090/a"));
+  EXPECT_TRUE(watch.Failed("https://127.0.0.1:9443/a", true));
+  const std::vector<std::string> expected = {
+      "SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
+      "SDK: log server 127.0.0.1:8080 reachable again",
+      "SDK: log server 127.0.0.1:8080 not reachable; reports kept, retrying",
+      "SDK: log server 127.0.0.1:9090 not reachable; reports kept, retrying",
+      "SDK: log server 127.0.0.1:9090 reachable again",
+      "SDK: log server 127.0.0.1:9443 not trusted (its certificate fails verification); reports kept, retrying"};
   EXPECT_EQ(logs.Texts(), expected);
-  EXPECT_EQ(logs.Count(log::Level::Warning), 3u);
+  EXPECT_EQ(logs.Count(log::Level::Warning), 4u);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(HttpTlsTest, SelfSignedPeerIsATransportError) {
 
   ASSERT_TRUE(request->IsDone());
   EXPECT_TRUE(request->Result().transportError);
+  EXPECT_TRUE(request->Result().peerNotTrusted);
   EXPECT_NE(request->Result().error.find("certificate"), std::string::npos) << request->Result().error;
   EXPECT_EQ(request->Result().body, "");
   EXPECT_FALSE(served);
@@ -118,6 +119,7 @@ TEST(HttpTlsTest, CaFileTrustsItsPeerForThatRequestOnly) {
   EXPECT_TRUE(before.transportError);
   EXPECT_NE(before.error.find("certificate"), std::string::npos) << before.error;
   EXPECT_FALSE(trusted.transportError) << trusted.error;
+  EXPECT_FALSE(trusted.peerNotTrusted);
   EXPECT_EQ(trusted.body, "trusted");
   EXPECT_TRUE(untrusted.transportError);
   EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
