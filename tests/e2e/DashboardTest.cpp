@@ -4,13 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -25,11 +22,10 @@
 #include <tuple>
 
 #include "engine/net/HttpClient.h"
+#include "tests/e2e/Fetch.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/RawHttp.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace dashboardtest {
 
@@ -41,13 +37,7 @@ engine::HttpResult Get(const std::string& url, const std::string& caFile) {
   spec.caFile = caFile;
   spec.timeoutSeconds = 20;
   spec.maxReplyBytes = 64u << 20;
-  engine::HttpRequestPtr request = engine::HttpClient::Instance().Send(std::move(spec));
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!request->IsDone() && std::chrono::steady_clock::now() < limit) {
-    engine::HttpClient::Instance().Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return request->Result();
+  return sftest::Fetch(std::move(spec), std::chrono::seconds(30));
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -55,34 +45,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Runs `argv` with its standard output into `outFile` and its standard error into `errFile`;
-// its exit status, or -1 when it could not start or did not end within `limit`.
-int RunCapturing(const std::vector<std::string>& argv, const std::filesystem::path& outFile,
-                 const std::filesystem::path& errFile, std::chrono::seconds limit) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The base64 SHA-256 of a certificate's public key: what Chromium is told to trust for this
@@ -127,7 +89,7 @@ std::pair<int, std::string> Browse(const std::filesystem::path& work, const std:
                                 "--virtual-time-budget=15000", "--window-size=1280,1500", mode, url};
   if (::geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
   const std::filesystem::path out = work / ("browser-" + std::to_string(call) + ".out");
-  const int code = RunCapturing(argv, out, work / ("browser-" + std::to_string(call) + ".err"), std::chrono::seconds(90));
+  const int code = sftest::RunToEnd(argv, out, work / ("browser-" + std::to_string(call) + ".err"), std::chrono::seconds(90));
   return {code, ReadFile(out)};
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "tests/e2e/Fetch.h"
 #include "tests/e2e/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -22,13 +23,7 @@ using Json = nlohmann::json;
 
 engine::HttpResult Fetch(engine::HttpRequestSpec spec) {
   spec.timeoutSeconds = 10;
-  engine::HttpRequestPtr request = engine::HttpClient::Instance().Send(std::move(spec));
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!request->IsDone() && std::chrono::steady_clock::now() < limit) {
-    engine::HttpClient::Instance().Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return request->Result();
+  return sftest::Fetch(std::move(spec), std::chrono::seconds(20));
 }
 
 engine::HttpResult Get(const std::string& url, const std::string& caFile = "") {

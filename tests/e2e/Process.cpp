@@ -44,10 +44,16 @@ int WaitFor(int pid, std::chrono::milliseconds limit) {
 }  // namespace
 
 int RunToEnd(const std::vector<std::string>& argv, const std::filesystem::path& logFile, std::chrono::seconds limit) {
+  return RunToEnd(argv, logFile, "", limit);
+}
+
+int RunToEnd(const std::vector<std::string>& argv, const std::filesystem::path& outFile,
+             const std::filesystem::path& errFile, std::chrono::seconds limit) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errFile.empty()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   auto args = Argv(argv);
   const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);

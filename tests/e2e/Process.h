@@ -15,6 +15,9 @@ namespace sftest {
 // when it could not start or did not end within `limit` (it is then killed).
 int RunToEnd(const std::vector<std::string>& argv, const std::filesystem::path& logFile,
              std::chrono::seconds limit = std::chrono::seconds(60));
+// The same with stdout into `outFile` and stderr into `errFile`.
+int RunToEnd(const std::vector<std::string>& argv, const std::filesystem::path& outFile,
+             const std::filesystem::path& errFile, std::chrono::seconds limit);
 
 class DevServer {
  public:

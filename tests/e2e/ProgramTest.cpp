@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/net/HttpClient.h"
+#include "tests/e2e/Fetch.h"
 #include "tests/e2e/Process.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -21,13 +22,10 @@ using Json = nlohmann::json;
 
 // Every event the server kept (on one page: a run sends far fewer than the largest page).
 Json Events(const sftest::DevServer& server) {
-  engine::HttpRequestPtr request = engine::HttpClient::Instance().Get(server.Http() + "/_events?limit=10000", 10);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!request->IsDone() && std::chrono::steady_clock::now() < limit) {
-    engine::HttpClient::Instance().Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return Json::parse(request->Result().body, nullptr, false);
+  engine::HttpRequestSpec spec;
+  spec.url = server.Http() + "/_events?limit=10000";
+  spec.timeoutSeconds = 10;
+  return Json::parse(sftest::Fetch(std::move(spec), std::chrono::seconds(20)).body, nullptr, false);
 }
 
 std::string ReadProgramFile(const std::filesystem::path& path) {
